@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark; each prints `name: value` lines (ratios against a reference
+# measured in the same run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+for b in build/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b"
+done

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Writes a small demo record folder with the synthesizer: make-demo.sh KOVTOOL DIR
+set -euo pipefail
+kovtool=$1 dir=$2
+mkdir -p "$dir"
+if ! "$kovtool" synth --help >/dev/null 2>&1; then
+  echo "make-demo: this kovtool has no synth command yet" >&2
+  exit 1
+fi
+[ -f "$dir/.complete" ] && exit 0
+"$kovtool" synth "$dir" --kind continuous --start "2026-12-18 08:30:00" --length 60 --size 640x480 --fps 30
+"$kovtool" synth "$dir" --kind sensor     --start "2026-12-18 08:41:10" --length 30 --size 640x480 --fps 15
+"$kovtool" synth "$dir" --kind manual     --start "2026-12-18 09:02:45" --length 20 --size 1280x1024 --fps 10
+"$kovtool" synth "$dir" --kind continuous --start "2026-12-19 17:15:00" --length 40 --size 640x480 --fps 30 --no-gps
+touch "$dir/.complete"

@@ -1,0 +1,63 @@
+#include "tools/kovtool/command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace kovtool {
+
+std::vector<Command>& commands() {
+    static std::vector<Command> all;
+    return all;
+}
+
+bool wants_help(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+int usage_error(const Command& c, const std::string& message) {
+    std::fprintf(stderr, "kovtool %s: %s\n\n%s\n", c.name, message.c_str(), c.usage);
+    return kUsage;
+}
+
+int input_error(const std::string& file, const std::string& reason) {
+    std::fprintf(stderr, "kovtool: %s: %s\n", file.c_str(), reason.c_str());
+    return kBadInput;
+}
+
+}  // namespace kovtool
+
+static void print_overview() {
+    auto cmds = kovtool::commands();
+    std::sort(cmds.begin(), cmds.end(),
+              [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
+    std::printf("usage: kovtool COMMAND [ARGS...]\n\ncommands:\n");
+    for (const auto& c : cmds) std::printf("  %-10s %s\n", c.name, c.summary);
+    std::printf("\n'kovtool COMMAND --help' describes one command.\n");
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        print_overview();
+        return kovtool::kUsage;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        print_overview();
+        return kovtool::kOk;
+    }
+    for (const auto& c : kovtool::commands()) {
+        if (name == c.name) {
+            std::vector<std::string> args(argv + 2, argv + argc);
+            if (kovtool::wants_help(args)) {
+                std::printf("%s\n", c.usage);
+                return kovtool::kOk;
+            }
+            return c.run(args);
+        }
+    }
+    std::fprintf(stderr, "kovtool: unknown command '%s'\n\n", name.c_str());
+    print_overview();
+    return kovtool::kUsage;
+}
