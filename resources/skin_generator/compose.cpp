@@ -146,9 +146,9 @@ bool WriteComposed(const QString& dir, const QString& png, ButtonState state) {
 
 bool WriteSheet(const QString& dir, const QString& png) {
     // One row per button (four states), then the slider pictures; each enlarged four times.
-    constexpr int kScale = 4, kCell = 56 * kScale / 2, kPad = 12;
+    constexpr int kScale = 4, kCell = 50 * kScale, kPad = 12;
     const int rows = static_cast<int>(kButtons.size()) + static_cast<int>(kSliders.size()) * 2 + 1;
-    QImage sheet(kPad + 4 * (kCell + kPad) + 700, kPad + rows * (kCell / 2 + kPad) + 260, QImage::Format_RGB32);
+    QImage sheet(kPad + 4 * (kCell + kPad) + 260, 40 + rows * (40 * kScale + kPad) + 260, QImage::Format_RGB32);
     sheet.fill(QColor(60, 60, 66));
     QPainter p(&sheet);
     p.setFont(SkinFont(12));
