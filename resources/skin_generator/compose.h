@@ -1,0 +1,13 @@
+// Looking at the skin: the composed window and a contact sheet, from the written JPG files.
+#pragma once
+
+#include "resources/skin_generator/skin_paint.h"
+
+#include <QString>
+
+namespace kov::skin {
+
+bool WriteComposed(const QString& dir, const QString& png, ButtonState state);
+bool WriteSheet(const QString& dir, const QString& png);
+
+}  // namespace kov::skin
