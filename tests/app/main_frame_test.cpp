@@ -72,6 +72,13 @@ TEST(MainFrame, DraggingTheBackgroundMovesTheFrame) {
     EXPECT_TRUE(CMainFrame::IsDragging());
     send_mouse(view, QEvent::MouseMove, {230, 280}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(frame.pos(), start + QPoint(30, -20));
+    // The frame holds the mouse: a point outside it still drags (measured from the press).
+    const QPoint outside = view->mapFromGlobal(start + QPoint(200, 300) + QPoint(-250, 500));
+    send_mouse(view, QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(frame.pos(), start + QPoint(-250, 500));
+    send_mouse(view, QEvent::MouseMove, view->mapFromGlobal(start + QPoint(230, 280)), Qt::NoButton,
+               Qt::LeftButton);
+    EXPECT_EQ(frame.pos(), start + QPoint(30, -20));
     send_mouse(view, QEvent::MouseButtonRelease, {230, 280}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(CMainFrame::IsDragging());
     send_mouse(view, QEvent::MouseMove, {260, 300}, Qt::NoButton, Qt::NoButton);
