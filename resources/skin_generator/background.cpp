@@ -378,7 +378,8 @@ void PaintFooter(QPainter& p) {
 void PaintWindowEdge(QPainter& p) {
     p.save();
     p.setPen(Qt::NoPen);
-    HLine(p, 0, 1023, 767, Grey(6));
+    // The footer runs to the bottom edge: the position labels fill it down to the last row.
+    HLine(p, 0, kRightX0 - 1, 767, Grey(6));
     VLine(p, 0, 0, 767, Grey(6));
     VLine(p, 1023, 0, 767, Grey(6));
     HLine(p, 0, 1023, 0, Grey(6));
