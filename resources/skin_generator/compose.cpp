@@ -27,8 +27,13 @@ int PictureFor(const ButtonSkin& b, ButtonState state) {
 }
 
 // The slider as it paints itself: active channel left of the thumb's centre, normal to the right.
-void DrawSlider(QPainter& p, const QString& dir, const SliderSkin& s, int value, bool dragging) {
+void DrawSlider(QPainter& p, const QString& dir, const SliderSkin& s, int value, bool dragging,
+                bool enabled = true) {
     const QImage channel = Load(dir, s.channel), active = Load(dir, s.active_channel);
+    if (!enabled) {  // a disabled slider shows its plain channel and no thumb
+        p.drawImage(s.rect.topLeft(), channel);
+        return;
+    }
     const QImage thumb = Load(dir, dragging ? s.active_thumb : s.thumb);
     const int x = SliderPixel(s, value);
     p.drawImage(s.rect.topLeft(), active, QRect(0, 0, x, s.rect.height()));
@@ -60,7 +65,7 @@ void DrawLabel(QPainter& p, const Label& l) {
 
 }  // namespace
 
-bool WriteComposed(const QString& dir, const QString& png, ButtonState state) {
+bool WriteComposed(const QString& dir, const QString& png, ButtonState state, bool start) {
     QImage out = Load(dir, kBackgroundId).convertToFormat(QImage::Format_RGB32);
     const QImage idle = Load(dir, kIdleId);
     if (out.isNull() || idle.isNull()) return false;
@@ -69,8 +74,12 @@ bool WriteComposed(const QString& dir, const QString& png, ButtonState state) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.drawImage(kVideoRect, idle);
     p.drawImage(kPreviewRect, idle);
-    for (const ButtonSkin& b : kButtons) p.drawImage(b.rect.topLeft(), Load(dir, PictureFor(b, state)));
-    DrawSlider(p, dir, kPositionSlider, 248, false);
+    for (const ButtonSkin& b : kButtons) {
+        // At start-up the six playback keys are disabled.
+        const bool playback = b.rect.top() >= 700 && b.rect.left() < 460;
+        p.drawImage(b.rect.topLeft(), Load(dir, PictureFor(b, start && playback ? ButtonState::Disabled : state)));
+    }
+    DrawSlider(p, dir, kPositionSlider, 248, false, !start);
     DrawSlider(p, dir, kSpeedSlider, 20, false);
     DrawSlider(p, dir, kVolumeSlider, -1875, true);
 

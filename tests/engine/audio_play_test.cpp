@@ -331,5 +331,31 @@ TEST(AudioPlay, FeedTimerDrainsTheQueueWhileOthersQueueAndMute) {
     audio.release();
 }
 
+// The read thread starts the output at the first piece of a run while the caller may stop it
+// (a speed change): the two must not tear the feed timer or the cursors apart.
+TEST(AudioPlay, StartAndStopFromTwoThreads) {
+    Clock clock{1};
+    CAudioPlay audio(nullptr, &clock);
+    ASSERT_TRUE(audio.open_device(SoundDevice::Virtual));
+    std::thread reader([&] {
+        std::vector<uint8_t> piece(1000, 0xFF);
+        for (int i = 0; i < 200; ++i) {
+            audio.start();
+            audio.queue_piece(1000, 0, piece.data(), 1000 + 125 * i);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        audio.stop_and_clear();
+        audio.feed_once();
+    }
+    reader.join();
+    audio.stop();
+    EXPECT_EQ(audio.state(), CAudioPlay::kCreated);
+    EXPECT_FALSE(audio.feed_timer_running());
+    EXPECT_EQ(audio.write_cursor(), 0u);
+    audio.release();
+    EXPECT_EQ(audio.state(), CAudioPlay::kNoDevice);
+}
+
 }  // namespace
 }  // namespace kov

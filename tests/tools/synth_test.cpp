@@ -93,9 +93,23 @@ TEST(RecordSynth, LayoutAndFieldsAcrossOptions) {
     const Case cases[] = {
         {"VGA 30 fps with sound", 3, 640, 480, 30, true, true, 0, {2026, 12, 0, 18, 8, 30, 0, 0}},
         {"SXGA 5 fps silent", 2, 1280, 1024, 5, false, true, 0, {2026, 12, 0, 18, 8, 30, 0, 0}},
-        {"junk before, over new year", 3, 640, 480, 15, true, true, 3000,
+        {"junk before, over new year",
+         3,
+         640,
+         480,
+         15,
+         true,
+         true,
+         3000,
          {2026, 12, 0, 31, 23, 59, 59, 0}},
-        {"no GPS, 10 fps, junk of a block", 2, 640, 480, 10, true, false, 2048,
+        {"no GPS, 10 fps, junk of a block",
+         2,
+         640,
+         480,
+         10,
+         true,
+         false,
+         2048,
          {2027, 2, 0, 28, 12, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -135,8 +149,13 @@ TEST(RecordSynth, LayoutAndFieldsAcrossOptions) {
             EXPECT_EQ(b[at + 13], c.fps - 1);
             EXPECT_EQ(b[at + 14], c.fps);
             const CalendarTime t = add_seconds(c.start, s);
-            const uint8_t date[7] = {uint8_t(t.year - 2000), uint8_t(t.month), uint8_t(t.day),
-                                     uint8_t(t.hour), uint8_t(t.minute), uint8_t(t.second), 0};
+            const uint8_t date[7] = {uint8_t(t.year - 2000),
+                                     uint8_t(t.month),
+                                     uint8_t(t.day),
+                                     uint8_t(t.hour),
+                                     uint8_t(t.minute),
+                                     uint8_t(t.second),
+                                     0};
             EXPECT_EQ(0, std::memcmp(&b[at + 16], date, 7));
             EXPECT_EQ(le32(b, at + 28), uint32_t(s * 1000));
             EXPECT_EQ(b[at + 117] & 1, c.gps ? 1 : 0);  // fix
@@ -163,7 +182,8 @@ TEST(RecordSynth, LayoutAndFieldsAcrossOptions) {
                 EXPECT_GT(a, at) << "a second's audio follows its pictures";
                 EXPECT_EQ(0, std::memcmp(&b[a + 16], date, 7));
                 EXPECT_EQ(le32(b, a + 24), uint32_t(s * 1000));
-                for (size_t k = a + 8032; k < a + 8192; ++k) ASSERT_EQ(b[k], 0) << "padding at " << k;
+                for (size_t k = a + 8032; k < a + 8192; ++k)
+                    ASSERT_EQ(b[k], 0) << "padding at " << k;
             }
         }
     }
@@ -186,8 +206,8 @@ TEST(RecordSynth, AudioIsALoudToneOfTheRightPitch) {
         prev = v;
     }
     EXPECT_NEAR(peak, 6000, 300);
-    EXPECT_NEAR(crossings_tick, 2 * 88, 4);    // 880 Hz over 100 ms
-    EXPECT_NEAR(crossings_tone, 2 * 396, 6);   // 440 Hz over 900 ms
+    EXPECT_NEAR(crossings_tick, 2 * 88, 4);   // 880 Hz over 100 ms
+    EXPECT_NEAR(crossings_tone, 2 * 396, 6);  // 440 Hz over 900 ms
     EXPECT_EQ(linear_to_mulaw(0), 0xFF);
     EXPECT_EQ(linear_to_mulaw(32767), 0x80);
     EXPECT_EQ(linear_to_mulaw(-32768), 0x00);
@@ -414,9 +434,9 @@ TEST(RecordSynthReader, OpenScanListsAndGSensor) {
                 EXPECT_EQ(ctx.gps.latitude, kNoPosition);
                 EXPECT_EQ(chunk.info.status & 1, 0);
             } else {
-                EXPECT_NEAR(ctx.gps.latitude, 37.55, 0.06);   // central Seoul
+                EXPECT_NEAR(ctx.gps.latitude, 37.55, 0.06);  // central Seoul
                 EXPECT_NEAR(ctx.gps.longitude, 126.97, 0.06);
-                EXPECT_GT(ctx.gps.speed * 1.852, 5.0);          // km/h
+                EXPECT_GT(ctx.gps.speed * 1.852, 5.0);  // km/h
                 EXPECT_LT(ctx.gps.speed * 1.852, 70.0);
             }
         } else if (k == ChunkKind::Video) {
@@ -467,10 +487,26 @@ TEST(RecordSynthReader, DamagedBlockCostsOneSecondOnly) {
 TEST(KovtoolSynth, WritesNamesAndRefuses) {
     TempDir dir;
     const std::string tool = test::kovtool_path();
-    auto r = test::run_program({tool, "synth", dir.path(), "--kind", "manual", "--start",
-                                "2026-12-19 17:15:00", "--length", "2", "--size", "1280x1024",
-                                "--fps", "5", "--no-fix", "0,1", "--no-audio", "--junk", "100",
-                                "--seed", "3"});
+    auto r = test::run_program({tool,
+                                "synth",
+                                dir.path(),
+                                "--kind",
+                                "manual",
+                                "--start",
+                                "2026-12-19 17:15:00",
+                                "--length",
+                                "2",
+                                "--size",
+                                "1280x1024",
+                                "--fps",
+                                "5",
+                                "--no-fix",
+                                "0,1",
+                                "--no-audio",
+                                "--junk",
+                                "100",
+                                "--seed",
+                                "3"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("EVTp_261219_171500.doz") + "\n");
     const auto b = test::read_file(dir.file("EVTp_261219_171500.doz"));
@@ -482,8 +518,8 @@ TEST(KovtoolSynth, WritesNamesAndRefuses) {
     EXPECT_EQ(b[size_t(w.info[0]) + 14], 5);
     EXPECT_NE(info_gps(b, w.info[1]).find(",V,"), std::string::npos);
 
-    r = test::run_program({tool, "synth", dir.file("given.doz"), "--length", "1", "--no-gps",
-                           "--damage"});
+    r = test::run_program(
+        {tool, "synth", dir.file("given.doz"), "--length", "1", "--no-gps", "--damage"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("given.doz") + "\n");
 
