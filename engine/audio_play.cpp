@@ -15,7 +15,8 @@ int16_t mulaw_to_linear(uint8_t b) {
 int64_t audio_clock_from(int64_t item_timestamp, uint32_t bytes_ahead) {
     // The lead of the written sound over the play cursor is taken in single precision; the
     // subtraction keeps the timestamp exact (large record timestamps do not fit a float).
-    const float lead_ms = static_cast<float>(bytes_ahead) * 1000.0f / static_cast<float>(CAudioPlay::kBytesPerSecond);
+    const float lead_ms = static_cast<float>(bytes_ahead) * 1000.0f /
+                          static_cast<float>(CAudioPlay::kBytesPerSecond);
     return static_cast<int64_t>(static_cast<double>(item_timestamp) - static_cast<double>(lead_ms));
 }
 
@@ -26,6 +27,7 @@ CAudioPlay::~CAudioPlay() { release(); }
 bool CAudioPlay::open() { return open_device(SoundDevice::System); }
 
 bool CAudioPlay::open_device(SoundDevice device) {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
     closing_.store(1);
     release();
     closing_.store(0);
@@ -51,6 +53,7 @@ bool CAudioPlay::open_device(SoundDevice device) {
 }
 
 bool CAudioPlay::start() {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
     {
         std::lock_guard<std::mutex> core(core_lock_);
         if (!buffer_ || !audible_.load()) return false;
@@ -62,6 +65,7 @@ bool CAudioPlay::start() {
 }
 
 void CAudioPlay::stop() {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
     if (state_.load() != kPlaying) return;
     timer_.stop();  // waits for a feed in progress; never under the core lock
     std::lock_guard<std::mutex> core(core_lock_);
@@ -70,11 +74,11 @@ void CAudioPlay::stop() {
 
 void CAudioPlay::stop_locked() {
     if (buffer_) {
+        // Stopped first, so that a device callback cannot move the cursor off 0 again.
+        buffer_->stop();
         buffer_->set_play_position(0);
         last_play_cursor_ = 0;
-        write_cursor_ = 0;
         buffer_->write_silence(0, buffer_->size());
-        buffer_->stop();
     }
     write_cursor_ = 0;
     underrun_.store(false);
@@ -82,13 +86,16 @@ void CAudioPlay::stop_locked() {
 }
 
 void CAudioPlay::stop_and_clear() {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
     stop();
     std::lock_guard<std::mutex> core(core_lock_);
     clear_queue();
 }
 
 void CAudioPlay::release() {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
     stop();
+    timer_.stop();
     std::lock_guard<std::mutex> core(core_lock_);
     clear_queue();
     buffer_.reset();

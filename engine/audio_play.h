@@ -46,6 +46,8 @@ public:
     bool open_device(SoundDevice device);
     // Plays the buffer looping and starts the feed timer; only with a buffer and while audible.
     bool start();
+    // Stops playing: cursors 0, the ring silent. Before playing again, mute and then
+    // prime_and_unmute put the 40 ms lead of silence back ahead of the play cursor.
     void stop();
     void stop_and_clear();
     void release();
@@ -90,7 +92,6 @@ private:
     };
 
     void stop_locked();
-    void release_locked();
     void clear_queue();
     void update_clock(int64_t timestamp);
     void write_at_cursor_locked(const void* data, uint32_t bytes);
@@ -101,6 +102,9 @@ private:
     std::atomic<bool> live_{true};
     std::recursive_mutex live_lock_;
 
+    // Serialises open, start, stop and release, which the caller and the read thread both use.
+    // Never taken by the feed, so stop may wait for a feed while holding it.
+    std::recursive_mutex control_lock_;
     // Player core; core_lock_ guards the buffer, the cursors and the state changes.
     mutable std::mutex core_lock_;
     std::unique_ptr<SoundBuffer> buffer_;

@@ -7,7 +7,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define KOV_X86 1
 #endif
 
@@ -37,17 +37,22 @@ CMMXSupport::Features probe_features() {
     return f;
 }
 
-bool has_ssse3() {
 #ifdef KOV_X86
+bool has_ssse3() {
     static const bool yes = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("ssse3") != 0;
     }();
     return yes;
-#else
-    return false;
-#endif
 }
+bool has_avx2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+#endif
 
 // ---- table routine (JPEG full range) -----------------------------------------------------------
 
@@ -156,26 +161,25 @@ struct Sse2Store {
     static void s24(uint8_t* o, __m128i b, __m128i g, __m128i r) { store24_sse2(o, b, g, r); }
 };
 
-// SSSE3: byte shuffles place B, G and R directly.
+// SSSE3: byte shuffles place B, G and R directly. Mask v*3+ch picks channel ch of the pixels
+// whose bytes land in output vector v (bytes 16v..16v+15 of the 48 of 16 pixels).
 struct ShuffleMasks {
-    alignas(16) uint8_t m[9][16];
-    ShuffleMasks() {
-        for (int v = 0; v < 3; ++v)
-            for (int ch = 0; ch < 3; ++ch)
-                for (int j = 0; j < 16; ++j) {
-                    const int k = v * 16 + j;  // output byte
-                    m[v * 3 + ch][j] = (k % 3 == ch) ? static_cast<uint8_t>(k / 3) : 0x80;
-                }
-    }
+    alignas(32) uint8_t m[9][16];
 };
-const ShuffleMasks& shuffle_masks() {
-    static const ShuffleMasks m;
-    return m;
+constexpr ShuffleMasks make_shuffle_masks() {
+    ShuffleMasks sm{};
+    for (int v = 0; v < 3; ++v)
+        for (int ch = 0; ch < 3; ++ch)
+            for (int j = 0; j < 16; ++j) {
+                const int k = v * 16 + j;  // output byte
+                sm.m[v * 3 + ch][j] = (k % 3 == ch) ? static_cast<uint8_t>(k / 3) : 0x80;
+            }
+    return sm;
 }
+constexpr ShuffleMasks kShuffle = make_shuffle_masks();
 
-__attribute__((target("ssse3"))) inline __m128i interleave_ssse3(int v, __m128i b, __m128i g, __m128i r,
-                                                                 const ShuffleMasks& sm) {
-    const __m128i* m = reinterpret_cast<const __m128i*>(sm.m[v * 3]);
+__attribute__((target("ssse3"))) inline __m128i interleave_ssse3(int v, __m128i b, __m128i g, __m128i r) {
+    const __m128i* m = reinterpret_cast<const __m128i*>(kShuffle.m[v * 3]);
     return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, _mm_load_si128(m)),
                                      _mm_shuffle_epi8(g, _mm_load_si128(m + 1))),
                         _mm_shuffle_epi8(r, _mm_load_si128(m + 2)));
@@ -183,16 +187,14 @@ __attribute__((target("ssse3"))) inline __m128i interleave_ssse3(int v, __m128i 
 
 struct Ssse3Store {
     __attribute__((target("ssse3"))) static void s48(uint8_t* o, __m128i b, __m128i g, __m128i r) {
-        const ShuffleMasks& sm = shuffle_masks();
         __m128i* p = reinterpret_cast<__m128i*>(o);
-        _mm_storeu_si128(p, interleave_ssse3(0, b, g, r, sm));
-        _mm_storeu_si128(p + 1, interleave_ssse3(1, b, g, r, sm));
-        _mm_storeu_si128(p + 2, interleave_ssse3(2, b, g, r, sm));
+        _mm_storeu_si128(p, interleave_ssse3(0, b, g, r));
+        _mm_storeu_si128(p + 1, interleave_ssse3(1, b, g, r));
+        _mm_storeu_si128(p + 2, interleave_ssse3(2, b, g, r));
     }
     __attribute__((target("ssse3"))) static void s24(uint8_t* o, __m128i b, __m128i g, __m128i r) {
-        const ShuffleMasks& sm = shuffle_masks();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), interleave_ssse3(0, b, g, r, sm));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), interleave_ssse3(1, b, g, r, sm));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), interleave_ssse3(0, b, g, r));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), interleave_ssse3(1, b, g, r));
     }
 };
 
@@ -205,8 +207,7 @@ inline __m128i load4(const uint8_t* p) {
 // One or two luma rows sharing one chroma row; n8 = width / 8 steps of 8 pixels.
 template <class Store>
 inline void convert_rows(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
-                         int n8, uint8_t* out0, uint8_t* out1) {
-    int i = 0;
+                         int n8, uint8_t* out0, uint8_t* out1, int i = 0) {
     for (; i + 2 <= n8; i += 2) {  // 16 pixels a step
         const ChromaTerms t = chroma_terms(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + i * 4)),
                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i * 4)));
@@ -230,7 +231,58 @@ inline void convert_rows(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
     }
 }
 
-template <class Store>
+// AVX2: 32 pixels a step; each 128-bit lane works on 16 of them exactly as the SSE code does.
+__attribute__((target("avx2"))) inline void convert_rows_avx2(const uint8_t* y0, const uint8_t* y1,
+                                                              const uint8_t* u, const uint8_t* v,
+                                                              int n8, uint8_t* out0, uint8_t* out1,
+                                                              int* done) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi16(128);
+    const __m256i ymul = _mm256_set1_epi16(kYMul);
+    const __m256i sixteen = _mm256_set1_epi8(16);
+    __m256i mask[9];
+    for (int k = 0; k < 9; ++k)
+        mask[k] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.m[k])));
+    int i = 0;
+    for (; i + 4 <= n8; i += 4) {
+        const __m256i uu = _mm256_slli_epi16(
+            _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i * 4))), bias), 3);
+        const __m256i vv = _mm256_slli_epi16(
+            _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i * 4))), bias), 3);
+        const __m256i rt = _mm256_mulhi_epi16(vv, _mm256_set1_epi16(kRV));
+        const __m256i gt = _mm256_adds_epi16(_mm256_mulhi_epi16(uu, _mm256_set1_epi16(kGU)),
+                                             _mm256_mulhi_epi16(vv, _mm256_set1_epi16(kGV)));
+        const __m256i bt = _mm256_mulhi_epi16(uu, _mm256_set1_epi16(kBU));
+        const __m256i r_lo = _mm256_unpacklo_epi16(rt, rt), r_hi = _mm256_unpackhi_epi16(rt, rt);
+        const __m256i g_lo = _mm256_unpacklo_epi16(gt, gt), g_hi = _mm256_unpackhi_epi16(gt, gt);
+        const __m256i b_lo = _mm256_unpacklo_epi16(bt, bt), b_hi = _mm256_unpackhi_epi16(bt, bt);
+        for (int row = 0; row < 2; ++row) {
+            const uint8_t* yr = row ? y1 : y0;
+            if (!yr)
+                break;
+            uint8_t* o = (row ? out1 : out0) + i * 24;
+            const __m256i yp = _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(yr + i * 8)), sixteen);
+            const __m256i ylo = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(yp, zero), 3), ymul);
+            const __m256i yhi = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(yp, zero), 3), ymul);
+            const __m256i b = _mm256_packus_epi16(_mm256_adds_epi16(ylo, b_lo), _mm256_adds_epi16(yhi, b_hi));
+            const __m256i g = _mm256_packus_epi16(_mm256_adds_epi16(ylo, g_lo), _mm256_adds_epi16(yhi, g_hi));
+            const __m256i r = _mm256_packus_epi16(_mm256_adds_epi16(ylo, r_lo), _mm256_adds_epi16(yhi, r_hi));
+            __m256i ov[3];
+            for (int k = 0; k < 3; ++k)
+                ov[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, mask[k * 3]),
+                                                        _mm256_shuffle_epi8(g, mask[k * 3 + 1])),
+                                        _mm256_shuffle_epi8(r, mask[k * 3 + 2]));
+            // Lane 0 holds bytes 0..47, lane 1 bytes 48..95.
+            __m256i* p = reinterpret_cast<__m256i*>(o);
+            _mm256_storeu_si256(p, _mm256_permute2x128_si256(ov[0], ov[1], 0x20));
+            _mm256_storeu_si256(p + 1, _mm256_permute2x128_si256(ov[2], ov[0], 0x30));
+            _mm256_storeu_si256(p + 2, _mm256_permute2x128_si256(ov[1], ov[2], 0x31));
+        }
+    }
+    *done = i;
+}
+
+template <class Store, bool kAvx2 = false>
 void convert_vector_x86(const uint8_t* const planes[3], int ls, int cs, int width, int height,
                         uint8_t* out) {
     const int n8 = width / 8;
@@ -245,16 +297,29 @@ void convert_vector_x86(const uint8_t* const planes[3], int ls, int cs, int widt
         const ptrdiff_t c = static_cast<ptrdiff_t>(r / 2) * cs;
         uint8_t* o0 = out + static_cast<size_t>(height - 1 - r) * row_bytes;
         uint8_t* o1 = pair ? o0 - row_bytes : nullptr;
-        convert_rows<Store>(y0, y1, planes[1] + c, planes[2] + c, n8, o0, o1);
+        int done = 0;
+        if constexpr (kAvx2)
+            convert_rows_avx2(y0, y1, planes[1] + c, planes[2] + c, n8, o0, o1, &done);
+        convert_rows<Store>(y0, y1, planes[1] + c, planes[2] + c, n8, o0, o1, done);
     }
 }
 
-template void convert_vector_x86<Sse2Store>(const uint8_t* const[3], int, int, int, int, uint8_t*);
+__attribute__((flatten)) void convert_vector_sse2(const uint8_t* const planes[3], int ls, int cs,
+                                                  int width, int height, uint8_t* out) {
+    convert_vector_x86<Sse2Store>(planes, ls, cs, width, height, out);
+}
 
-__attribute__((target("ssse3"))) void convert_vector_ssse3(const uint8_t* const planes[3], int ls,
+// flatten: the kernel and its stores are inlined here and compiled for SSSE3 as one piece.
+__attribute__((target("ssse3"), flatten)) void convert_vector_ssse3(const uint8_t* const planes[3], int ls,
                                                            int cs, int width, int height,
                                                            uint8_t* out) {
     convert_vector_x86<Ssse3Store>(planes, ls, cs, width, height, out);
+}
+
+__attribute__((target("avx2"), flatten)) void convert_vector_avx2(const uint8_t* const planes[3], int ls,
+                                                                 int cs, int width, int height,
+                                                                 uint8_t* out) {
+    convert_vector_x86<Ssse3Store, true>(planes, ls, cs, width, height, out);
 }
 
 #endif  // KOV_X86
@@ -262,6 +327,8 @@ __attribute__((target("ssse3"))) void convert_vector_ssse3(const uint8_t* const 
 }  // namespace
 
 // ---- public routines ---------------------------------------------------------------------------
+
+namespace {
 
 void yuv420_to_bgr24_vector_portable(const uint8_t* const planes[3], int luma_stride,
                                      int chroma_stride, int width, int height, uint8_t* out) {
@@ -286,17 +353,46 @@ void yuv420_to_bgr24_vector_portable(const uint8_t* const planes[3], int luma_st
     }
 }
 
-void yuv420_to_bgr24_vector(const uint8_t* const planes[3], int luma_stride, int chroma_stride,
-                            int width, int height, uint8_t* out) {
+}  // namespace
+
+bool yuv420_to_bgr24_vector_kernel(VectorKernel kernel, const uint8_t* const planes[3],
+                                   int luma_stride, int chroma_stride, int width, int height,
+                                   uint8_t* out) {
 #ifdef KOV_X86
     const int cs = chroma_stride_of(luma_stride, chroma_stride);
-    if (has_ssse3())
+    if (kernel == VectorKernel::Best)
+        kernel = has_avx2() ? VectorKernel::Avx2 : has_ssse3() ? VectorKernel::Ssse3 : VectorKernel::Sse2;
+    switch (kernel) {
+    case VectorKernel::Avx2:
+        if (!has_avx2())
+            return false;
+        convert_vector_avx2(planes, luma_stride, cs, width, height, out);
+        return true;
+    case VectorKernel::Ssse3:
+        if (!has_ssse3())
+            return false;
         convert_vector_ssse3(planes, luma_stride, cs, width, height, out);
-    else
-        convert_vector_x86<Sse2Store>(planes, luma_stride, cs, width, height, out);
+        return true;
+    case VectorKernel::Sse2:
+        convert_vector_sse2(planes, luma_stride, cs, width, height, out);
+        return true;
+    default:
+        break;
+    }
 #else
-    yuv420_to_bgr24_vector_portable(planes, luma_stride, chroma_stride, width, height, out);
+    if (kernel == VectorKernel::Best)
+        kernel = VectorKernel::Portable;
 #endif
+    if (kernel != VectorKernel::Portable)
+        return false;
+    yuv420_to_bgr24_vector_portable(planes, luma_stride, chroma_stride, width, height, out);
+    return true;
+}
+
+void yuv420_to_bgr24_vector(const uint8_t* const planes[3], int luma_stride, int chroma_stride,
+                            int width, int height, uint8_t* out) {
+    yuv420_to_bgr24_vector_kernel(VectorKernel::Best, planes, luma_stride, chroma_stride, width,
+                                  height, out);
 }
 
 void yuv420_to_bgr24_table(const uint8_t* const planes[3], int luma_stride, int chroma_stride,
@@ -333,7 +429,12 @@ CColorConverter::CColorConverter() { tables(); }
 CColorConverter::Routine CColorConverter::routine() const {
     if (m_forced != Routine::Automatic)
         return m_forced;
+#ifdef KOV_X86
     return has_mmx() ? Routine::Vector : Routine::Table;
+#else
+    // No MMX to ask about: the portable form of the vector arithmetic keeps the colours of x86.
+    return Routine::Vector;
+#endif
 }
 
 bool CColorConverter::init(int width, int height) {
@@ -366,8 +467,8 @@ const uint8_t* CColorConverter::convert(int luma_stride, int chroma_stride,
         yuv420_to_bgr24_table(planes, luma_stride, chroma_stride, width, height, m_output.data());
         break;
     case Routine::VectorPortable:
-        yuv420_to_bgr24_vector_portable(planes, luma_stride, chroma_stride, width, height,
-                                        m_output.data());
+        yuv420_to_bgr24_vector_kernel(VectorKernel::Portable, planes, luma_stride, chroma_stride,
+                                      width, height, m_output.data());
         break;
     default:
         yuv420_to_bgr24_vector(planes, luma_stride, chroma_stride, width, height, m_output.data());

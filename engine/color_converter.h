@@ -34,7 +34,7 @@ public:
 class CColorConverter : public CMMXSupport {
 public:
     enum class Routine {
-        Automatic,       // vector with MMX, table without
+        Automatic,       // vector with MMX (x86), table without; vector arithmetic elsewhere
         Vector,          // vector arithmetic, fastest implementation this processor runs
         VectorPortable,  // vector arithmetic in plain C++ (same results)
         Table,           // table routine
@@ -70,12 +70,17 @@ private:
 };
 
 // The routines themselves, on caller buffers (out: width x height x 3 bytes; nothing past it is
-// written).
+// written). Same arguments as CColorConverter::convert.
 void yuv420_to_bgr24_vector(const uint8_t* const planes[3], int luma_stride, int chroma_stride,
                             int width, int height, uint8_t* out);
-void yuv420_to_bgr24_vector_portable(const uint8_t* const planes[3], int luma_stride,
-                                     int chroma_stride, int width, int height, uint8_t* out);
 void yuv420_to_bgr24_table(const uint8_t* const planes[3], int luma_stride, int chroma_stride,
                            int width, int height, uint8_t* out);
+
+// The implementations of the vector arithmetic; all give the same bytes.
+enum class VectorKernel { Best, Sse2, Ssse3, Avx2, Portable };
+// False (nothing written) when this processor or build lacks the kernel.
+bool yuv420_to_bgr24_vector_kernel(VectorKernel kernel, const uint8_t* const planes[3],
+                                   int luma_stride, int chroma_stride, int width, int height,
+                                   uint8_t* out);
 
 }  // namespace kov

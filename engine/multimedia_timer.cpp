@@ -21,11 +21,17 @@ Registry& registry() {
     return *r;
 }
 
+// The timer whose on_timer() runs on this thread.
+thread_local const CMultimediaTimer* t_dispatching = nullptr;
+
 void dispatch(uint32_t id) {
     Registry& r = registry();
     std::lock_guard<std::recursive_mutex> guard(r.lock);
     auto it = r.timers.find(id);
-    if (it != r.timers.end()) it->second->on_timer();
+    if (it == r.timers.end()) return;
+    t_dispatching = it->second;
+    it->second->on_timer();
+    t_dispatching = nullptr;
 }
 
 }  // namespace
@@ -52,8 +58,17 @@ bool CMultimediaTimer::start(unsigned period_ms) {
 }
 
 bool CMultimediaTimer::stop() {
-    if (running_.load() == 0) return true;
     Registry& r = registry();
+    if (running_.load() == 0) {
+        // Stopped by its own on_timer(): make sure that call has returned before the owner
+        // goes on to tear down what it uses.
+        if (stopped_in_tick_.load() && t_dispatching != this) {
+            std::lock_guard<std::recursive_mutex> guard(r.lock);
+            stopped_in_tick_.store(false);
+        }
+        return true;
+    }
+    if (t_dispatching == this) stopped_in_tick_.store(true);
     {
         // Waits for an on_timer() in progress on the timer thread; none is called after this.
         std::lock_guard<std::recursive_mutex> guard(r.lock);

@@ -42,6 +42,7 @@ public:
 private:
     std::atomic<int32_t> running_{0};
     std::atomic<uint32_t> timer_id_{0};
+    std::atomic<bool> stopped_in_tick_{false};
     std::unique_ptr<PeriodicTimer> timer_;
 };
 

@@ -100,9 +100,12 @@ public:
     // The linear gain of a volume: 10^(v/2000), exactly 0 at -10000.
     static float gain_of(int32_t hundredths_db);
 
+    // What the device callback does: plays len bytes from the play cursor at the volume's gain
+    // and moves the cursor on; silence while stopped.
+    void render(uint8_t* out, uint32_t len);
+
 private:
     static void sdl_callback(void* self, uint8_t* stream, int len);
-    void render(uint8_t* out, uint32_t len);
     uint32_t virtual_cursor_locked() const;
 
     mutable std::mutex mutex_;  // guards the ring data and the virtual cursor

@@ -163,20 +163,9 @@ void PaintDisplayPlate(QPainter& p) {
     FillVertical(p, Span(kLeftX0 + 1, kPlateY0 + 1, kLeftX1 - 1, 541), Grey(31), Grey(22));
     PlateFrame(p, plate, 48);
 
-    // Video screen: a thin black bezel and amber corner marks like a viewfinder.
-    const QRect video = kVideoRect;
-    p.fillRect(video.adjusted(-1, -1, 1, 1), Grey(3));
-    p.fillRect(video, Qt::black);
-    p.save();
-    p.setPen(Qt::NoPen);
-    const QColor mark(255, 174, 42, 200);
-    const int len = 14;
-    const int l = video.left() - 4, t = video.top() - 4, r = video.right() + 4;
-    p.fillRect(QRect(l, t, len, 2), mark);
-    p.fillRect(QRect(l, t, 2, len), mark);
-    p.fillRect(QRect(r - len + 1, t, len, 2), mark);
-    p.fillRect(QRect(r - 1, t, 2, len), mark);
-    p.restore();
+    // Video screen with a thin black bezel.
+    p.fillRect(kVideoRect.adjusted(-1, -1, 1, 1), Grey(3));
+    p.fillRect(kVideoRect, Qt::black);
 
     // Seam between the bezel and the chart area.
     HLine(p, kLeftX0 + 1, kLeftX1 - 1, 542, Grey(14));
@@ -268,27 +257,27 @@ void PaintControlDeck(QPainter& p) {
 
     // Speed marks under the speed slider, centred under the thumb's centre at 0, 10, ... 40.
     const SliderSkin& speed = kSpeedSlider;
-    const char* marks[] = {"1/4x", "1/2x", "1x", "2x", "4x"};
-    const QFont mark = SkinFont(8, QFont::Bold, true);
+    // The gap to the volume slider is 11 rows: the marks are text only, centred on the value.
+    const char* marks[] = {"1/4", "1/2", "1x", "2x", "4x"};
+    const QFont mark = SkinFont(9, QFont::Bold, true);
     for (int i = 0; i < 5; ++i) {
         const int x = speed.rect.left() + SliderPixel(speed, i * 10);
-        const QColor c = i == 2 ? colors::kAccent : Grey(150);
-        VLine(p, x, 727, 728, c);
-        DrawText(p, QRectF(x - 14, 728, 28, 9), Qt::AlignHCenter | Qt::AlignVCenter,
+        const QColor c = i == 2 ? colors::kAccent : Grey(160);
+        DrawText(p, QRectF(x - 15.5, 726, 32, 11), Qt::AlignHCenter | Qt::AlignVCenter,
                  QString::fromLatin1(marks[i]), mark, c);
     }
 
-    // Transport keys sit in a recessed rail.
-    const QRectF rail(220.5, 707.5, 233, 43);
+    // Transport keys sit in a recessed rail, below the band the elapsed time moves along.
+    const QRectF rail(220.5, 709.5, 233, 40);
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 26));
-    p.drawPath(Rounded(rail.translated(0, 1), 21.5));
+    p.drawPath(Rounded(rail.translated(0, 1), 20));
     p.setBrush(Vertical(rail, Grey(18), Grey(34)));
-    p.drawPath(Rounded(rail, 21.5));
+    p.drawPath(Rounded(rail, 20));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Grey(10), 1));
-    p.drawPath(Rounded(rail, 21.5));
+    p.drawPath(Rounded(rail, 20));
     p.restore();
 
     VLine(p, 464, 714, 744, Grey(26));
@@ -314,9 +303,15 @@ void PaintFileColumn(QPainter& p) {
         VLine(p, x, 80, 92, Grey(20));
         VLine(p, x + 1, 80, 92, Grey(60));
     }
-    // Separator before the add button.
-    VLine(p, 962, 57, 71, Grey(30));
-    VLine(p, 963, 57, 71, Grey(72));
+    // Captions of the folder and add buttons, and a separator before the add button.
+    QFont small = SkinFont(9, QFont::Bold);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    DrawEngraved(p, QRectF(817, 58, 80, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("FOLDER"), small,
+                 Grey(150));
+    DrawEngraved(p, QRectF(880, 58, 78, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("PLAY LIST"), small,
+                 Grey(150));
+    VLine(p, 963, 57, 72, Grey(28));
+    VLine(p, 964, 57, 72, Grey(74));
 
     // Record list.
     p.fillRect(Span(kRightX0 + 1, 98, kRightX1 - 1, 98), Grey(9));
@@ -368,7 +363,7 @@ void PaintFileColumn(QPainter& p) {
     p.drawEllipse(QPointF(pin.x(), pin.y() - 24), 4.5, 4.5);
     QFont caption = SkinFont(11, QFont::Bold);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 3.0);
-    DrawEngraved(p, QRectF(area.left(), pin.y() + 14, area.width(), 16), Qt::AlignHCenter,
+    DrawEngraved(p, QRectF(area.left(), area.bottom() - 44, area.width(), 16), Qt::AlignHCenter,
                  QStringLiteral("GPS MAP"), caption, Grey(120));
     p.restore();
 }
@@ -383,7 +378,8 @@ void PaintFooter(QPainter& p) {
 void PaintWindowEdge(QPainter& p) {
     p.save();
     p.setPen(Qt::NoPen);
-    HLine(p, 0, 1023, 767, Grey(6));
+    // The footer runs to the bottom edge: the position labels fill it down to the last row.
+    HLine(p, 0, kRightX0 - 1, 767, Grey(6));
     VLine(p, 0, 0, 767, Grey(6));
     VLine(p, 1023, 0, 767, Grey(6));
     HLine(p, 0, 1023, 0, Grey(6));

@@ -306,7 +306,7 @@ QImage PaintButton(const QImage& background, const ButtonSkin& b, ButtonState st
         break;
     }
     case ButtonStyle::Glyph:
-        if (state == ButtonState::Hover) Glow(p, box, std::max(box.width(), box.height()) * 0.75);
+        if (state == ButtonState::Hover) Glow(p, box, std::min(r.width(), r.height()) * 0.5);
         if (pressed) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0, 0, 0, 60));

@@ -27,8 +27,13 @@ int PictureFor(const ButtonSkin& b, ButtonState state) {
 }
 
 // The slider as it paints itself: active channel left of the thumb's centre, normal to the right.
-void DrawSlider(QPainter& p, const QString& dir, const SliderSkin& s, int value, bool dragging) {
+void DrawSlider(QPainter& p, const QString& dir, const SliderSkin& s, int value, bool dragging,
+                bool enabled = true) {
     const QImage channel = Load(dir, s.channel), active = Load(dir, s.active_channel);
+    if (!enabled) {  // a disabled slider shows its plain channel and no thumb
+        p.drawImage(s.rect.topLeft(), channel);
+        return;
+    }
     const QImage thumb = Load(dir, dragging ? s.active_thumb : s.thumb);
     const int x = SliderPixel(s, value);
     p.drawImage(s.rect.topLeft(), active, QRect(0, 0, x, s.rect.height()));
@@ -60,7 +65,7 @@ void DrawLabel(QPainter& p, const Label& l) {
 
 }  // namespace
 
-bool WriteComposed(const QString& dir, const QString& png, ButtonState state) {
+bool WriteComposed(const QString& dir, const QString& png, ButtonState state, bool start) {
     QImage out = Load(dir, kBackgroundId).convertToFormat(QImage::Format_RGB32);
     const QImage idle = Load(dir, kIdleId);
     if (out.isNull() || idle.isNull()) return false;
@@ -69,8 +74,12 @@ bool WriteComposed(const QString& dir, const QString& png, ButtonState state) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.drawImage(kVideoRect, idle);
     p.drawImage(kPreviewRect, idle);
-    for (const ButtonSkin& b : kButtons) p.drawImage(b.rect.topLeft(), Load(dir, PictureFor(b, state)));
-    DrawSlider(p, dir, kPositionSlider, 248, false);
+    for (const ButtonSkin& b : kButtons) {
+        // At start-up the six playback keys are disabled.
+        const bool playback = b.rect.top() >= 700 && b.rect.left() < 460;
+        p.drawImage(b.rect.topLeft(), Load(dir, PictureFor(b, start && playback ? ButtonState::Disabled : state)));
+    }
+    DrawSlider(p, dir, kPositionSlider, 248, false, !start);
     DrawSlider(p, dir, kSpeedSlider, 20, false);
     DrawSlider(p, dir, kVolumeSlider, -1875, true);
 
@@ -146,9 +155,9 @@ bool WriteComposed(const QString& dir, const QString& png, ButtonState state) {
 
 bool WriteSheet(const QString& dir, const QString& png) {
     // One row per button (four states), then the slider pictures; each enlarged four times.
-    constexpr int kScale = 4, kCell = 56 * kScale / 2, kPad = 12;
+    constexpr int kScale = 4, kCell = 50 * kScale, kPad = 12;
     const int rows = static_cast<int>(kButtons.size()) + static_cast<int>(kSliders.size()) * 2 + 1;
-    QImage sheet(kPad + 4 * (kCell + kPad) + 700, kPad + rows * (kCell / 2 + kPad) + 260, QImage::Format_RGB32);
+    QImage sheet(kPad + 4 * (kCell + kPad) + 260, 40 + rows * (40 * kScale + kPad) + 260, QImage::Format_RGB32);
     sheet.fill(QColor(60, 60, 66));
     QPainter p(&sheet);
     p.setFont(SkinFont(12));

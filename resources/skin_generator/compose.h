@@ -7,7 +7,8 @@
 
 namespace kov::skin {
 
-bool WriteComposed(const QString& dir, const QString& png, ButtonState state);
+// `start`: the controls as the window starts (playback keys and position slider disabled).
+bool WriteComposed(const QString& dir, const QString& png, ButtonState state, bool start);
 bool WriteSheet(const QString& dir, const QString& png);
 
 }  // namespace kov::skin

@@ -2,7 +2,7 @@
 // number, with the Qt resource file that embeds them.
 //
 //   kov_skin_generator OUTDIR                 write OUTDIR/<id>.jpg and OUTDIR/skin.qrc
-//   kov_skin_generator --compose OUTDIR PNG [normal|hover|disabled|pressed]
+//   kov_skin_generator --compose OUTDIR PNG [start|normal|hover|disabled|pressed]
 //                                             the window as the pictures in OUTDIR compose it
 //   kov_skin_generator --sheet OUTDIR PNG     every picture of OUTDIR, enlarged, on one sheet
 #include "resources/skin_generator/compose.h"
@@ -74,7 +74,7 @@ int Generate(const QString& dir) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: kov_skin_generator OUTDIR\n"
-                 "       kov_skin_generator --compose OUTDIR PNG [normal|hover|disabled|pressed]\n"
+                 "       kov_skin_generator --compose OUTDIR PNG [start|normal|hover|disabled|pressed]\n"
                  "       kov_skin_generator --sheet OUTDIR PNG\n");
     return 2;
 }
@@ -90,13 +90,15 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && !args[0].startsWith(QLatin1String("--"))) return Generate(args[0]);
     if (args.size() >= 3 && args[0] == QLatin1String("--compose")) {
         ButtonState state = ButtonState::Normal;
+        bool start = false;
         if (args.size() == 4) {
-            if (args[3] == QLatin1String("hover")) state = ButtonState::Hover;
+            if (args[3] == QLatin1String("start")) start = true;
+            else if (args[3] == QLatin1String("hover")) state = ButtonState::Hover;
             else if (args[3] == QLatin1String("disabled")) state = ButtonState::Disabled;
             else if (args[3] == QLatin1String("pressed")) state = ButtonState::Pressed;
             else if (args[3] != QLatin1String("normal")) return Usage();
         }
-        return WriteComposed(args[1], args[2], state) ? 0 : 1;
+        return WriteComposed(args[1], args[2], state, start) ? 0 : 1;
     }
     if (args.size() == 3 && args[0] == QLatin1String("--sheet")) return WriteSheet(args[1], args[2]) ? 0 : 1;
     return Usage();

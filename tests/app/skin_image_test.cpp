@@ -123,6 +123,33 @@ TEST(SkinImage, ButtonCornersMatchTheBackgroundAtTheirPlace) {
     }
 }
 
+TEST(SkinImage, BackgroundIsFlatUnderLabelsThatPaintTheirOwnGrey) {
+    // These labels fill their rectangle with a fixed grey; the skin under them must be that
+    // grey or the labels stand out as patches.
+    const QImage background = kov::LoadSkinImage(551);
+    ASSERT_FALSE(background.isNull());
+    struct Area { QRect rect; int grey; const char* what; };
+    const Area areas[] = {
+        {QRect(80, 669, 530, 12), 25, "G-sensor values, speeds and status number"},
+        {QRect(24, 699, 645, 10), 43, "band the elapsed time moves along"},
+        {QRect(680, 753, 250, 15), 43, "latitude and longitude"},
+    };
+    for (const Area& a : areas) {
+        SCOPED_TRACE(a.what);
+        int off = 0;
+        for (int y = a.rect.top(); y <= a.rect.bottom(); ++y) {
+            for (int x = a.rect.left(); x <= a.rect.right(); ++x) {
+                const QColor c = background.pixelColor(x, y);
+                if (std::abs(c.red() - a.grey) > 3 || std::abs(c.green() - a.grey) > 3 ||
+                    std::abs(c.blue() - a.grey) > 3)
+                    ++off;
+            }
+        }
+        // Thin separators between label groups are allowed; anything larger is a misplaced panel.
+        EXPECT_LE(off, a.rect.height() * 12);
+    }
+}
+
 TEST(SkinImage, UnknownPictureIsNull) {
     EXPECT_TRUE(kov::LoadSkinImage(550).isNull());
     EXPECT_TRUE(kov::LoadSkinImage(-1).isNull());

@@ -20,12 +20,14 @@ const char kUsageText[] =
     "\n"
     "options:\n"
     "  --kind continuous|sensor|manual   recording kind (default continuous)\n"
-    "  --start \"YYYY-MM-DD hh:mm:ss\"     local time of the first second (default 2026-12-18 08:30:00)\n"
+    "  --start \"YYYY-MM-DD hh:mm:ss\"     local time of the first second (default 2026-12-18 "
+    "08:30:00)\n"
     "  --length SECONDS                  1 to 86400 (default 10)\n"
     "  --size 640x480|1280x1024          picture size (default 640x480)\n"
     "  --fps 5|10|15|30                  frame rate (default 30)\n"
     "  --no-gps                          no GPS sentence in any info chunk\n"
-    "  --no-fix SECOND[,SECOND...]       seconds (from 0) whose GPS sentence has no fix; repeatable\n"
+    "  --no-fix SECOND[,SECOND...]       seconds (from 0) whose GPS sentence has no fix; "
+    "repeatable\n"
     "  --no-audio                        no audio chunks\n"
     "  --junk BYTES                      noise before the first chunk\n"
     "  --damage                          overwrite the block of the middle second's info chunk\n"
@@ -61,8 +63,8 @@ bool parse_start(const std::string& s, kov::CalendarTime* t) {
         if (part.find_first_not_of("0123456789") != std::string::npos) return false;
         if (!parse_number(part, 0, 9999, &f[i])) return false;
     }
-    *t = kov::CalendarTime{uint16_t(f[0]), uint16_t(f[1]), 0, uint16_t(f[2]),
-                           uint16_t(f[3]), uint16_t(f[4]), uint16_t(f[5]), 0};
+    *t = kov::CalendarTime{uint16_t(f[0]), uint16_t(f[1]), 0, uint16_t(f[2]), uint16_t(f[3]),
+                           uint16_t(f[4]), uint16_t(f[5]), 0};
     return true;
 }
 
@@ -100,10 +102,14 @@ int run(const std::vector<std::string>& args) {
         std::string v;
         if (a == "--kind") {
             if (!need(&v)) return bad("--kind needs a value");
-            if (v == "continuous") o.kind = kov::SynthOptions::Continuous;
-            else if (v == "sensor") o.kind = kov::SynthOptions::Sensor;
-            else if (v == "manual") o.kind = kov::SynthOptions::Manual;
-            else return bad("--kind: '" + v + "' is not continuous, sensor or manual");
+            if (v == "continuous")
+                o.kind = kov::SynthOptions::Continuous;
+            else if (v == "sensor")
+                o.kind = kov::SynthOptions::Sensor;
+            else if (v == "manual")
+                o.kind = kov::SynthOptions::Manual;
+            else
+                return bad("--kind: '" + v + "' is not continuous, sensor or manual");
         } else if (a == "--start") {
             if (!need(&v)) return bad("--start needs a value");
             if (!parse_start(v, &o.start))
@@ -113,9 +119,12 @@ int run(const std::vector<std::string>& args) {
                 return bad("--length: '" + v + "' is not a number of seconds from 1 to 86400");
         } else if (a == "--size") {
             if (!need(&v)) return bad("--size needs a value");
-            if (v == "640x480") o.width = 640, o.height = 480;
-            else if (v == "1280x1024") o.width = 1280, o.height = 1024;
-            else return bad("--size: '" + v + "' is not 640x480 or 1280x1024");
+            if (v == "640x480")
+                o.width = 640, o.height = 480;
+            else if (v == "1280x1024")
+                o.width = 1280, o.height = 1024;
+            else
+                return bad("--size: '" + v + "' is not 640x480 or 1280x1024");
         } else if (a == "--fps") {
             if (!need(&v) || !(v == "5" || v == "10" || v == "15" || v == "30"))
                 return bad("--fps: '" + v + "' is not 5, 10, 15 or 30");
@@ -127,7 +136,8 @@ int run(const std::vector<std::string>& args) {
             size_t from = 0;
             while (true) {
                 const size_t comma = v.find(',', from);
-                const std::string one = v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+                const std::string one =
+                    v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
                 int n = 0;
                 if (!parse_number(one, 0, 86399, &n))
                     return bad("--no-fix: '" + one + "' is not a second (0 or more)");
@@ -174,7 +184,8 @@ int run(const std::vector<std::string>& args) {
     if (!kov::synthesize_record(path, o, &error)) {
         // The message already starts with the path.
         const std::string prefix = path + ": ";
-        return kovtool::input_error(path, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error);
+        return kovtool::input_error(
+            path, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error);
     }
     std::printf("%s\n", path.c_str());
     return kovtool::kOk;

@@ -57,7 +57,8 @@ DriveRoute::DriveRoute(int seconds) : brake_(seconds / 2.0) {
 }
 
 double DriveRoute::speed_kmh(double t) const {
-    const double cruise = 46 + 9 * std::sin(2 * M_PI * t / 37.0) + 3 * std::sin(2 * M_PI * t / 11.0);
+    const double cruise =
+        46 + 9 * std::sin(2 * M_PI * t / 37.0) + 3 * std::sin(2 * M_PI * t / 11.0);
     const double w = brake_weight(t, brake_);
     return cruise * (1 - w) + 12.0 * w;
 }

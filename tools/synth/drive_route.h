@@ -30,8 +30,8 @@ private:
 
     double brake_ = 0;
     double step_ = 0.05;
-    std::vector<double> distance_;  // metres at t = k * step_
-    std::vector<double> leg_start_; // metres at each waypoint along the loop
+    std::vector<double> distance_;   // metres at t = k * step_
+    std::vector<double> leg_start_;  // metres at each waypoint along the loop
     double loop_length_ = 0;
 };
 

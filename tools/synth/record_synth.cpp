@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -33,8 +33,8 @@ constexpr size_t kBlock = 2048, kInfoSize = 128, kVideoHeader = 16, kAudioHeader
                  kAudioPayload = 8000, kAudioChunk = 8192, kGpsField = 85;
 
 bool is_magic(const uint8_t* p) {
-    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                       uint32_t(p[3]) << 24;
+    const uint32_t v =
+        uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     return v == kInfo || v == kVideoKey || v == kVideo || v == kAudio;
 }
 
@@ -148,7 +148,8 @@ public:
         if (err < 0)  // zerolatency never holds a picture back
             return fail(error, "the encoder gave no picture: " + av_error(err));
         out->assign(packet_->data, packet_->data + packet_->size);
-        *is_key = (packet_->flags & AV_PKT_FLAG_KEY) && has_idr_and_sps(packet_->data, packet_->size);
+        *is_key =
+            (packet_->flags & AV_PKT_FLAG_KEY) && has_idr_and_sps(packet_->data, packet_->size);
         av_packet_unref(packet_.get());
         return true;
     }
@@ -210,7 +211,8 @@ uint8_t gsensor_byte(double g) {
 
 CalendarTime add_seconds(const CalendarTime& start, int64_t seconds) {
     using namespace std::chrono;
-    const sys_days day = year_month_day{year{start.year}, month{start.month}, std::chrono::day{start.day}};
+    const sys_days day =
+        year_month_day{year{start.year}, month{start.month}, std::chrono::day{start.day}};
     const sys_seconds t = day + hours{start.hour} + minutes{start.minute} +
                           std::chrono::seconds{start.second + seconds};
     const sys_days new_day = floor<days>(t);
@@ -248,7 +250,7 @@ uint8_t linear_to_mulaw(int16_t sample) {
 }
 
 std::string record_file_name(const SynthOptions& o) {
-    const char* kind = o.kind == SynthOptions::Sensor ? "EVTs"
+    const char* kind = o.kind == SynthOptions::Sensor   ? "EVTs"
                        : o.kind == SynthOptions::Manual ? "EVTp"
                                                         : "CONT";
     char name[64];
@@ -286,14 +288,16 @@ struct EncodedSecond {
     std::vector<bool> keys;
 };
 
+constexpr int kEncoders = 8;
+
 // Encodes the seconds of a record on several encoders at once (second s on encoder s mod n),
 // keeping at most a few seconds ahead of the writer.
 class EncodePipeline {
 public:
     EncodePipeline(const SynthOptions& o) : o_(o), done_(size_t(o.seconds)) {
-        const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-        workers_ = int(std::clamp<unsigned>(hw / 2, 1, 8));
-        workers_ = std::min(workers_, o.seconds);
+        // A fixed number of encoders: each one's stream headers depend on which seconds it
+        // took, so the bytes stay the same from machine to machine.
+        workers_ = std::min(kEncoders, o.seconds);
         window_ = 2 * workers_;
         for (int w = 0; w < workers_; ++w) threads_.emplace_back([this, w] { work(w); });
     }

@@ -14,9 +14,9 @@ namespace kov {
 struct SynthOptions {
     enum Kind { Continuous, Sensor, Manual };
 
-    int seconds = 10;                 // length: one info chunk (and one audio chunk) per second
-    int width = 640, height = 480;    // 640 x 480 or 1280 x 1024
-    int fps = 30;                     // 1..60; the recorder uses 5, 10, 15 or 30
+    int seconds = 10;               // length: one info chunk (and one audio chunk) per second
+    int width = 640, height = 480;  // 640 x 480 or 1280 x 1024
+    int fps = 30;                   // 1..60; the recorder uses 5, 10, 15 or 30
     CalendarTime start{2026, 12, 0, 18, 8, 30, 0, 0};  // local time of the first info chunk
     Kind kind = Continuous;
     bool gps = true;                  // false: every info chunk has an empty GPS field
@@ -31,19 +31,19 @@ struct SynthOptions {
 
 // Where things went, for tests that check readers against the writer.
 struct SynthReport {
-    std::vector<int64_t> info_positions;   // chunk starts, one per second (a damaged one too)
-    std::vector<int64_t> video_positions;  // chunk starts of every video chunk written
-    std::vector<int64_t> audio_positions;  // chunk starts of the audio chunks
-    std::vector<uint32_t> info_timestamps; // timestamp field of each info chunk
-    int key_frames = 0;                    // video chunks with the key frame magic
-    int64_t first_chunk_position = 0;      // after the junk and its padding
-    int64_t damaged_position = -1;         // start of the overwritten block, -1 none
-    int damaged_second = -1;               // the second whose info chunk was overwritten
+    std::vector<int64_t> info_positions;    // chunk starts, one per second (a damaged one too)
+    std::vector<int64_t> video_positions;   // chunk starts of every video chunk written
+    std::vector<int64_t> audio_positions;   // chunk starts of the audio chunks
+    std::vector<uint32_t> info_timestamps;  // timestamp field of each info chunk
+    int key_frames = 0;                     // video chunks with the key frame magic
+    int64_t first_chunk_position = 0;       // after the junk and its padding
+    int64_t damaged_position = -1;          // start of the overwritten block, -1 none
+    int damaged_second = -1;                // the second whose info chunk was overwritten
     int64_t file_size = 0;
 };
 
-// Writes the record file; on failure returns false with a message naming the file (the partial
-// file is removed).
+// Writes the record file; the same options give the same bytes (for one libx264 build). On
+// failure returns false with a message naming the file (the partial file is removed).
 bool synthesize_record(const std::string& path, const SynthOptions& options, std::string* error,
                        SynthReport* report = nullptr);
 
