@@ -296,6 +296,7 @@ ChunkKind ChunkWalker::next(Chunk* out) {
 bool ChunkWalker::read_payload(void* dest) {
     if (!pending_ || file_.position() != pending_at_) return false;
     pending_ = false;
+    if (pending_size_ == 0) return true;
     auto* out = static_cast<uint8_t*>(dest);
     uint32_t done = 0;
     // The part that the window already holds, then the rest from the file.
