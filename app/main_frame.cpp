@@ -7,7 +7,8 @@
 namespace kov {
 
 bool CMainFrame::s_dragging = false;
-QPoint CMainFrame::s_down;
+QPoint CMainFrame::s_downGlobal;
+QPoint CMainFrame::s_frameAtDown;
 
 CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
     // A pop-up style window: no caption, border or system menu; the title never changes.
@@ -41,15 +42,17 @@ void CMainFrame::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         // The press grabs the mouse for the frame until the release.
         s_dragging = true;
-        s_down = e->position().toPoint();
+        s_downGlobal = e->globalPosition().toPoint();
+        s_frameAtDown = pos();
     }
     QWidget::mousePressEvent(e);
 }
 
 void CMainFrame::mouseMoveEvent(QMouseEvent* e) {
     if (s_dragging) {
-        const QPoint p = e->position().toPoint();
-        move(pos() + (p - s_down));
+        // Measured on the screen: a window system that applies moves late would otherwise
+        // report positions relative to where the frame was, and the frame would jitter.
+        move(s_frameAtDown + (e->globalPosition().toPoint() - s_downGlobal));
     }
     QWidget::mouseMoveEvent(e);
 }

@@ -37,9 +37,11 @@ protected:
 private:
     QWidget* m_view = nullptr;
 
-    // One drag for the whole program, as there is one frame.
+    // One drag for the whole program, as there is one frame: where the button went down on the
+    // screen and where the frame stood then.
     static bool s_dragging;
-    static QPoint s_down;
+    static QPoint s_downGlobal;
+    static QPoint s_frameAtDown;
 };
 
 }  // namespace kov

@@ -75,8 +75,12 @@ QString LangName() {
 QString LangFile() {
     LangSource& s = lang_source();
     std::lock_guard<std::mutex> guard(s.lock);
-    // Not remembered until set: the application object may not exist yet.
-    return s.file_set ? s.file : DefaultLangFile();
+    // Worked out once the application object exists (it knows the program's folder).
+    if (!s.file_set && QCoreApplication::instance()) {
+        s.file = DefaultLangFile();
+        s.file_set = true;
+    }
+    return s.file;
 }
 
 CINIFileEx::CINIFileEx(const QString& path) : m_path(path) {}

@@ -72,6 +72,13 @@ TEST(MainFrame, DraggingTheBackgroundMovesTheFrame) {
     EXPECT_TRUE(CMainFrame::IsDragging());
     send_mouse(view, QEvent::MouseMove, {230, 280}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(frame.pos(), start + QPoint(30, -20));
+    // The frame holds the mouse: a point outside it still drags (measured from the press).
+    const QPoint outside = view->mapFromGlobal(start + QPoint(200, 300) + QPoint(-250, 500));
+    send_mouse(view, QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(frame.pos(), start + QPoint(-250, 500));
+    send_mouse(view, QEvent::MouseMove, view->mapFromGlobal(start + QPoint(230, 280)), Qt::NoButton,
+               Qt::LeftButton);
+    EXPECT_EQ(frame.pos(), start + QPoint(30, -20));
     send_mouse(view, QEvent::MouseButtonRelease, {230, 280}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(CMainFrame::IsDragging());
     send_mouse(view, QEvent::MouseMove, {260, 300}, Qt::NoButton, Qt::NoButton);
@@ -89,6 +96,22 @@ TEST(MainFrame, ShowsTheBackgroundPictureUntilTheMainViewExists) {
         EXPECT_EQ(shot.pixel(p), skin.convertToFormat(QImage::Format_RGB32).pixel(p))
             << p.x() << "," << p.y();
     }
+}
+
+}  // namespace
+}  // namespace kov
+
+namespace kov {
+namespace {
+
+TEST(KovManagerProgram, AnswersHelpAndRefusesBadArguments) {
+    const std::string program = test::bin_path("kov-manager");
+    test::RunResult help = test::run_program({program, "--help"});
+    EXPECT_EQ(help.exit_code, 0) << help.err;
+    EXPECT_NE(help.out.find("[FOLDER]"), std::string::npos) << help.out;
+    test::RunResult two = test::run_program({program, "/tmp", "/var"});
+    EXPECT_EQ(two.exit_code, 2);
+    EXPECT_NE(two.err.find("one record folder at most"), std::string::npos) << two.err;
 }
 
 }  // namespace
