@@ -330,25 +330,63 @@ __attribute__((target("avx2"), flatten)) void convert_vector_avx2(const uint8_t*
 
 namespace {
 
+// Clamping to 0..255 by lookup; covers every sum either routine forms (-384..639).
+struct ClampTable {
+    static constexpr int kOffset = 384;
+    uint8_t v[1024];
+    ClampTable() {
+        for (int i = 0; i < 1024; ++i)
+            v[i] = clamp255(i - kOffset);
+    }
+    uint8_t operator()(int x) const { return v[x + kOffset]; }
+};
+const ClampTable& clamp_table() {
+    static const ClampTable t;
+    return t;
+}
+
+// The vector arithmetic per input byte, worked out once: every term depends on one byte only.
+struct VectorTerms {
+    int16_t y[256], r[256], gu[256], gv[256], b[256];
+    VectorTerms() {
+        for (int c = 0; c < 256; ++c) {
+            y[c] = mulhi(std::max(c - 16, 0) * 8, kYMul);  // unsigned saturating y - 16
+            r[c] = mulhi((c - 128) * 8, kRV);
+            gu[c] = mulhi((c - 128) * 8, kGU);
+            gv[c] = mulhi((c - 128) * 8, kGV);
+            b[c] = mulhi((c - 128) * 8, kBU);
+        }
+    }
+};
+const VectorTerms& vector_terms() {
+    static const VectorTerms t;
+    return t;
+}
+
+// Plain C++ with the vector routine's results: Y + term stays within -260..536, so the 16-bit
+// saturating adds never saturate and the final clamp is the unsigned byte packing.
 void yuv420_to_bgr24_vector_portable(const uint8_t* const planes[3], int luma_stride,
                                      int chroma_stride, int width, int height, uint8_t* out) {
+    const VectorTerms& t = vector_terms();
+    const ClampTable& clamp = clamp_table();
     const int cs = chroma_stride_of(luma_stride, chroma_stride);
-    const int w8 = width / 8 * 8;
+    const int pairs = width / 8 * 4;
     const size_t row_bytes = static_cast<size_t>(width) * 3;
     for (int r = 0; r < height; ++r) {
         const uint8_t* yr = planes[0] + static_cast<ptrdiff_t>(r) * luma_stride;
         const uint8_t* ur = planes[1] + static_cast<ptrdiff_t>(r / 2) * cs;
         const uint8_t* vr = planes[2] + static_cast<ptrdiff_t>(r / 2) * cs;
         uint8_t* o = out + static_cast<size_t>(height - 1 - r) * row_bytes;
-        for (int x = 0; x < w8; ++x) {
-            const int32_t yp = std::max(yr[x] - 16, 0);
-            const int32_t u = (ur[x / 2] - 128) * 8, v = (vr[x / 2] - 128) * 8;
-            const int16_t y = mulhi(yp * 8, kYMul);
-            const int16_t g = adds16(mulhi(u, kGU), mulhi(v, kGV));
-            o[0] = clamp255(adds16(y, mulhi(u, kBU)));
-            o[1] = clamp255(adds16(y, g));
-            o[2] = clamp255(adds16(y, mulhi(v, kRV)));
-            o += 3;
+        for (int i = 0; i < pairs; ++i, o += 6, yr += 2) {
+            const int bt = t.b[ur[i]], rt = t.r[vr[i]];
+            const int gt = adds16(t.gu[ur[i]], t.gv[vr[i]]);
+            const int y0 = t.y[yr[0]], y1 = t.y[yr[1]];
+            o[0] = clamp(y0 + bt);
+            o[1] = clamp(y0 + gt);
+            o[2] = clamp(y0 + rt);
+            o[3] = clamp(y1 + bt);
+            o[4] = clamp(y1 + gt);
+            o[5] = clamp(y1 + rt);
         }
     }
 }
@@ -398,6 +436,7 @@ void yuv420_to_bgr24_vector(const uint8_t* const planes[3], int luma_stride, int
 void yuv420_to_bgr24_table(const uint8_t* const planes[3], int luma_stride, int chroma_stride,
                            int width, int height, uint8_t* out) {
     const Tables& t = tables();
+    const ClampTable& clamp = clamp_table();
     const int cs = chroma_stride_of(luma_stride, chroma_stride);
     const size_t row_bytes = static_cast<size_t>(width) * 3;
     for (int r = 0; r < height; ++r) {
@@ -405,12 +444,21 @@ void yuv420_to_bgr24_table(const uint8_t* const planes[3], int luma_stride, int 
         const uint8_t* ur = planes[1] + static_cast<ptrdiff_t>(r / 2) * cs;
         const uint8_t* vr = planes[2] + static_cast<ptrdiff_t>(r / 2) * cs;
         uint8_t* o = out + static_cast<size_t>(height - 1 - r) * row_bytes;
-        for (int x = 0; x < width; ++x) {
-            const int32_t y = yr[x], cb = ur[x / 2], cr = vr[x / 2];
-            o[0] = clamp255(y + t.cb_b[cb]);
-            o[1] = clamp255(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16));
-            o[2] = clamp255(y + t.cr_r[cr]);
-            o += 3;
+        for (int x = 0; x < width; x += 2) {
+            const int cb = ur[x / 2], cr = vr[x / 2];
+            const int bt = t.cb_b[cb], rt = t.cr_r[cr];
+            const int gt = (t.cb_g[cb] + t.cr_g[cr]) >> 16;
+            const int y0 = yr[x];
+            o[0] = clamp(y0 + bt);
+            o[1] = clamp(y0 + gt);
+            o[2] = clamp(y0 + rt);
+            if (x + 1 < width) {
+                const int y1 = yr[x + 1];
+                o[3] = clamp(y1 + bt);
+                o[4] = clamp(y1 + gt);
+                o[5] = clamp(y1 + rt);
+            }
+            o += 6;
         }
     }
 }
@@ -424,7 +472,11 @@ const CMMXSupport::Features& CMMXSupport::features() {
     return f;
 }
 
-CColorConverter::CColorConverter() { tables(); }
+CColorConverter::CColorConverter() {
+    tables();
+    clamp_table();
+    vector_terms();
+}
 
 CColorConverter::Routine CColorConverter::routine() const {
     if (m_forced != Routine::Automatic)

@@ -100,3 +100,19 @@ TEST(MainFrame, ShowsTheBackgroundPictureUntilTheMainViewExists) {
 
 }  // namespace
 }  // namespace kov
+
+namespace kov {
+namespace {
+
+TEST(KovManagerProgram, AnswersHelpAndRefusesBadArguments) {
+    const std::string program = test::bin_path("kov-manager");
+    test::RunResult help = test::run_program({program, "--help"});
+    EXPECT_EQ(help.exit_code, 0) << help.err;
+    EXPECT_NE(help.out.find("[FOLDER]"), std::string::npos) << help.out;
+    test::RunResult two = test::run_program({program, "/tmp", "/var"});
+    EXPECT_EQ(two.exit_code, 2);
+    EXPECT_NE(two.err.find("one record folder at most"), std::string::npos) << two.err;
+}
+
+}  // namespace
+}  // namespace kov

@@ -109,7 +109,8 @@ TEST(ColorVector, EveryKernelMatchesTheFixedPointArithmeticForAllTriples) {
         for (int by = 0; by < kSize / 2; ++by)
             for (int bx = 0; bx < kBlocksPerRow; ++bx) {
                 const int block = picture * (kBlocksPerRow * kSize / 2) + by * kBlocksPerRow + bx;
-                const int pair = (block * 40503) & 0xFFFF, base = (block >> 16) * 4;
+                const int pair = static_cast<int>((static_cast<uint32_t>(block) * 40503u) & 0xFFFFu);
+                const int base = (block >> 16) * 4;
                 p.U(2 * bx, 2 * by) = static_cast<uint8_t>(pair >> 8);
                 p.V(2 * bx, 2 * by) = static_cast<uint8_t>(pair & 255);
                 p.Y(2 * bx, 2 * by) = static_cast<uint8_t>(base);

@@ -313,6 +313,29 @@ TEST_F(DecoderTest, DamagedSamplesAreSurvivedAndTheNextGoodSampleDecodes) {
     }
 }
 
+// A sample holding two access units gives a picture per call; the extra picture makes the
+// following ones come one call late until the next key frame, which is shown in its own call.
+TEST_F(DecoderTest, SampleWithTwoAccessUnitsKeepsDecoding) {
+    for (size_t n = 0; n < 2; ++n) {
+        DecodeCall c = call_for((*packets_)[n]);
+        ASSERT_TRUE(codec_.decode_frame(&c));
+    }
+    Packet two = (*packets_)[2];
+    two.insert(two.end(), (*packets_)[3].begin(), (*packets_)[3].end());
+    DecodeCall c = call_for(two);
+    ASSERT_TRUE(codec_.decode_frame(&c));
+    EXPECT_EQ(c.consumed, c.size);
+    ASSERT_EQ(c.got_picture, 1);
+    EXPECT_LT(luma_error(c, 2), 3.0);
+    for (size_t n = 4; n < 8; ++n) {
+        DecodeCall d = call_for((*packets_)[n]);
+        ASSERT_TRUE(codec_.decode_frame(&d)) << n;
+        ASSERT_EQ(d.got_picture, 1) << n;
+        if (n >= 6)
+            EXPECT_LT(luma_error(d, static_cast<int>(n)), 3.0) << n;
+    }
+}
+
 // Several transforms decode at once, each with its own wrapper; set-up and tear-down hold the
 // process-wide lock.
 TEST_F(DecoderTest, WrappersDecodeConcurrently) {

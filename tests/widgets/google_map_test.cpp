@@ -175,16 +175,13 @@ TEST_F(MapPageTest, OurPageWithoutItsLibraryDrawsAPlainView) {
     check_our_page(file("map.html"), "plain");
 }
 
-TEST_F(MapPageTest, OurPageWithItsLibrary) {
-    const QString dist = source_root() + "/node_modules/leaflet/dist";
-    if (!QFile::exists(dist + "/leaflet.js"))
+TEST_F(MapPageTest, OurPageWithItsLibraryBesideThePrograms) {
+    if (!QFile::exists(source_root() + "/node_modules/leaflet/dist/leaflet.js"))
         GTEST_SKIP() << "map library not installed (scripts/install-map-lib.sh)";
-    const QString res = source_root() + "/resources";
-    ASSERT_TRUE(QFile::copy(res + "/map.html", file("map.html")));
-    copy_tree(res + "/map", file("map"));
-    QDir(file("map/leaflet")).removeRecursively();
-    copy_tree(dist, file("map/leaflet"));
-    check_our_page(file("map.html"), "leaflet");
+    const QString bin = QStringLiteral(KOV_BIN_DIR);
+    ASSERT_TRUE(QFile::exists(bin + "/map/leaflet/leaflet.js"));
+    ASSERT_TRUE(QFile::exists(bin + "/map/leaflet/leaflet.css"));
+    check_our_page(bin + "/map.html", "leaflet");
 }
 
 }  // namespace
