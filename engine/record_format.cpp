@@ -208,12 +208,31 @@ void parse_gps(const std::string& text, GpsState* state) {
 
 // ---- the walker -----------------------------------------------------------------------------
 
-ChunkWalker::ChunkWalker(FileIO& file) : file_(file), size_(file.size()) {}
+ChunkWalker::ChunkWalker(FileIO& file)
+    : file_(file), size_(file.size()), window_(new uint8_t[kWindowSize]) {}
+
+ChunkWalker::~ChunkWalker() = default;
 
 bool ChunkWalker::fits(int64_t end) {
     if (end <= size_) return true;
     size_ = file_.size();  // the file may have grown since the walk began
     return end <= size_;
+}
+
+uint32_t ChunkWalker::peek(int64_t pos, const uint8_t** bytes) {
+    const int64_t window_end = window_at_ + window_len_;
+    const bool held = window_len_ > 0 && pos >= window_at_ && pos < window_end &&
+                      (pos + kInfoChunkSize <= window_end || window_at_end_);
+    if (!held) {
+        const uint32_t want = small_chunks_ ? kWindowSize : kInfoChunkSize;
+        window_at_ = pos;
+        window_len_ = file_.seek(0, pos) ? file_.read(window_.get(), want) : 0;
+        window_at_end_ = window_len_ < want;
+    }
+    const int64_t avail = window_at_ + window_len_ - pos;
+    if (avail <= 0) return 0;
+    *bytes = window_.get() + (pos - window_at_);
+    return uint32_t(std::min<int64_t>(avail, kInfoChunkSize));
 }
 
 ChunkKind ChunkWalker::next(Chunk* out) {
@@ -223,9 +242,9 @@ ChunkKind ChunkWalker::next(Chunk* out) {
     }
     const int64_t start = file_.position();
     out->start = start;
-    // One read covers the fixed part of every kind; only the bytes the kind needs count.
-    uint8_t buf[kInfoChunkSize];
-    const uint32_t got = file_.read(buf, sizeof buf);
+    // One look covers the fixed part of every kind; only the bytes the kind needs count.
+    const uint8_t* buf = nullptr;
+    const uint32_t got = peek(start, &buf);
     auto end = [&] {
         file_.seek(0, start);
         return out->kind = ChunkKind::End;
@@ -248,6 +267,7 @@ ChunkKind ChunkWalker::next(Chunk* out) {
         }
         const int64_t payload_at = start + kVideoHeaderSize;
         if (!fits(payload_at + out->video.payload_size)) return end();
+        small_chunks_ = kVideoHeaderSize + out->video.payload_size <= kSmallChunk;
         pending_ = true;
         pending_at_ = payload_at;
         pending_size_ = out->video.payload_size;
@@ -276,7 +296,18 @@ ChunkKind ChunkWalker::next(Chunk* out) {
 bool ChunkWalker::read_payload(void* dest) {
     if (!pending_ || file_.position() != pending_at_) return false;
     pending_ = false;
-    return file_.read(dest, pending_size_) == pending_size_;
+    if (pending_size_ == 0) return true;
+    auto* out = static_cast<uint8_t*>(dest);
+    uint32_t done = 0;
+    // The part that the window already holds, then the rest from the file.
+    const int64_t window_end = window_at_ + window_len_;
+    if (pending_at_ >= window_at_ && pending_at_ < window_end) {
+        done = uint32_t(std::min<int64_t>(window_end - pending_at_, pending_size_));
+        std::memcpy(out, window_.get() + (pending_at_ - window_at_), done);
+        file_.seek(0, pending_at_ + done);
+    }
+    if (done < pending_size_) done += file_.read(out + done, pending_size_ - done);
+    return done == pending_size_;
 }
 
 }  // namespace kov

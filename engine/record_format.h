@@ -11,6 +11,7 @@
 // All integers are little-endian.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/engine_types.h"
@@ -162,9 +163,20 @@ struct Chunk {
 // past the end of the file ends the walk (End, nothing delivered for that chunk). After an
 // audio payload the walk goes on at chunk start + 8032, inside its padding, and reaches the next
 // chunk through the 2048-byte skip, as a reader that reads the payload does.
+//
+// Headers are read through a small window: while frames are small (a few KiB, so that several
+// chunks share one read), one read of kWindowSize bytes serves the headers that follow, which
+// saves a system call per chunk; after a large frame only the header is read. The file is
+// treated as unchanging while it is walked.
 class ChunkWalker {
 public:
+    static constexpr uint32_t kWindowSize = 32 * 1024;
+    static constexpr uint32_t kSmallChunk = 8 * 1024;
+
     explicit ChunkWalker(FileIO& file);
+    ~ChunkWalker();
+    ChunkWalker(const ChunkWalker&) = delete;
+    ChunkWalker& operator=(const ChunkWalker&) = delete;
 
     // Reads the chunk at the file's position. Unknown is reported once per skipped block, so that
     // a caller can pace itself over damage; whole-file walks simply call again.
@@ -181,6 +193,8 @@ public:
 
 private:
     bool fits(int64_t end);
+    // Up to kInfoChunkSize bytes at `pos` (fewer only at the end of the file).
+    uint32_t peek(int64_t pos, const uint8_t** bytes);
 
     FileIO& file_;
     int64_t size_ = 0;
@@ -188,6 +202,12 @@ private:
     int64_t pending_at_ = 0;
     uint32_t pending_size_ = 0;
     int64_t resume_at_ = 0;  // where the walk goes on after the pending payload
+
+    std::unique_ptr<uint8_t[]> window_;
+    int64_t window_at_ = 0;    // file offset of window_[0]
+    uint32_t window_len_ = 0;  // bytes held
+    bool window_at_end_ = false;  // the read that filled it reached the end of the file
+    bool small_chunks_ = false;   // the last video chunk was small: read ahead
 };
 
 }  // namespace kov

@@ -90,7 +90,7 @@ public:
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) return false;
         const size_t n = std::min(length, bytes.size());
-        const bool ok = std::fwrite(bytes.data(), 1, n, f) == n;
+        const bool ok = n == 0 || std::fwrite(bytes.data(), 1, n, f) == n;
         return std::fclose(f) == 0 && ok;
     }
 };

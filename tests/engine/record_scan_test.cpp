@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/file_io.h"
 #include "tests/engine/record_bytes.h"
+#include "tests/support/fixtures.h"
 
 namespace kov {
 namespace {
@@ -379,6 +381,118 @@ TEST(MediaSamples, ContextCountsFramesAndKeepsTheCounter) {
     EXPECT_EQ(s->chunk_position, 2180);
     EXPECT_EQ(s->info_position, 2048);
     EXPECT_EQ(ctx.current_timestamp, 100);  // building a sample alone does not advance
+}
+
+// ---- round trip through the synthesizer ------------------------------------------------------
+
+std::vector<uint32_t> plus(const std::vector<int64_t>& v, int64_t add) {
+    std::vector<uint32_t> out;
+    for (int64_t p : v) out.push_back(uint32_t(p + add));
+    return out;
+}
+
+TEST(SynthRoundTrip, ReadersAgreeWithTheWriter) {
+    test::TempDir dir;
+    SynthOptions o;
+    o.seconds = 4;
+    o.fps = 10;
+    o.junk_before = 3000;
+    o.no_fix_seconds = {2};
+    SynthReport rep;
+    const std::string path = test::make_record(dir, o, &rep);
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(rep.info_positions.size(), 4u);
+
+    FileIO f;
+    ASSERT_TRUE(f.open(path));
+    EXPECT_EQ(f.size(), rep.file_size);
+    EXPECT_EQ(list_positions(f, kPositionsInfo), plus(rep.info_positions, 0));
+    EXPECT_EQ(list_positions(f, kPositionsVideo), plus(rep.video_positions, 4));
+    std::vector<int32_t> x, y, z;
+    int32_t has_gps = 0;
+    get_g_sensor(f, &x, &y, &z, &has_gps);
+    EXPECT_EQ(x.size(), rep.video_positions.size());
+    EXPECT_EQ(has_gps, 1);
+
+    const OpenScan s = open_scan(f);
+    EXPECT_EQ(s.first_info_position, rep.info_positions.front());
+    EXPECT_EQ(s.first_info_position, rep.first_chunk_position);
+    EXPECT_EQ(s.last_info_position, rep.info_positions.back());
+    const CalendarTime end = add_seconds(o.start, 3);
+    EXPECT_EQ(s.start_time, pack_date_time(uint8_t(o.start.year - 2000), uint8_t(o.start.month),
+                                           uint8_t(o.start.day), uint8_t(o.start.hour),
+                                           uint8_t(o.start.minute), uint8_t(o.start.second)));
+    EXPECT_EQ(s.end_time, pack_date_time(uint8_t(end.year - 2000), uint8_t(end.month),
+                                         uint8_t(end.day), uint8_t(end.hour), uint8_t(end.minute),
+                                         uint8_t(end.second)));
+
+    const auto samples = read_forward(f);
+    ASSERT_EQ(samples.size(), rep.video_positions.size());
+    int keys = 0;
+    size_t second = 0;
+    int64_t frame = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const MediaSample& m = *samples[i];
+        while (second + 1 < rep.info_positions.size() && m.info_position == rep.info_positions[second + 1]) {
+            ++second;
+            frame = 0;
+        }
+        ASSERT_EQ(m.info_position, rep.info_positions[second]) << i;
+        EXPECT_EQ(m.chunk_position, rep.video_positions[i] + 4);
+        EXPECT_EQ(m.timestamp, int64_t(rep.info_timestamps[second]) + 100 * frame) << i;
+        EXPECT_EQ(m.frame_rate, 10);
+        EXPECT_EQ(m.gsensor_x, x[i]);
+        if (second == 2) {
+            EXPECT_EQ(m.latitude, -9) << i;
+        } else {
+            EXPECT_GT(m.latitude, 30) << i;  // a fix somewhere on the drive
+        }
+        keys += m.key_frame;
+        ++frame;
+    }
+    EXPECT_EQ(keys, rep.key_frames);
+}
+
+TEST(SynthRoundTrip, DamagedBlockLosesOnlyItsSecond) {
+    test::TempDir dir;
+    SynthOptions o;
+    o.seconds = 5;
+    o.fps = 5;
+    o.damaged_block = true;
+    SynthReport rep;
+    const std::string path = test::make_record(dir, o, &rep);
+    ASSERT_FALSE(path.empty());
+    ASSERT_GE(rep.damaged_second, 1);
+    const int64_t lost_from = rep.info_positions[size_t(rep.damaged_second)];
+    const int64_t lost_to = rep.info_positions[size_t(rep.damaged_second) + 1];
+
+    FileIO f;
+    ASSERT_TRUE(f.open(path));
+    std::vector<uint32_t> infos;
+    for (int64_t p : rep.info_positions)
+        if (p != lost_from) infos.push_back(uint32_t(p));
+    EXPECT_EQ(list_positions(f, kPositionsInfo), infos);
+
+    // Every picture outside the damaged second is found, in order; anything else found lies
+    // inside that second (a frame header that happens to sit on a block boundary).
+    const auto videos = list_positions(f, kPositionsVideo);
+    std::vector<uint32_t> outside, found_outside;
+    for (int64_t p : rep.video_positions)
+        if (p < lost_from || p >= lost_to) outside.push_back(uint32_t(p + 4));
+    for (uint32_t p : videos) {
+        if (p < lost_from || p >= lost_to)
+            found_outside.push_back(p);
+        else
+            EXPECT_NE(std::find(rep.video_positions.begin(), rep.video_positions.end(), p - 4),
+                      rep.video_positions.end());
+    }
+    EXPECT_EQ(found_outside, outside);
+
+    const OpenScan s = open_scan(f);
+    EXPECT_EQ(s.first_info_position, rep.info_positions.front());
+    EXPECT_EQ(s.last_info_position, rep.info_positions.back());
+    // The walk is the same whether payloads are read or passed.
+    EXPECT_EQ(read_forward(f).size(), videos.size());
 }
 
 }  // namespace

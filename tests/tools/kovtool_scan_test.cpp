@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/engine/record_bytes.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -184,6 +185,38 @@ TEST(KovtoolRecord, UnusableInputAndUsageErrors) {
     EXPECT_NE(r.err.find("info or video"), std::string::npos);
     EXPECT_EQ(kovtool(dir, "positions " + path + " --kind info --kind video").status, 2);
     EXPECT_EQ(kovtool(dir, "positions --help").status, 0);
+}
+
+TEST(KovtoolRecord, ScanCountsMatchTheSynthesizer) {
+    kov::test::TempDir dir;
+    kov::SynthOptions o;
+    o.seconds = 3;
+    o.fps = 15;
+    o.junk_before = 500;
+    kov::SynthReport rep;
+    const std::string path = kov::test::make_record(dir, o, &rep);
+    ASSERT_FALSE(path.empty());
+    const auto r = kov::test::run_program({kov::test::kovtool_path(), "scan", path});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto has = [&](const std::string& key, long long v) {
+        EXPECT_NE(r.out.find("\"" + key + "\": " + std::to_string(v) + ","), std::string::npos)
+            << key << " in " << r.out;
+    };
+    has("file_size", rep.file_size);
+    has("first_info_position", rep.info_positions.front());
+    has("last_info_position", rep.info_positions.back());
+    has("info_chunks", (long long)rep.info_positions.size());
+    has("video_chunks", (long long)rep.video_positions.size());
+    has("key_frames", rep.key_frames);
+    has("audio_chunks", (long long)rep.audio_positions.size());
+    EXPECT_NE(r.out.find("\"start_time\": \"2026-12-18 08:30:00\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"end_time\": \"2026-12-18 08:30:02\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"has_gps\": 1}"), std::string::npos) << r.out;
+
+    const auto frames = kov::test::run_program({kov::test::kovtool_path(), "frames", path});
+    ASSERT_EQ(frames.exit_code, 0);
+    EXPECT_EQ(size_t(std::count(frames.out.begin(), frames.out.end(), '\n')),
+              rep.video_positions.size());
 }
 
 }  // namespace
