@@ -1,11 +1,7 @@
-// Temporary entry point; the application shell replaces it.
-#include <QApplication>
-#include <QLabel>
+#include "app/app.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label("KOV Manager");
-    label.resize(1024, 768);
-    label.show();
+    kov::C_mirn_eye_player_exe_app app(argc, argv);
+    if (!app.InitInstance()) return app.ExitCode();
     return app.exec();
 }

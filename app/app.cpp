@@ -1,0 +1,89 @@
+#include "app/app.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "app/main_frame.h"
+#include "app/main_view_factory.h"
+#include "app/text_table.h"
+
+namespace kov {
+
+C_mirn_eye_player_exe_app::C_mirn_eye_player_exe_app(int& argc, char** argv)
+    : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("kov-manager"));
+    setApplicationVersion(QStringLiteral("1.3.4.9"));
+}
+
+C_mirn_eye_player_exe_app::~C_mirn_eye_player_exe_app() {
+    // Widgets go before the application object.
+    m_frame.reset();
+}
+
+C_mirn_eye_player_exe_app* C_mirn_eye_player_exe_app::Instance() {
+    return qobject_cast<C_mirn_eye_player_exe_app*>(QCoreApplication::instance());
+}
+
+QString C_mirn_eye_player_exe_app::LangName() const { return kov::LangName(); }
+QString C_mirn_eye_player_exe_app::LangFile() const { return kov::LangFile(); }
+void C_mirn_eye_player_exe_app::SetLangName(const QString& name) { kov::SetLangName(name); }
+void C_mirn_eye_player_exe_app::SetLangFile(const QString& path) { kov::SetLangFile(path); }
+
+bool C_mirn_eye_player_exe_app::InitInstance() { return InitInstance(arguments()); }
+
+bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Plays and manages the recordings of KOV-series car video recorders."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("folder"),
+        QStringLiteral("Record folder to list (default: the program's own folder)."),
+        QStringLiteral("[FOLDER]"));
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "kov-manager: %s\n", qPrintable(parser.errorText()));
+        m_exitCode = 2;
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        m_exitCode = 0;
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("kov-manager %s\n", qPrintable(applicationVersion()));
+        m_exitCode = 0;
+        return false;
+    }
+    const QStringList folders = parser.positionalArguments();
+    m_recordFolder.clear();
+    if (folders.size() > 1) {
+        std::fprintf(stderr, "kov-manager: one record folder at most (got %d)\nUsage: kov-manager [FOLDER]\n",
+                     static_cast<int>(folders.size()));
+        m_exitCode = 2;
+        return false;
+    }
+    if (!folders.isEmpty()) {
+        const QFileInfo info(folders.front());
+        if (!info.isDir()) {
+            // Kept all the same: the list is simply empty until another folder is chosen.
+            std::fprintf(stderr, "kov-manager: %s: not a folder\n", qPrintable(folders.front()));
+        }
+        m_recordFolder = QDir::cleanPath(info.absoluteFilePath());
+    }
+
+    // The text table's section and file, before the first text is asked for.
+    SetLangName(SystemLangName());
+    SetLangFile(DefaultLangFile());
+
+    m_frame = std::make_unique<CMainFrame>();
+    m_frame->SetView(CreateMainView(m_frame.get()));
+    m_frame->show();
+    return true;
+}
+
+}  // namespace kov

@@ -1,0 +1,51 @@
+// The application object: start-up, the language file's section and path for the text table,
+// the record folder given on the command line, and the main frame.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace kov {
+
+class CMainFrame;
+
+class C_mirn_eye_player_exe_app : public QApplication {
+    Q_OBJECT
+public:
+    C_mirn_eye_player_exe_app(int& argc, char** argv);
+    ~C_mirn_eye_player_exe_app() override;
+
+    // The application object, or null when the running application is not one.
+    static C_mirn_eye_player_exe_app* Instance();
+
+    // Start-up with the program's own arguments, or with the given ones ("kov-manager
+    // [FOLDER]"). False when the program should end at once, with ExitCode() as its status
+    // (0 after --help or --version, 2 for a usage error).
+    bool InitInstance();
+    bool InitInstance(const QStringList& arguments);
+    int ExitCode() const { return m_exitCode; }
+
+    // The text table's section (the system's language name cut at its first blank) and the
+    // language file beside the program. Setters are for tests and tools.
+    QString LangName() const;
+    QString LangFile() const;
+    void SetLangName(const QString& name);
+    void SetLangFile(const QString& path);
+
+    // The record folder from the command line (absolute), or empty when none was given: the
+    // record list then shows the program's own folder.
+    QString RecordFolder() const { return m_recordFolder; }
+    void SetRecordFolder(const QString& folder) { m_recordFolder = folder; }
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+
+private:
+    std::unique_ptr<CMainFrame> m_frame;
+    QString m_recordFolder;
+    int m_exitCode = 0;
+};
+
+}  // namespace kov

@@ -1,0 +1,129 @@
+// The user's texts: looked up by key in the language file beside the program, in the section of
+// the system's language, with the built-in English text when the file has none.
+#pragma once
+
+#include <QString>
+
+namespace kov {
+
+// One entry of the text table: the key in the language file and its English text (UTF-8).
+struct LangText {
+    const char* key;
+    const char* english;
+};
+
+// Every text the program looks up, in one place. Callers pass these to GetLangText.
+namespace lang {
+inline constexpr LangText MESSAGE_TITLE{"MESSAGE_TITLE", "KOV Manager"};
+inline constexpr LangText CONTINUOUS{"CONTINUOUS", "Continuous"};
+inline constexpr LangText SENSOR{"SENSOR", "Sensor"};
+inline constexpr LangText MANUAL{"MANUAL", "Manual"};
+inline constexpr LangText UNKNOWN{"UNKNOWN", "Unknown"};
+inline constexpr LangText KM_H{"KM/H", "km/h"};
+inline constexpr LangText M_H{"M/H", "m/h"};
+inline constexpr LangText FILE_LIST{"FILE_LIST", "File List"};
+inline constexpr LangText DATE{"DATE", "Date"};
+inline constexpr LangText TIME{"TIME", "Time"};
+inline constexpr LangText DESCRIPTION{"DESCRIPTION", "Description"};
+inline constexpr LangText VERSION{"Ver.X.X.X.X", "Ver. 1. 3. 4. 9"};
+inline constexpr LangText INVALID_FILE{"INVALID_FILE", "Invalid Record File."};
+inline constexpr LangText SELECT_FOLDER{"SELECT_FOLDER", "Select Record Folder"};
+inline constexpr LangText CONNECT_KOV{"CONNECT_KOV", "Connect to KOV-Series Device."};
+inline constexpr LangText AVI_BACKUP{"AVI_BACKUP", "Data Backup"};
+inline constexpr LangText SELECT_RECORDFILE{"SELECT_RECORDFILE", "Select record file"};
+inline constexpr LangText CPDBACKUP{"CPDBACKUP", "Backup"};
+inline constexpr LangText AVIBACKUP{"AVIBACKUP", "AVI Backup"};
+inline constexpr LangText CANCEL{"CANCEL", "Cancel"};
+inline constexpr LangText ALLFILE{"ALLFILE", "All Files..."};
+inline constexpr LangText LOADING_GSENSOR{"LOADING_GSENSOR", " G-Sensor Value Loading..."};
+// One key, two defaults: the progress dialog's caption (leading blank) and the caption the
+// conversion worker sets for each file.
+inline constexpr LangText AVI_CONVERT_DIALOG{"AVI_CONVERT", " AVI Converting..."};
+inline constexpr LangText AVI_CONVERT{"AVI_CONVERT", "AVI Converting..."};
+inline constexpr LangText COPY_FILE{"COPY_FILE", "Copying Files..."};
+inline constexpr LangText DEVICE_SETUP{"DEVICE_SETUP", "Device Setup"};
+inline constexpr LangText RECORD_OPTION{"RECORD_OPTION", "Record Options"};
+inline constexpr LangText RESOLUTION{"RESOLUTION", "Resolution"};
+inline constexpr LangText IMAGE_QUALITY{"IMAGE_QUALITY", "Image Quality"};
+inline constexpr LangText FRAME_RATE{"FRAME_RATE", "Frame Rate"};
+inline constexpr LangText SENSITIVITY{"SENSITIVITY", "G-Sensor Sensitivity"};
+inline constexpr LangText EVENT_ALARM{"EVENT_ALARM", "Event Alarm"};
+inline constexpr LangText BUTTON_SOUND{"BUTTON_SOUND", "Button Sound"};
+inline constexpr LangText AUDIO{"AUDIO", "Audio"};
+inline constexpr LangText AV_OUT{"AV_OUT", "A/V Out"};
+inline constexpr LangText TIMESET_BTN{"TIMESET_BTN", "Time Setting"};
+inline constexpr LangText FORMAT_BTN{"FORMAT_BTN", "Flash Format"};
+inline constexpr LangText FACTORY_BTN{"FACTORY_BTN", "Factory Setting"};
+inline constexpr LangText APPLY{"APPLY", "Apply"};
+inline constexpr LangText ON{"ON", "ON"};
+inline constexpr LangText OFF{"OFF", "OFF"};
+inline constexpr LangText BACKUP_FILE{"BACKUP_FILE", "Backup File"};
+inline constexpr LangText VERY_LOW{"Very Low", "Very Low"};
+inline constexpr LangText LOW{"Low", "Low"};
+inline constexpr LangText NORMAL{"Normal", "Normal"};
+inline constexpr LangText HIGH{"High", "High"};
+inline constexpr LangText VERY_HIGH{"Very High", "Very High"};
+inline constexpr LangText TIMESET_OK{
+    "TIMESET_OK", "Date and time were synchronized with your computer's date and time."};
+inline constexpr LangText FORMAT_CONFIRM{
+    "FORMAT_CONFIRM",
+    "Formatting will erase all video data on this recorder. Are you sure to format?"};
+inline constexpr LangText FORMAT_OK{
+    "FORMAT_OK", "Formatting KOV\u2026   Please disconnect the device after beep sound."};
+inline constexpr LangText FACTORY_CONFIRM{
+    "FACTORY_CONFIRM", "Restore all settings to the default setting. Are you sure to change?"};
+inline constexpr LangText PRINT_TITLE{"PRINT_TITLE", "Derozod Edado Zezizir"};
+inline constexpr LangText PRINT_RECORDING_DATE{"PRINT_RECORDING_DATE", "- Recording Date"};
+inline constexpr LangText PRINT_G_SENSOR{"PRINT_G_SENSOR", "- G-Sensor"};
+inline constexpr LangText PRINT_GPS_SPEED{"PRINT_GPS_SPEED", "- GPS Speed"};
+
+// All entries above, for tools and tests that walk the table.
+inline constexpr LangText kAll[] = {
+    MESSAGE_TITLE, CONTINUOUS, SENSOR, MANUAL, UNKNOWN, KM_H, M_H, FILE_LIST, DATE, TIME,
+    DESCRIPTION, VERSION, INVALID_FILE, SELECT_FOLDER, CONNECT_KOV, AVI_BACKUP,
+    SELECT_RECORDFILE, CPDBACKUP, AVIBACKUP, CANCEL, ALLFILE, LOADING_GSENSOR,
+    AVI_CONVERT_DIALOG, AVI_CONVERT, COPY_FILE, DEVICE_SETUP, RECORD_OPTION, RESOLUTION,
+    IMAGE_QUALITY, FRAME_RATE, SENSITIVITY, EVENT_ALARM, BUTTON_SOUND, AUDIO, AV_OUT,
+    TIMESET_BTN, FORMAT_BTN, FACTORY_BTN, APPLY, ON, OFF, BACKUP_FILE, VERY_LOW, LOW, NORMAL,
+    HIGH, VERY_HIGH, TIMESET_OK, FORMAT_CONFIRM, FORMAT_OK, FACTORY_CONFIRM, PRINT_TITLE,
+    PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED};
+}  // namespace lang
+
+// Longest text a lookup gives, in UTF-16 code units.
+inline constexpr int kLangTextMax = 260;
+
+// The text for `key`, or `english_default` when the language file, its section for the
+// system's language or the key is missing, or the value is empty. Empty when `key` is empty.
+// Reads the file anew on every call and shares nothing between calls: safe on any thread.
+// The result is plain text; show it with Qt::PlainText (never as rich text).
+QString GetLangText(const char* key, const QString& english_default);
+QString GetLangText(const LangText& text);
+
+// The section name and the file the lookups read. Set by the application at start-up; until
+// then (tools, tests) they come from the system locale and the program's folder. The name is
+// cut at its first blank when set ("Norwegian Bokmål" reads section "Norwegian").
+void SetLangName(const QString& language_name);
+void SetLangFile(const QString& path);
+QString LangName();
+QString LangFile();
+
+// The English name of the system's language, cut at its first blank.
+QString SystemLangName();
+// The language file beside the program: "<program folder>/kov_lang.ini".
+QString DefaultLangFile();
+
+// A reader bound to one initialisation file; one is made for each lookup.
+class CINIFileEx {
+public:
+    explicit CINIFileEx(const QString& path);
+    virtual ~CINIFileEx();
+
+    // The value of `key` in `[section]`, at most 260 characters, or `default_value`.
+    QString ReadString(const QString& section, const QString& key,
+                       const QString& default_value) const;
+
+private:
+    QString m_path;
+};
+
+}  // namespace kov

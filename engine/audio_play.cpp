@@ -1,0 +1,256 @@
+#include "engine/audio_play.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kov {
+
+int16_t mulaw_to_linear(uint8_t b) {
+    const int u = static_cast<uint8_t>(~b);
+    int t = ((u & 0x0F) << 3) + 132;
+    t <<= (u >> 4) & 7;
+    return static_cast<int16_t>((u & 0x80) ? 132 - t : t - 132);
+}
+
+int64_t audio_clock_from(int64_t item_timestamp, uint32_t bytes_ahead) {
+    // The lead of the written sound over the play cursor is taken in single precision; the
+    // subtraction keeps the timestamp exact (large record timestamps do not fit a float).
+    const float lead_ms = static_cast<float>(bytes_ahead) * 1000.0f /
+                          static_cast<float>(CAudioPlay::kBytesPerSecond);
+    return static_cast<int64_t>(static_cast<double>(item_timestamp) - static_cast<double>(lead_ms));
+}
+
+CAudioPlay::CAudioPlay(void* window, Clock* clock) : window_(window), clock_(clock) {}
+
+CAudioPlay::~CAudioPlay() { release(); }
+
+bool CAudioPlay::open() { return open_device(SoundDevice::System); }
+
+bool CAudioPlay::open_device(SoundDevice device) {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
+    closing_.store(1);
+    release();
+    closing_.store(0);
+
+    // window_ would own the device's focus; an SDL output needs none.
+    (void)window_;
+    auto buffer = std::make_unique<SoundBuffer>();
+    int error = 0;
+    if (!buffer->open(kBufferSize, SoundBuffer::Format{}, device, &error)) {
+        error_.store(error);
+        return false;
+    }
+    std::lock_guard<std::mutex> core(core_lock_);
+    buffer->set_play_position(0);
+    last_play_cursor_ = 0;
+    write_cursor_ = 0;
+    buffer_ = std::move(buffer);
+    write_at_cursor_locked(nullptr, kRefillThreshold);
+    state_.store(kCreated);
+    buffer_->set_volume(saved_volume_.load());
+    error_.store(0);
+    return true;
+}
+
+bool CAudioPlay::start() {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
+    {
+        std::lock_guard<std::mutex> core(core_lock_);
+        if (!buffer_ || !audible_.load()) return false;
+        buffer_->play();
+        state_.store(kPlaying);
+    }
+    if (!timer_.running()) timer_.start(kPeriodMs, [this] { feed_once(); });
+    return true;
+}
+
+void CAudioPlay::stop() {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
+    if (state_.load() != kPlaying) return;
+    timer_.stop();  // waits for a feed in progress; never under the core lock
+    std::lock_guard<std::mutex> core(core_lock_);
+    stop_locked();
+}
+
+void CAudioPlay::stop_locked() {
+    if (buffer_) {
+        // Stopped first, so that a device callback cannot move the cursor off 0 again.
+        buffer_->stop();
+        buffer_->set_play_position(0);
+        last_play_cursor_ = 0;
+        buffer_->write_silence(0, buffer_->size());
+    }
+    write_cursor_ = 0;
+    underrun_.store(false);
+    state_.store(kCreated);
+}
+
+void CAudioPlay::stop_and_clear() {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
+    stop();
+    std::lock_guard<std::mutex> core(core_lock_);
+    clear_queue();
+}
+
+void CAudioPlay::release() {
+    std::lock_guard<std::recursive_mutex> control(control_lock_);
+    stop();
+    timer_.stop();
+    std::lock_guard<std::mutex> core(core_lock_);
+    clear_queue();
+    buffer_.reset();
+    write_cursor_ = 0;
+    last_play_cursor_ = 0;
+    audible_.store(true);
+    state_.store(kNoDevice);
+}
+
+void CAudioPlay::mute() {
+    std::lock_guard<std::mutex> core(core_lock_);
+    if (!audible_.load() || !buffer_) return;
+    int32_t volume = SoundBuffer::kMinVolume;
+    if (!buffer_->get_volume(&volume)) volume = SoundBuffer::kMinVolume;
+    saved_volume_.store(volume);
+    buffer_->set_volume(SoundBuffer::kMinVolume);
+    audible_.store(false);
+}
+
+void CAudioPlay::prime_and_unmute() {
+    std::lock_guard<std::mutex> core(core_lock_);
+    if (audible_.load() || !buffer_) return;
+    buffer_->set_play_position(0);
+    last_play_cursor_ = 0;
+    write_cursor_ = 0;
+    write_at_cursor_locked(nullptr, kRefillThreshold);
+    audible_.store(true);
+    buffer_->set_volume(saved_volume_.load());
+}
+
+void CAudioPlay::reset() {
+    std::lock_guard<std::mutex> q(queue_lock_);
+    queue_.clear();
+    held_.clear();
+}
+
+void CAudioPlay::clear_queue() {
+    std::lock_guard<std::mutex> q(queue_lock_);
+    queue_.clear();
+}
+
+void CAudioPlay::set_live(bool live) {
+    std::lock_guard<std::recursive_mutex> guard(live_lock_);
+    live_.store(live);
+}
+
+bool CAudioPlay::queue_piece(uint32_t bytes, int32_t volume, const uint8_t* data, int64_t timestamp) {
+    if (closing_.load() || !data || bytes == 0) return false;
+    std::lock_guard<std::recursive_mutex> live(live_lock_);
+    std::lock_guard<std::mutex> core(core_lock_);
+    if (!buffer_) return false;
+    // A muted buffer stays at -10000; the volume then waits to be restored on unmute.
+    if (audible_.load())
+        buffer_->set_volume(volume);
+    else
+        saved_volume_.store(std::clamp(volume, SoundBuffer::kMinVolume, SoundBuffer::kMaxVolume));
+
+    std::lock_guard<std::mutex> q(queue_lock_);
+    if (live_.load()) {
+        Item item;
+        item.pcm.resize(bytes);
+        for (uint32_t i = 0; i < bytes; ++i) item.pcm[i] = mulaw_to_linear(data[i]);
+        item.timestamp = timestamp;
+        queue_.push_back(std::move(item));
+    } else {
+        held_.emplace_back(data, data + bytes);
+        while (held_.size() > kMaxHeldPieces) held_.pop_front();
+    }
+    return true;
+}
+
+void CAudioPlay::write_at_cursor_locked(const void* data, uint32_t bytes) {
+    buffer_->write(write_cursor_, data, bytes);
+    write_cursor_ = static_cast<uint32_t>((uint64_t{write_cursor_} + bytes) % kBufferSize);
+}
+
+void CAudioPlay::update_clock(int64_t timestamp) {
+    if (!audible_.load() || !clock_ || clock_->load() == 0) return;
+    const uint32_t ahead = (write_cursor_ + kBufferSize - last_play_cursor_) % kBufferSize;
+    clock_->store(audio_clock_from(timestamp, ahead));
+}
+
+void CAudioPlay::feed_once() {
+    std::lock_guard<std::mutex> core(core_lock_);
+    if (!buffer_) return;
+    uint32_t play = 0;
+    if (!buffer_->get_play_cursor(&play)) return;
+    const uint32_t moved = (play + kBufferSize - last_play_cursor_) % kBufferSize;
+    const uint32_t jump = std::min(moved, kBufferSize - moved);
+    // A jump means the cursors no longer describe the buffer: sit this period out, and take the
+    // new cursor as the base so that the next period feeds again.
+    last_play_cursor_ = play;
+    if (jump > kMaxCursorJump) return;
+
+    const uint32_t free_space = (play + kBufferSize - write_cursor_) % kBufferSize;
+    const uint32_t buffered = kBufferSize - free_space;
+    const uint32_t writable = static_cast<uint32_t>(free_space * 0.99);
+
+    uint32_t budget = writable - writable % 2;
+    uint32_t written = 0;
+    bool empty;
+    {
+        std::lock_guard<std::mutex> q(queue_lock_);
+        while (budget > 0 && !queue_.empty()) {
+            Item& item = queue_.front();
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(budget, item.remaining()));
+            write_at_cursor_locked(reinterpret_cast<const uint8_t*>(item.pcm.data()) + item.read, n);
+            item.read += n;
+            budget -= n;
+            written += n;
+            if (item.remaining() == 0) {
+                const int64_t timestamp = item.timestamp;
+                queue_.pop_front();
+                update_clock(timestamp);
+            }
+        }
+        empty = queue_.empty();
+    }
+    if (written > 0) underrun_.store(false);
+    // Silence keeps the buffer from playing old sound again when the data runs out. It follows
+    // this period's data and stays within the space the data left.
+    if (empty && buffered + written <= kRefillThreshold) {
+        const uint32_t silence = std::min(budget, kRefillThreshold);
+        if (silence > 0) {
+            write_at_cursor_locked(nullptr, silence);
+            underrun_.store(true);
+        }
+    }
+}
+
+uint32_t CAudioPlay::write_cursor() const {
+    std::lock_guard<std::mutex> core(core_lock_);
+    return write_cursor_;
+}
+
+uint32_t CAudioPlay::last_play_cursor() const {
+    std::lock_guard<std::mutex> core(core_lock_);
+    return last_play_cursor_;
+}
+
+size_t CAudioPlay::queued_items() const {
+    std::lock_guard<std::mutex> q(queue_lock_);
+    return queue_.size();
+}
+
+size_t CAudioPlay::queued_bytes() const {
+    std::lock_guard<std::mutex> q(queue_lock_);
+    size_t n = 0;
+    for (const Item& item : queue_) n += item.remaining();
+    return n;
+}
+
+size_t CAudioPlay::held_pieces() const {
+    std::lock_guard<std::mutex> q(queue_lock_);
+    return held_.size();
+}
+
+}  // namespace kov

@@ -1,0 +1,480 @@
+#include "engine/media_transform.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/ffmpeg_wrapper.h"
+#include "platform/ms_clock.h"
+
+namespace kov {
+
+namespace {
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The wait step (ms per 10 ms of budget) of the frame-rate table; 0 = no wait for this rate.
+int step_for(int32_t frame_rate, std::initializer_list<std::pair<int32_t, int>> rows) {
+    for (const auto& r : rows)
+        if (r.first == frame_rate) return r.second;
+    return 0;
+}
+
+}  // namespace
+
+PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, int64_t budget, bool audio_clock) {
+    PacingPlan plan;
+    if (frame_rate <= 0) return plan;
+    auto sleep = [&](int64_t b, int step) {
+        if (step) {
+            plan.kind = PacingPlan::Sleep;
+            plan.budget = b;
+            plan.step = step;
+        }
+    };
+    if (speed == 2) {
+        sleep(budget / 2, step_for(frame_rate, {{5, 8}, {10, 7}, {15, 6}, {30, 3}}));
+    } else if (speed > 2) {
+        sleep(budget / speed, step_for(frame_rate, {{5, 8}, {10, 4}, {15, 2}}));
+    } else if (speed == 1) {
+        if (audio_clock)
+            plan.kind = PacingPlan::ClockWait;
+        else
+            sleep(budget, frame_rate == 5 ? 9 : frame_rate == 10 ? 8 : 7);
+    } else if (speed < 0) {
+        sleep(budget * std::abs(speed), step_for(frame_rate, {{5, 9}, {10, 9}, {15, 9}, {30, 10}}));
+    }
+    return plan;
+}
+
+c_ruza_media_transform::c_ruza_media_transform() {
+    m_run_event.set();
+    m_data_event.reset();
+}
+
+c_ruza_media_transform::~c_ruza_media_transform() {
+    stop(true);
+    flush();
+}
+
+void c_ruza_media_transform::set_render_callback(RenderCallback callback, void* context) {
+    m_callback = callback;
+    m_callback_context = context;
+}
+
+void c_ruza_media_transform::set_codec_factory(CodecFactory factory) {
+    m_codec_factory = std::move(factory);
+}
+
+void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_started,
+                                   std::atomic<int32_t>* state,
+                                   std::atomic<uint8_t>* enable_audio) {
+    m_waiting = 0;
+    m_waited_timestamp = -1;
+    if (m_decode_thread.joinable()) return;
+    set_shown(ShownFrame{});
+    m_global_ts = clock;
+    m_clock_started = clock_started;
+    m_state = state;
+    m_enable_audio = enable_audio;
+    m_stop = 0;
+    m_run_flag = 1;
+    m_data_event.reset();
+    m_have_deadline = false;
+    if (state && state->load() == 4) {
+        m_fill_index = 0;
+        m_display_index = 0;
+        m_backward[0].ready = 0;
+        m_backward[1].ready = 0;
+    }
+    m_decode_thread = std::thread(&c_ruza_media_transform::do_decode, this);
+}
+
+void c_ruza_media_transform::stop(bool flush_queues) {
+    if (m_stop.load()) return;
+    m_stop = 1;
+    // Wake both threads wherever they sleep: on an empty queue, paused, or between polls.
+    m_data_event.set();
+    m_run_event.set();
+    if (m_decode_thread.joinable()) m_decode_thread.join();
+    if (m_display_thread.joinable()) m_display_thread.join();
+    if (flush_queues) flush();
+    m_clock_started = nullptr;
+}
+
+void c_ruza_media_transform::push(std::unique_ptr<MediaSample> sample) {
+    if (!sample) return;
+    {
+        // Until a picture is shown, the position queries report where reading restarted.
+        std::lock_guard<std::mutex> g(m_shown_lock);
+        if (m_shown.chunk_position == -1 && m_shown.info_position == -1 && m_shown.timestamp == 0) {
+            m_shown.chunk_position = sample->chunk_position;
+            m_shown.info_position = sample->info_position;
+            m_shown.info_position_copy = sample->info_position_copy;
+            m_shown.position_offset = sample->position_offset;
+            m_shown.timestamp = sample->timestamp;
+            m_shown.time_offset = sample->time_offset;
+            m_shown.extra_hour = sample->extra_hour;
+        }
+    }
+    std::lock_guard<std::mutex> g(m_input_lock);
+    m_input.push_back(std::move(sample));
+    m_data_event.set();
+}
+
+void c_ruza_media_transform::flush() {
+    {
+        std::lock_guard<std::mutex> g(m_input_lock);
+        m_input.clear();
+    }
+    clear_backward_queues();
+}
+
+void c_ruza_media_transform::clear_backward_queues() {
+    for (auto& q : m_backward) {
+        std::lock_guard<std::mutex> g(q.lock);
+        q.pictures.clear();
+    }
+}
+
+void c_ruza_media_transform::set_shown(const ShownFrame& f) {
+    std::lock_guard<std::mutex> g(m_shown_lock);
+    m_shown = f;
+}
+
+int64_t c_ruza_media_transform::get_shown_info_position() {
+    std::lock_guard<std::mutex> g(m_shown_lock);
+    return m_shown.info_position;
+}
+int64_t c_ruza_media_transform::get_shown_chunk_position() {
+    std::lock_guard<std::mutex> g(m_shown_lock);
+    return m_shown.chunk_position;
+}
+int64_t c_ruza_media_transform::get_shown_info_position_copy() {
+    std::lock_guard<std::mutex> g(m_shown_lock);
+    return m_shown.info_position_copy;
+}
+int64_t c_ruza_media_transform::get_shown_position_offset() {
+    std::lock_guard<std::mutex> g(m_shown_lock);
+    return m_shown.position_offset;
+}
+int64_t c_ruza_media_transform::get_shown_timestamp() {
+    std::lock_guard<std::mutex> g(m_shown_lock);
+    return m_shown.timestamp;
+}
+void c_ruza_media_transform::get_shown_time_adjustment(int32_t* time_offset, int32_t* extra_hour) {
+    std::lock_guard<std::mutex> g(m_shown_lock);
+    if (time_offset) *time_offset = m_shown.time_offset;
+    if (extra_hour) *extra_hour = m_shown.extra_hour;
+}
+
+int32_t c_ruza_media_transform::get_queue_length() {
+    std::lock_guard<std::mutex> g(m_input_lock);
+    return static_cast<int32_t>(m_input.size());
+}
+
+void c_ruza_media_transform::set_run(bool run) {
+    m_run_flag = run ? 1 : 0;
+    if (run) {
+        m_have_deadline = false;
+        m_run_event.set();
+    } else {
+        m_run_event.reset();
+    }
+}
+
+void c_ruza_media_transform::set_step(bool on, int64_t target) {
+    m_step_target = target;
+    m_step_mode = on ? 1 : 0;
+}
+
+void c_ruza_media_transform::set_speed(int32_t speed) { m_speed = speed; }
+
+uint8_t c_ruza_media_transform::get_flag() { return m_flag.load(); }
+void c_ruza_media_transform::set_flag(uint8_t value) { m_flag = value; }
+
+int64_t c_ruza_media_transform::peek_next_timestamp() {
+    std::lock_guard<std::mutex> g(m_input_lock);
+    return m_input.empty() ? -1 : m_input.front()->timestamp;
+}
+
+bool c_ruza_media_transform::is_waiting() { return m_waiting.load() != 0; }
+int64_t c_ruza_media_transform::get_waited_timestamp() {
+    return m_waiting.load() ? m_waited_timestamp.load() : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decode thread
+
+void c_ruza_media_transform::do_decode() {
+    AlignedBuffer input(kInputBufferSize);
+    std::unique_ptr<I_A_Codec> codec;
+    {
+        std::lock_guard<std::mutex> g(codec_lock());
+        codec = m_codec_factory ? m_codec_factory() : std::make_unique<CFFMpegWrapper>();
+        if (codec) codec->open_codec(false);
+    }
+
+    int picture_counter = 0;
+    bool key_flag = false;
+    bool first_group = false;
+    const bool backward = m_state && m_state->load() == 4;
+
+    while (!m_stop.load()) {
+        std::unique_ptr<MediaSample> sample;
+        {
+            std::unique_lock<std::mutex> l(m_input_lock);
+            if (m_input.empty()) {
+                m_data_event.reset();
+                l.unlock();
+                m_data_event.wait();
+                continue;
+            }
+            sample = std::move(m_input.front());
+            m_input.pop_front();
+        }
+        if (!key_flag) key_flag = sample->key_frame != 0;
+        // A payload that does not fit the input buffer is dropped undecoded.
+        if (!input || !codec || !sample->payload || sample->payload_size > kInputBufferSize)
+            continue;
+        std::memcpy(input.data(), sample->payload.data(), sample->payload_size);
+        std::memset(input.data() + sample->payload_size, 0, AlignedBuffer::kSpare);
+
+        const uint8_t* data = input.data();
+        int32_t remaining = static_cast<int32_t>(sample->payload_size);
+        bool presented = false;
+        while (remaining >= 4 && !m_stop.load()) {
+            DecodeCall call;
+            call.data = data;
+            call.size = remaining;
+            const bool ok = codec->decode_frame(&call);
+            if (ok && call.got_picture) {
+                // Warm-up: the first sample of a run goes through the decoder three times and
+                // only its third picture is used.
+                if (picture_counter < 2) {
+                    ++picture_counter;
+                    continue;
+                }
+                const uint8_t* planes[3] = {call.planes[0], call.planes[1], call.planes[2]};
+                FrameInfo info;
+                info.planes = planes;
+                info.width = call.width;
+                info.height = call.height;
+                info.luma_stride = call.strides[0];
+                info.chroma_stride = call.strides[1];
+                info.channel = sample->channel;
+                info.picture_count = 1;
+                info.date_time = sample->date_time;
+                std::memcpy(info.text, sample->text, sizeof info.text);
+                info.time_offset = sample->time_offset;
+                info.extra_hour = sample->extra_hour;
+                info.frame_rate = sample->frame_rate;
+                info.chunk_position = sample->chunk_position;
+                info.info_position = sample->info_position;
+                info.info_position_copy = sample->info_position_copy;
+                info.timestamp = sample->timestamp;
+                info.position_offset = sample->position_offset;
+                info.gsensor_x = sample->gsensor_x;
+                info.gsensor_y = sample->gsensor_y;
+                info.gsensor_z = sample->gsensor_z;
+                info.speed = sample->speed;
+                info.latitude = sample->latitude;
+                info.longitude = sample->longitude;
+                info.status = sample->status;
+
+                if (backward) {
+                    buffer_backward(info, &key_flag, &first_group);
+                } else {
+                    anchor_clock(*sample, info.timestamp);
+                    if (m_callback && !m_stop.load()) present_forward(*sample, info);
+                }
+                m_run_event.wait();
+                presented = true;
+            }
+            if (call.consumed <= 0) break;
+            data += call.consumed;
+            remaining -= call.consumed;
+            if (presented && m_speed.load() > 1) break;
+        }
+    }
+
+    input.reset();
+    std::lock_guard<std::mutex> g(codec_lock());
+    if (codec) codec->close_codec();
+    codec.reset();
+}
+
+void c_ruza_media_transform::anchor_clock(const MediaSample& sample, int64_t timestamp) {
+    if (!m_global_ts) return;
+    const bool started = m_clock_started && m_clock_started->load() != 0;
+    if (!started || m_global_ts->load() == 0 || sample.clock_reset == 1) {
+        m_global_ts->store(timestamp);
+        if (m_clock_started) m_clock_started->store(1);
+    }
+}
+
+void c_ruza_media_transform::present(const MediaSample*, const FrameInfo& info) {
+    ShownFrame f;
+    f.chunk_position = info.chunk_position;
+    f.info_position = info.info_position;
+    f.info_position_copy = info.info_position_copy;
+    f.position_offset = info.position_offset;
+    f.timestamp = info.timestamp;
+    f.time_offset = info.time_offset;
+    f.extra_hour = info.extra_hour;
+    set_shown(f);
+    if (!m_stop.load() && m_callback) m_callback(info, m_callback_context);
+}
+
+void c_ruza_media_transform::present_forward(const MediaSample& sample, FrameInfo& info) {
+    if (m_step_mode.load()) {
+        const int64_t target = m_step_target.load();
+        if (target == -1 || info.timestamp >= target) {
+            m_run_event.reset();
+            m_step_mode = 0;
+            m_step_target = -1;
+            present(&sample, info);
+        }
+        return;  // pictures below the target are decoded and dropped
+    }
+    const uint32_t t0 = time_get_time();
+    present(&sample, info);
+    const uint32_t t1 = time_get_time();
+    if (m_state && m_state->load() == 3) pace_forward(info, t0, t1);
+}
+
+bool c_ruza_media_transform::sleep_budget(int64_t budget, int step) {
+    for (int64_t left = budget; left > 0; left -= 10) {
+        if (!running()) return false;
+        sleep_ms(step);
+    }
+    return running();
+}
+
+void c_ruza_media_transform::pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1) {
+    const int32_t fr = info.frame_rate;
+    if (fr <= 0) return;
+    const int64_t budget = 1000 / fr + static_cast<int64_t>(t0) - static_cast<int64_t>(t1);
+    const bool audio_clock = m_enable_audio && m_enable_audio->load();
+    const PacingPlan plan = forward_pacing(m_speed.load(), fr, budget, audio_clock);
+    switch (plan.kind) {
+    case PacingPlan::Sleep: sleep_budget(plan.budget, plan.step); break;
+    case PacingPlan::ClockWait: wait_for_clock(info.timestamp); break;
+    case PacingPlan::None: break;
+    }
+}
+
+void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
+    if (!m_global_ts) return;
+    m_waited_timestamp = timestamp;
+    m_waiting = 1;
+    while (!m_stop.load()) {
+        const int64_t clock = m_global_ts->load();
+        if (timestamp <= clock + kAudioLeadMs) break;
+        if (timestamp > clock + kAudioResyncMs) {
+            m_global_ts->store(timestamp - kAudioLeadMs);
+            break;
+        }
+        sleep_ms(2);
+    }
+    m_waiting = 0;
+    m_waited_timestamp = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Backward play: the decode thread fills one queue while the display thread shows the other.
+
+void c_ruza_media_transform::buffer_backward(const FrameInfo& info, bool* key_flag,
+                                             bool* first_group) {
+    if (*key_flag && *first_group) {
+        int32_t fill = m_fill_index.load();
+        m_backward[fill].ready = 1;
+        fill ^= 1;
+        m_fill_index = fill;
+        while (m_backward[fill].ready.load() && !m_stop.load()) sleep_ms(33);
+        if (m_stop.load()) return;
+        if (!m_display_thread.joinable())
+            m_display_thread = std::thread(&c_ruza_media_transform::do_backward_display, this);
+        *key_flag = false;
+    } else if (!*first_group) {
+        *first_group = true;
+    }
+
+    auto entry = std::make_unique<BackwardPicture>();
+    entry->info = info;
+    const size_t luma = static_cast<size_t>(info.luma_stride) * info.height;
+    const size_t chroma = static_cast<size_t>(info.chroma_stride) * (info.height / 2);
+    if (!entry->y.allocate(luma) || !entry->u.allocate(chroma) || !entry->v.allocate(chroma)) return;
+    if (info.planes[0]) std::memcpy(entry->y.data(), info.planes[0], luma);
+    if (info.planes[1]) std::memcpy(entry->u.data(), info.planes[1], chroma);
+    if (info.planes[2]) std::memcpy(entry->v.data(), info.planes[2], chroma);
+    entry->planes[0] = entry->y.data();
+    entry->planes[1] = entry->u.data();
+    entry->planes[2] = entry->v.data();
+    entry->info.planes = entry->planes;
+    BackwardQueue& q = m_backward[m_fill_index.load()];
+    std::lock_guard<std::mutex> g(q.lock);
+    q.pictures.push_front(std::move(entry));
+}
+
+void c_ruza_media_transform::do_backward_display() {
+    while (!m_stop.load()) {
+        const int32_t index = m_display_index.load();
+        BackwardQueue& q = m_backward[index];
+        if (!q.ready.load()) {
+            sleep_ms(33);
+            continue;
+        }
+        while (!m_stop.load()) {
+            std::unique_ptr<BackwardPicture> entry;
+            {
+                std::lock_guard<std::mutex> g(q.lock);
+                if (q.pictures.empty()) break;
+                entry = std::move(q.pictures.front());
+                q.pictures.pop_front();
+            }
+            const FrameInfo& info = entry->info;
+            if (m_global_ts) {
+                const bool started = m_clock_started && m_clock_started->load() != 0;
+                if (!started || m_global_ts->load() == 0) {
+                    m_global_ts->store(info.timestamp);
+                    if (m_clock_started) m_clock_started->store(1);
+                }
+            }
+            if (m_step_mode.load()) {
+                const int64_t target = m_step_target.load();
+                if (target == -1 || info.timestamp == target) {
+                    m_run_event.reset();
+                    m_step_mode = 0;
+                    m_step_target = -1;
+                    present(nullptr, info);
+                }
+            } else {
+                const uint32_t t0 = time_get_time();
+                present(nullptr, info);
+                const uint32_t t1 = time_get_time();
+                if (info.frame_rate > 0) {
+                    const int64_t budget = (static_cast<int64_t>(t0) + 1000 / info.frame_rate -
+                                            static_cast<int64_t>(t1)) * 5;
+                    const int32_t speed = m_speed.load();
+                    if (speed == 1)
+                        sleep_budget(budget, 10);
+                    else if (speed < 1)
+                        sleep_budget(budget * std::abs(speed), 10);
+                    else if (speed == 2)
+                        sleep_budget(budget / 2, 9);
+                    else
+                        sleep_budget(budget / 4, 9);
+                }
+            }
+            if (m_global_ts && info.timestamp > m_global_ts->load() + kAudioLeadMs)
+                m_global_ts->store(info.timestamp);
+            m_run_event.wait();
+        }
+        if (m_stop.load()) break;
+        q.ready = 0;
+        m_display_index = index ^ 1;
+    }
+}
+
+}  // namespace kov

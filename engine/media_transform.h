@@ -1,0 +1,162 @@
+#pragma once
+// The stage between the media source and the renderer: it queues the samples that the read thread
+// pushes, decodes them on its own thread and presents every picture through the render callback,
+// paced against the frame rate or the playback clock. Backward play buffers the pictures of one
+// group and shows them in reverse order on a second thread.
+//
+// Samples whose payload is larger than the input buffer (kInputBufferSize, 1280 x 1024 x 3 bytes)
+// are dropped without being decoded: the decoder could not take them whole, and a cut frame would
+// only show garbage.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/engine_types.h"
+#include "engine/i_a_codec.h"
+#include "engine/i_media_transform.h"
+#include "platform/manual_reset_event.h"
+
+namespace kov {
+
+// What the decode thread does after presenting a forward picture (state 3, not stepping).
+struct PacingPlan {
+    enum Kind { None, Sleep, ClockWait };
+    Kind kind = None;
+    int64_t budget = 0;  // Sleep: ms of budget, slept as `step` ms for every 10 ms (rounded up)
+    int step = 0;
+};
+// budget: the frame duration (1000 / frame rate) less the time spent presenting.
+PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, int64_t budget, bool audio_clock);
+
+class c_ruza_media_transform : public I_media_transform {
+public:
+    // The largest payload the decode thread takes (a 1280 x 1024 picture at 3 bytes per pixel).
+    static constexpr uint32_t kInputBufferSize = 3932160;
+    // The clock may run this far behind the picture before the decode thread waits for it.
+    static constexpr int64_t kAudioLeadMs = 240;
+    // A picture this far ahead of the clock re-anchors the clock instead of waiting.
+    static constexpr int64_t kAudioResyncMs = 1740;
+
+    using CodecFactory = std::function<std::unique_ptr<I_A_Codec>()>;
+
+    c_ruza_media_transform();
+    ~c_ruza_media_transform() override;                                              // slot 0
+
+    void start(Clock* clock, std::atomic<uint8_t>* clock_started, std::atomic<int32_t>* state,
+               std::atomic<uint8_t>* enable_audio) override;                         // 1
+    void stop(bool flush) override;                                                  // 2
+    void push(std::unique_ptr<MediaSample> sample) override;                         // 3
+    void flush() override;                                                           // 4
+    int64_t get_shown_info_position() override;                                      // 5
+    int64_t get_shown_chunk_position() override;                                     // 6
+    int64_t get_shown_info_position_copy() override;                                 // 7
+    int64_t get_shown_position_offset() override;                                    // 8
+    int64_t get_shown_timestamp() override;                                          // 9
+    void get_shown_time_adjustment(int32_t* time_offset, int32_t* extra_hour) override;  // 10
+    int32_t get_queue_length() override;                                             // 11
+    void set_run(bool run) override;                                                 // 12
+    void set_step(bool on, int64_t target) override;                                 // 13
+    void set_speed(int32_t speed) override;                                          // 14
+    uint8_t get_flag() override;                                                     // 15
+    void set_flag(uint8_t value) override;                                           // 16
+    int64_t peek_next_timestamp() override;                                          // 17
+    bool is_waiting() override;                                                      // 18
+    int64_t get_waited_timestamp() override;                                         // 19
+
+    void set_render_callback(RenderCallback callback, void* context) override;
+
+    // Decoders are made by this factory (a CFFMpegWrapper unless replaced). Set it while stopped.
+    void set_codec_factory(CodecFactory factory);
+
+    int32_t get_speed() const { return m_speed.load(); }
+    bool is_stopped() const { return m_stop.load() != 0; }
+
+private:
+    // One picture kept for backward display: the frame info with its own copy of the planes.
+    struct BackwardPicture {
+        FrameInfo info;
+        AlignedBuffer y, u, v;
+        const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+    };
+    struct BackwardQueue {
+        std::mutex lock;
+        std::deque<std::unique_ptr<BackwardPicture>> pictures;  // newest at the front
+        std::atomic<int32_t> ready{0};
+    };
+    struct ShownFrame {
+        int64_t chunk_position = -1;
+        int64_t info_position = -1;
+        int64_t info_position_copy = -1;
+        int64_t position_offset = -1;
+        int64_t timestamp = 0;
+        int32_t time_offset = -1;
+        int32_t extra_hour = -1;
+    };
+
+    void do_decode();
+    void do_backward_display();
+
+    // Forward presenting: clock anchor, step mode, callback, pacing.
+    void anchor_clock(const MediaSample& sample, int64_t timestamp);
+    void present_forward(const MediaSample& sample, FrameInfo& info);
+    void present(const MediaSample* sample, const FrameInfo& info);
+    void pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1);
+    void wait_for_clock(int64_t timestamp);
+    void buffer_backward(const FrameInfo& info, bool* key_flag, bool* first_group);
+
+    // Sleeps `step` ms for every 10 ms of budget while running; false when stopped or paused.
+    bool sleep_budget(int64_t budget, int step);
+    // Sleeps until the deadline in short slices while running.
+    void sleep_until_deadline(uint32_t deadline);
+    // Deadline pacing: the time the next picture is due at this frame duration.
+    void pace_to_deadline(uint32_t t0, double frame_ms);
+    bool running() const { return m_stop.load() == 0 && m_run_flag.load() != 0; }
+    void clear_backward_queues();
+    void set_shown(const ShownFrame& f);
+
+    RenderCallback m_callback = nullptr;
+    void* m_callback_context = nullptr;
+    CodecFactory m_codec_factory;
+
+    std::atomic<uint8_t> m_stop{1};
+    ManualResetEvent m_run_event;
+    std::atomic<uint8_t> m_run_flag{1};
+    std::atomic<uint8_t> m_step_mode{0};
+    std::atomic<int64_t> m_step_target{-1};
+    std::atomic<int32_t> m_speed{1};
+    std::atomic<uint8_t> m_flag{0};
+
+    Clock* m_global_ts = nullptr;
+    std::atomic<uint8_t>* m_clock_started = nullptr;
+    std::atomic<int32_t>* m_state = nullptr;
+    std::atomic<uint8_t>* m_enable_audio = nullptr;
+
+    std::atomic<uint8_t> m_waiting{0};
+    std::atomic<int64_t> m_waited_timestamp{-1};
+
+    std::mutex m_input_lock;
+    std::deque<std::unique_ptr<MediaSample>> m_input;
+    ManualResetEvent m_data_event;
+
+    std::mutex m_shown_lock;
+    ShownFrame m_shown;
+
+    BackwardQueue m_backward[2];
+    std::atomic<int32_t> m_fill_index{0};
+    std::atomic<int32_t> m_display_index{0};
+
+    // Deadline of the next forward picture (ms, time_get_time); 0 = none yet.
+    uint32_t m_next_deadline = 0;
+    std::atomic<bool> m_have_deadline{false};
+
+    std::thread m_decode_thread;
+    std::thread m_display_thread;  // started by the decode thread, joined by stop() after it
+};
+
+}  // namespace kov

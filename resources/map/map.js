@@ -1,0 +1,294 @@
+// The map panel's page. The program calls animate(longitude, latitude) with each new position;
+// the page draws the route so far, the current position, a coordinate grid and a scale.
+// It needs no network: map tiles are shown only when a tile address template is given as the
+// "tiles" query item (e.g. ?tiles=https://tile.example.org/{z}/{x}/{y}.png). When the map
+// library is missing the page draws the same on a plain canvas.
+(function () {
+  'use strict';
+
+  var params = new URLSearchParams(window.location.search);
+  var tiles = params.get('tiles') || '';
+  var attribution = params.get('attribution') || '';
+
+  var BREAK_DEGREES = 0.5;  // a jump this far starts a new piece of route (another record)
+  var FIRST_ZOOM = 16;
+  var MAX_GRID_LINES = 60;
+
+  var segments = [];  // pieces of route, each a list of [lat, lon]
+  var current = null;
+  var follow = true;
+  var pointCount = 0;
+
+  var note = document.getElementById('note');
+  var followButton = document.getElementById('follow');
+
+  function setNote(text) { note.textContent = text; }
+
+  function escapeHtml(text) {
+    return text.replace(/[&<>"']/g, function (c) {
+      return { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c];
+    });
+  }
+
+  // Grid spacing in degrees for a view `span` degrees across: three or more lines.
+  function gridStep(span) {
+    var steps = [30, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001,
+                 0.0005, 0.0002, 0.0001, 0.00005, 0.00002, 0.00001];
+    for (var i = 0; i < steps.length; ++i) {
+      if (span / steps[i] >= 3) return steps[i];
+    }
+    return steps[steps.length - 1];
+  }
+
+  function decimalsOf(step) {
+    return Math.max(0, Math.ceil(-Math.log10(step) - 1e-9));
+  }
+
+  // The grid values of [low, high] for a step, as numbers of the step (no drift).
+  function gridValues(low, high, step) {
+    var values = [];
+    var first = Math.ceil(low / step), last = Math.floor(high / step);
+    for (var k = first; k <= last && values.length < MAX_GRID_LINES; ++k) values.push(k * step);
+    return values;
+  }
+
+  function setFollow(on) {
+    follow = on;
+    followButton.className = on ? 'on' : '';
+  }
+
+  function addPosition(lon, lat) {
+    var last = current;
+    current = [lat, lon];
+    if (!last || Math.abs(last[0] - lat) > BREAK_DEGREES || Math.abs(last[1] - lon) > BREAK_DEGREES)
+      segments.push([]);
+    segments[segments.length - 1].push(current);
+    ++pointCount;
+  }
+
+  // ---- with the map library ----
+  function leafletView() {
+    var map = L.map('map', { minZoom: 1, maxZoom: 19, attributionControl: !!tiles,
+                             worldCopyJump: false }).setView([20, 0], 1);
+    if (tiles) {
+      L.tileLayer(tiles, { maxZoom: 19, attribution: escapeHtml(attribution) }).addTo(map);
+    }
+    L.control.scale({ metric: true, imperial: true, maxWidth: 110 }).addTo(map);
+    var grid = L.layerGroup().addTo(map);
+    var route = L.polyline([], { color: '#ff1b26', weight: 3, opacity: 0.9, interactive: false })
+        .addTo(map);
+    var marker = null;
+
+    function label(lat, lon, text, anchor) {
+      return L.marker([lat, lon], {
+        interactive: false, keyboard: false,
+        icon: L.divIcon({ className: 'grid-label', html: text, iconSize: null, iconAnchor: anchor })
+      });
+    }
+
+    function drawGrid() {
+      grid.clearLayers();
+      var b = map.getBounds();
+      var south = Math.max(b.getSouth(), -85), north = Math.min(b.getNorth(), 85);
+      var west = Math.max(b.getWest(), -180), east = Math.min(b.getEast(), 180);
+      var step = gridStep(Math.min(north - south, east - west));
+      var d = decimalsOf(step);
+      var style = { color: '#5a5a5a', weight: 1, opacity: 0.8, interactive: false };
+      gridValues(south, north, step).forEach(function (lat) {
+        L.polyline([[lat, west], [lat, east]], style).addTo(grid);
+        label(lat, west, lat.toFixed(d), [-2, 12]).addTo(grid);
+      });
+      gridValues(west, east, step).forEach(function (lon) {
+        L.polyline([[south, lon], [north, lon]], style).addTo(grid);
+        label(north, lon, lon.toFixed(d), [-2, -2]).addTo(grid);
+      });
+    }
+
+    map.on('moveend zoomend resize', drawGrid);
+    map.on('dragstart', function () { setFollow(false); });
+    drawGrid();
+
+    return {
+      name: 'leaflet',
+      update: function (first) {
+        route.setLatLngs(segments);
+        if (!marker) {
+          marker = L.circleMarker(current, { radius: 6, color: '#ffffff', weight: 2,
+                                             fillColor: '#ff1b26', fillOpacity: 1,
+                                             interactive: false }).addTo(map);
+        } else {
+          marker.setLatLng(current);
+        }
+        if (first) map.setView(current, FIRST_ZOOM, { animate: false });
+        else if (follow) map.panTo(current, { animate: true, duration: 0.5 });
+      },
+      centre: function () { if (current) map.panTo(current); },
+      view: function () { var c = map.getCenter(); return { lat: c.lat, lon: c.lng, zoom: map.getZoom() }; }
+    };
+  }
+
+  // ---- without it: the same on a canvas (Web Mercator) ----
+  function plainView() {
+    document.getElementById('map').hidden = true;
+    var canvas = document.getElementById('plain');
+    canvas.hidden = false;
+    var ctx = canvas.getContext('2d');
+    var view = { lat: 20, lon: 0, zoom: 1 };
+    var width = 0, height = 0;
+
+    function clampLat(lat) { return Math.max(-85.05, Math.min(85.05, lat)); }
+    function worldSize(z) { return 256 * Math.pow(2, z); }
+    function project(lat, lon, z) {
+      var s = worldSize(z), sin = Math.sin(clampLat(lat) * Math.PI / 180);
+      return { x: (lon + 180) / 360 * s, y: (0.5 - Math.log((1 + sin) / (1 - sin)) / (4 * Math.PI)) * s };
+    }
+    function unproject(x, y, z) {
+      var s = worldSize(z), n = Math.PI - 2 * Math.PI * y / s;
+      return { lat: 180 / Math.PI * Math.atan(Math.sinh(n)), lon: x / s * 360 - 180 };
+    }
+    function toScreen(lat, lon) {
+      var c = project(view.lat, view.lon, view.zoom), p = project(lat, lon, view.zoom);
+      return { x: p.x - c.x + width / 2, y: p.y - c.y + height / 2 };
+    }
+    function fromScreen(x, y) {
+      var c = project(view.lat, view.lon, view.zoom);
+      return unproject(c.x + x - width / 2, c.y + y - height / 2, view.zoom);
+    }
+
+    function drawScale() {
+      var metresPerPixel = 156543.03392 * Math.cos(view.lat * Math.PI / 180) / Math.pow(2, view.zoom);
+      var target = metresPerPixel * 100;
+      var p = Math.pow(10, Math.floor(Math.log10(target))), d = target / p;
+      var metres = (d >= 5 ? 5 : d >= 2 ? 2 : 1) * p;
+      var px = metres / metresPerPixel;
+      var x = 8, y = height - 10;
+      ctx.strokeStyle = '#dddddd';
+      ctx.lineWidth = 2;
+      ctx.beginPath();
+      ctx.moveTo(x, y - 6); ctx.lineTo(x, y); ctx.lineTo(x + px, y); ctx.lineTo(x + px, y - 6);
+      ctx.stroke();
+      ctx.fillStyle = '#e1e1e1';
+      ctx.font = '10px Arial, sans-serif';
+      ctx.fillText(metres >= 1000 ? (metres / 1000) + ' km' : metres + ' m', x + 3, y - 4);
+    }
+
+    function draw() {
+      var ratio = window.devicePixelRatio || 1;
+      width = canvas.clientWidth; height = canvas.clientHeight;
+      if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
+        canvas.width = Math.round(width * ratio); canvas.height = Math.round(height * ratio);
+      }
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      ctx.fillStyle = '#2b2b2b';
+      ctx.fillRect(0, 0, width, height);
+
+      var nw = fromScreen(0, 0), se = fromScreen(width, height);
+      var south = Math.max(se.lat, -85), north = Math.min(nw.lat, 85);
+      var west = Math.max(nw.lon, -180), east = Math.min(se.lon, 180);
+      var step = gridStep(Math.min(north - south, east - west));
+      var d = decimalsOf(step);
+      ctx.strokeStyle = '#5a5a5a'; ctx.lineWidth = 1;
+      ctx.fillStyle = '#9a9a9a'; ctx.font = '9px Arial, sans-serif';
+      gridValues(south, north, step).forEach(function (lat) {
+        var y = Math.round(toScreen(lat, 0).y) + 0.5;
+        ctx.beginPath(); ctx.moveTo(0, y); ctx.lineTo(width, y); ctx.stroke();
+        ctx.fillText(lat.toFixed(d), 2, y + 10);
+      });
+      gridValues(west, east, step).forEach(function (lon) {
+        var x = Math.round(toScreen(0, lon).x) + 0.5;
+        ctx.beginPath(); ctx.moveTo(x, 0); ctx.lineTo(x, height); ctx.stroke();
+        ctx.fillText(lon.toFixed(d), x + 2, 10);
+      });
+
+      ctx.strokeStyle = '#ff1b26'; ctx.lineWidth = 3; ctx.lineJoin = 'round';
+      segments.forEach(function (seg) {
+        ctx.beginPath();
+        seg.forEach(function (p, i) {
+          var s = toScreen(p[0], p[1]);
+          if (i === 0) ctx.moveTo(s.x, s.y); else ctx.lineTo(s.x, s.y);
+        });
+        ctx.stroke();
+      });
+      if (current) {
+        var s = toScreen(current[0], current[1]);
+        ctx.beginPath(); ctx.arc(s.x, s.y, 6, 0, 2 * Math.PI);
+        ctx.fillStyle = '#ff1b26'; ctx.fill();
+        ctx.strokeStyle = '#ffffff'; ctx.lineWidth = 2; ctx.stroke();
+      }
+      drawScale();
+    }
+
+    function zoomAt(x, y, delta) {
+      var z = Math.max(1, Math.min(19, view.zoom + delta));
+      if (z === view.zoom) return;
+      var before = fromScreen(x, y);
+      view.zoom = z;
+      // keep the point under the mouse where it was
+      var after = toScreen(before.lat, before.lon);
+      var c = fromScreen(width / 2 + after.x - x, height / 2 + after.y - y);
+      view.lat = c.lat; view.lon = c.lon;
+      draw();
+    }
+
+    var drag = null;
+    canvas.addEventListener('mousedown', function (e) { drag = { x: e.clientX, y: e.clientY }; });
+    window.addEventListener('mouseup', function () { drag = null; });
+    window.addEventListener('mousemove', function (e) {
+      if (!drag) return;
+      var c = fromScreen(width / 2 - (e.clientX - drag.x), height / 2 - (e.clientY - drag.y));
+      view.lat = clampLat(c.lat); view.lon = c.lon;
+      drag = { x: e.clientX, y: e.clientY };
+      setFollow(false);
+      draw();
+    });
+    canvas.addEventListener('wheel', function (e) {
+      e.preventDefault();
+      zoomAt(e.offsetX, e.offsetY, e.deltaY < 0 ? 1 : -1);
+    }, { passive: false });
+    canvas.addEventListener('dblclick', function (e) { zoomAt(e.offsetX, e.offsetY, 1); });
+    window.addEventListener('keydown', function (e) {
+      if (e.key === '+' || e.key === '=') zoomAt(width / 2, height / 2, 1);
+      else if (e.key === '-') zoomAt(width / 2, height / 2, -1);
+    });
+    window.addEventListener('resize', draw);
+    draw();
+
+    return {
+      name: 'plain',
+      update: function (first) {
+        if (first) view.zoom = FIRST_ZOOM;
+        if (first || follow) { view.lat = current[0]; view.lon = current[1]; }
+        draw();
+      },
+      centre: function () { if (current) { view.lat = current[0]; view.lon = current[1]; draw(); } },
+      view: function () { return { lat: view.lat, lon: view.lon, zoom: view.zoom }; }
+    };
+  }
+
+  var renderer;
+  if (typeof L !== 'undefined' && L.map) {
+    renderer = leafletView();
+    setNote('Waiting for a position');
+  } else {
+    renderer = plainView();
+    setNote('Map library not found: plain view');
+  }
+  setFollow(true);
+  followButton.addEventListener('click', function () { setFollow(true); renderer.centre(); });
+
+  // Called by the program: longitude first, then latitude, in decimal degrees.
+  window.animate = function (lon, lat) {
+    lon = Number(lon); lat = Number(lat);
+    if (!isFinite(lon) || !isFinite(lat) || Math.abs(lat) > 90 || Math.abs(lon) > 180) return;
+    var first = current === null;
+    addPosition(lon, lat);
+    if (first && renderer.name === 'leaflet') setNote('');
+    renderer.update(first);
+  };
+
+  // For tests and diagnostics.
+  window.kovMapState = function () {
+    return { renderer: renderer.name, points: pointCount, segments: segments.length,
+             current: current, view: renderer.view(), tiles: !!tiles };
+  };
+})();

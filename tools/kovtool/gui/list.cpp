@@ -1,0 +1,92 @@
+// kovtool list FOLDER: the rows of the record file list, one JSON object per line, in row order.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/qt/locale_format.h"
+#include "tools/kovtool/command.h"
+#include "ui/main_view/record_file_list.h"
+
+namespace {
+
+std::string json_string(const QString& text) {
+    std::string out = "\"";
+    for (char c : text.toStdString()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+int run_list(const std::vector<std::string>& args);
+
+const kovtool::Command kList{
+    "list", "list the record files of a folder as the file list shows them",
+    "usage: kovtool list FOLDER [--locale NAME]\n"
+    "\n"
+    "Prints one JSON object per row of the record file list, in row order:\n"
+    "  {\"date\": TEXT, \"time\": TEXT, \"kind\": TEXT, \"path\": TEXT}\n"
+    "with the date, time and kind texts the list shows (system locale, or NAME such as\n"
+    "en_US, de_DE, ko_KR) and the row's file path.",
+    run_list};
+
+const kovtool::Registrar kRegister(kList);
+
+int run_list(const std::vector<std::string>& args) {
+    std::string folder, locale_name;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--locale") {
+            if (i + 1 >= args.size()) return kovtool::usage_error(kList, "--locale needs a name");
+            locale_name = args[++i];
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return kovtool::usage_error(kList, "unknown option " + args[i]);
+        } else if (folder.empty()) {
+            folder = args[i];
+        } else {
+            return kovtool::usage_error(kList, "one folder only");
+        }
+    }
+    if (folder.empty()) return kovtool::usage_error(kList, "no folder given");
+
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "kovtool";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    const QString path = QString::fromStdString(folder);
+    const QFileInfo info(path);
+    if (!info.exists()) return kovtool::input_error(folder, "no such folder");
+    if (!info.isDir()) return kovtool::input_error(folder, "not a folder");
+    if (!QDir(path).isReadable()) return kovtool::input_error(folder, "cannot read the folder");
+
+    const kov::LocalePictures locale =
+        locale_name.empty() ? kov::system_locale_pictures()
+                            : kov::locale_pictures(QLocale(QString::fromStdString(locale_name)));
+    QString with_slash = path;
+    if (!with_slash.endsWith(u'/')) with_slash += u'/';
+    for (const kov::RecordRow& row : kov::list_record_rows(with_slash, locale)) {
+        std::printf("{\"date\": %s, \"time\": %s, \"kind\": %s, \"path\": %s}\n",
+                    json_string(row.date).c_str(), json_string(row.time).c_str(),
+                    json_string(row.kind).c_str(), json_string(row.path).c_str());
+    }
+    return kovtool::kOk;
+}
+
+}  // namespace

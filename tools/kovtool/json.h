@@ -1,0 +1,113 @@
+#pragma once
+// Small helpers shared by the record commands: JSON values as kovtool prints them, and opening
+// a record file with a reason when it cannot be used.
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine_types.h"
+#include "engine/file_io.h"
+#include "engine/record_format.h"
+#include "tools/kovtool/command.h"
+
+namespace kovtool::json {
+
+// The shortest text that reads back as the same double. Values that came from single precision
+// (GPS figures) print as their float, so 48.1173f shows as 48.1173, not 48.11730194091797.
+inline std::string number(double v) {
+    char buf[64];
+    std::to_chars_result r;
+    const float f = static_cast<float>(v);
+    if (static_cast<double>(f) == v)
+        r = std::to_chars(buf, buf + sizeof buf, f);
+    else
+        r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, r.ptr);
+    if (s == "inf" || s == "-inf" || s == "nan" || s == "-nan") return "null";  // not JSON
+    return s;
+}
+
+// "YYYY-MM-DD hh:mm:ss" in quotes.
+inline std::string time_text(const kov::CalendarTime& t) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "\"%04u-%02u-%02u %02u:%02u:%02u\"", unsigned(t.year),
+                  unsigned(t.month), unsigned(t.day), unsigned(t.hour), unsigned(t.minute),
+                  unsigned(t.second));
+    return buf;
+}
+
+// A packed date-time as its calendar text, or null for 0 (no time).
+inline std::string packed_time_text(kov::PackedDateTime packed) {
+    if (packed == 0) return "null";
+    kov::CalendarTime t;
+    kov::packed_to_calendar(packed, &t);
+    return time_text(t);
+}
+
+template <typename T>
+std::string array(const std::vector<T>& values) {
+    std::string s = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) s += ", ";
+        s += std::to_string(values[i]);
+    }
+    return s + "]";
+}
+
+}  // namespace kovtool::json
+
+namespace kovtool {
+
+// Opens a record file for a command; on failure prints the file and the reason and returns
+// false (the command then exits with kBadInput). An empty file is usable: it holds no chunks.
+inline bool open_record(const std::string& path, kov::FileIO& file) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(st)) {
+        input_error(path, "no such file");
+        return false;
+    }
+    if (std::filesystem::is_directory(st)) {
+        input_error(path, "is a folder, not a record file");
+        return false;
+    }
+    errno = 0;
+    if (!file.open(path)) {
+        input_error(path, std::string("cannot open: ") + (errno ? std::strerror(errno) : "unknown error"));
+        return false;
+    }
+    return true;
+}
+
+// Splits args into positional arguments and --name value / --name=value options (from
+// `valued`). Returns an error message, empty on success.
+inline std::string split_args(const std::vector<std::string>& args,
+                              const std::vector<std::string>& valued,
+                              std::vector<std::string>* positional,
+                              std::vector<std::pair<std::string, std::string>>* options) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() > 1 && a[0] == '-') {
+            const size_t eq = a.find('=');
+            const std::string name = a.substr(0, eq);
+            bool known = false;
+            for (const auto& v : valued) known = known || v == name;
+            if (!known) return "unknown option '" + a + "'";
+            if (eq != std::string::npos) {
+                options->emplace_back(name, a.substr(eq + 1));
+            } else {
+                if (i + 1 >= args.size()) return "option '" + name + "' needs a value";
+                options->emplace_back(name, args[++i]);
+            }
+        } else {
+            positional->push_back(a);
+        }
+    }
+    return {};
+}
+
+}  // namespace kovtool

@@ -1,0 +1,67 @@
+// The G-sensor chart below the video window: series of numbers scaled into the window and drawn
+// into a back buffer, with a cursor line at the playback position. It knows nothing of
+// G-sensor data; the loader feeds it from its worker thread while the window paints on the
+// user-interface thread, so the back buffer is guarded by a lock.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+
+#include <cstdint>
+#include <mutex>
+
+namespace kov {
+
+inline constexpr int kChartId = 843;
+
+class CMirnChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMirnChart(QWidget* parent = nullptr);
+    ~CMirnChart() override;
+
+    // A new back buffer of the window's current size, every pixel 0x191919. Any thread.
+    void ResetBackground();
+
+    // One polyline of `count` values into the back buffer, x spread evenly from x_start to
+    // x_end, y scaled so that y_maximum is the top row and y_minimum the row just below the
+    // bottom; a vertical line at `marker` when it is above 0. Colours are 0x00BBGGRR. Shows
+    // the back buffer at once. Any thread.
+    void DrawSeries(int count, const double* values, uint32_t colour, double x_start,
+                    double x_end, double y_minimum, double y_maximum, double marker);
+
+    // The cursor scale (the main view sets 0 .. 620, one unit per pixel) and the cursor.
+    // User-interface thread; repaint() to show.
+    void SetRange(double minimum, double maximum);
+    void SetCursorPosition(double position) { m_cursor_position = position; }
+    void SetCursorColour(uint32_t colour) { m_cursor_colour = colour; }
+    double RangeMinimum() const { return m_range_minimum; }
+    double RangeMaximum() const { return m_range_maximum; }
+    double CursorPosition() const { return m_cursor_position; }
+    uint32_t CursorColour() const { return m_cursor_colour; }
+
+    // A copy of the back buffer (null before the first ResetBackground).
+    QImage BackBuffer() const;
+
+    // 0x00BBGGRR to an opaque 0xAARRGGBB pixel.
+    static uint32_t PixelFromColour(uint32_t colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showBackBuffer();
+
+    mutable std::mutex m_lock;  // m_back and m_size: the loader's thread and painting
+    QImage m_back;
+    QSize m_size;
+
+    double m_range_minimum = 0;
+    double m_range_maximum = 0;
+    double m_cursor_position = 0;
+    uint32_t m_cursor_colour = 0x464646;
+};
+
+}  // namespace kov
