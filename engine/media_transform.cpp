@@ -1,5 +1,6 @@
 #include "engine/media_transform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -32,15 +33,11 @@ PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, int64_t budget, boo
             plan.step = step;
         }
     };
-    if (speed == 2) {
-        sleep(budget / 2, step_for(frame_rate, {{5, 8}, {10, 7}, {15, 6}, {30, 3}}));
-    } else if (speed > 2) {
-        sleep(budget / speed, step_for(frame_rate, {{5, 8}, {10, 4}, {15, 2}}));
+    if (speed >= 1 && !(speed == 1 && audio_clock)) {
+        plan.kind = PacingPlan::Deadline;
+        plan.frame_ms = 1000.0 / frame_rate / speed;
     } else if (speed == 1) {
-        if (audio_clock)
-            plan.kind = PacingPlan::ClockWait;
-        else
-            sleep(budget, frame_rate == 5 ? 9 : frame_rate == 10 ? 8 : 7);
+        plan.kind = PacingPlan::ClockWait;
     } else if (speed < 0) {
         sleep(budget * std::abs(speed), step_for(frame_rate, {{5, 9}, {10, 9}, {15, 9}, {30, 10}}));
     }
@@ -188,7 +185,10 @@ void c_ruza_media_transform::set_step(bool on, int64_t target) {
     m_step_mode = on ? 1 : 0;
 }
 
-void c_ruza_media_transform::set_speed(int32_t speed) { m_speed = speed; }
+void c_ruza_media_transform::set_speed(int32_t speed) {
+    m_speed = speed;
+    m_have_deadline = false;
+}
 
 uint8_t c_ruza_media_transform::get_flag() { return m_flag.load(); }
 void c_ruza_media_transform::set_flag(uint8_t value) { m_flag = value; }
@@ -337,10 +337,11 @@ void c_ruza_media_transform::present_forward(const MediaSample& sample, FrameInf
         }
         return;  // pictures below the target are decoded and dropped
     }
+    const auto t0_steady = std::chrono::steady_clock::now();
     const uint32_t t0 = time_get_time();
     present(&sample, info);
     const uint32_t t1 = time_get_time();
-    if (m_state && m_state->load() == 3) pace_forward(info, t0, t1);
+    if (m_state && m_state->load() == 3) pace_forward(info, t0, t1, t0_steady);
 }
 
 bool c_ruza_media_transform::sleep_budget(int64_t budget, int step) {
@@ -351,7 +352,8 @@ bool c_ruza_media_transform::sleep_budget(int64_t budget, int step) {
     return running();
 }
 
-void c_ruza_media_transform::pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1) {
+void c_ruza_media_transform::pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1,
+                                          std::chrono::steady_clock::time_point t0_steady) {
     const int32_t fr = info.frame_rate;
     if (fr <= 0) return;
     const int64_t budget = 1000 / fr + static_cast<int64_t>(t0) - static_cast<int64_t>(t1);
@@ -360,7 +362,26 @@ void c_ruza_media_transform::pace_forward(const FrameInfo& info, uint32_t t0, ui
     switch (plan.kind) {
     case PacingPlan::Sleep: sleep_budget(plan.budget, plan.step); break;
     case PacingPlan::ClockWait: wait_for_clock(info.timestamp); break;
+    case PacingPlan::Deadline: pace_to_deadline(t0_steady, plan.frame_ms); break;
     case PacingPlan::None: break;
+    }
+    if (plan.kind != PacingPlan::Deadline) m_have_deadline = false;
+}
+
+void c_ruza_media_transform::pace_to_deadline(std::chrono::steady_clock::time_point t0,
+                                              double frame_ms) {
+    using namespace std::chrono;
+    const auto frame = duration_cast<steady_clock::duration>(duration<double, std::milli>(frame_ms));
+    // A picture more than two frames late (a pause, a slow start) starts a new schedule rather
+    // than rushing to catch up.
+    if (!m_have_deadline.exchange(true) || m_next_deadline + 2 * frame < t0)
+        m_next_deadline = t0 + frame;
+    else
+        m_next_deadline += frame;
+    while (running()) {
+        const auto left = m_next_deadline - steady_clock::now();
+        if (left <= steady_clock::duration::zero()) break;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(left, milliseconds(10)));
     }
 }
 

@@ -8,6 +8,7 @@
 // are dropped without being decoded: the decoder could not take them whole, and a cut frame would
 // only show garbage.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,11 +26,18 @@
 namespace kov {
 
 // What the decode thread does after presenting a forward picture (state 3, not stepping).
+//
+// Normal, double and fourfold speed on the timer clock wait for each picture's deadline: the
+// time it is due at the chosen speed, one frame duration / speed after the previous picture's.
+// (Sleeping a fixed share of the budget, as the slow speeds still do, assumed that decoding
+// filled the rest of the frame time; on a fast machine double and fourfold speed then ran
+// several times too fast.) Normal speed with sound waits for the clock that the audio sets.
 struct PacingPlan {
-    enum Kind { None, Sleep, ClockWait };
+    enum Kind { None, Sleep, ClockWait, Deadline };
     Kind kind = None;
-    int64_t budget = 0;  // Sleep: ms of budget, slept as `step` ms for every 10 ms (rounded up)
+    int64_t budget = 0;     // Sleep: ms of budget, slept as `step` ms for every 10 ms (rounded up)
     int step = 0;
+    double frame_ms = 0;    // Deadline: ms between two pictures at this speed
 };
 // budget: the frame duration (1000 / frame rate) less the time spent presenting.
 PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, int64_t budget, bool audio_clock);
@@ -106,16 +114,16 @@ private:
     void anchor_clock(const MediaSample& sample, int64_t timestamp);
     void present_forward(const MediaSample& sample, FrameInfo& info);
     void present(const MediaSample* sample, const FrameInfo& info);
-    void pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1);
+    void pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1,
+                      std::chrono::steady_clock::time_point t0_steady);
     void wait_for_clock(int64_t timestamp);
     void buffer_backward(const FrameInfo& info, bool* key_flag, bool* first_group);
 
     // Sleeps `step` ms for every 10 ms of budget while running; false when stopped or paused.
     bool sleep_budget(int64_t budget, int step);
-    // Sleeps until the deadline in short slices while running.
-    void sleep_until_deadline(uint32_t deadline);
-    // Deadline pacing: the time the next picture is due at this frame duration.
-    void pace_to_deadline(uint32_t t0, double frame_ms);
+    // Waits until the next picture's deadline (frame_ms after this one's) in short sleeps
+    // while running; t0 is when this picture was handed over.
+    void pace_to_deadline(std::chrono::steady_clock::time_point t0, double frame_ms);
     bool running() const { return m_stop.load() == 0 && m_run_flag.load() != 0; }
     void clear_backward_queues();
     void set_shown(const ShownFrame& f);
@@ -151,8 +159,9 @@ private:
     std::atomic<int32_t> m_fill_index{0};
     std::atomic<int32_t> m_display_index{0};
 
-    // Deadline of the next forward picture (ms, time_get_time); 0 = none yet.
-    uint32_t m_next_deadline = 0;
+    // When the next forward picture is due (decode thread only); m_have_deadline is cleared
+    // by start, resume and speed changes, so the next picture sets a new one.
+    std::chrono::steady_clock::time_point m_next_deadline;
     std::atomic<bool> m_have_deadline{false};
 
     std::thread m_decode_thread;

@@ -238,31 +238,33 @@ TEST_F(MediaTransform, FlushDropsQueuedSamples) {
     EXPECT_EQ(presented.get(), std::vector<int64_t>{0});
 }
 
-TEST(ForwardPacing, FollowsTheTable) {
-    struct Case { int32_t speed, fr; int64_t budget; bool audio; PacingPlan::Kind kind; int64_t b; int step; };
+TEST(ForwardPacing, SlowSpeedsFollowTheTableFastOnesTheDeadline) {
+    using K = PacingPlan::Kind;
+    struct Case { int32_t speed, fr; int64_t budget; bool audio; K kind; int64_t b; int step; double frame_ms; };
     const Case cases[] = {
-        {2, 30, 28, false, PacingPlan::Sleep, 14, 3},   // 5 ms spent presenting at 30 fps
-        {2, 5, 200, false, PacingPlan::Sleep, 100, 8},
-        {2, 25, 40, false, PacingPlan::None, 0, 0},
-        {4, 15, 66, false, PacingPlan::Sleep, 16, 2},
-        {4, 30, 33, false, PacingPlan::None, 0, 0},
-        {1, 30, 33, true, PacingPlan::ClockWait, 0, 0},
-        {1, 5, 200, false, PacingPlan::Sleep, 200, 9},
-        {1, 10, 100, false, PacingPlan::Sleep, 100, 8},
-        {1, 30, 33, false, PacingPlan::Sleep, 33, 7},
-        {-2, 30, 33, false, PacingPlan::Sleep, 66, 10},
-        {-4, 15, 66, false, PacingPlan::Sleep, 264, 9},
-        {-4, 25, 40, false, PacingPlan::None, 0, 0},
-        {1, 0, 33, false, PacingPlan::None, 0, 0},
-        {0, 30, 33, false, PacingPlan::None, 0, 0},
+        {-2, 30, 33, false, K::Sleep, 66, 10, 0},
+        {-2, 5, 190, false, K::Sleep, 380, 9, 0},
+        {-4, 15, 66, false, K::Sleep, 264, 9, 0},
+        {-4, 25, 40, false, K::None, 0, 0, 0},      // a rate the table does not list
+        {1, 30, 33, true, K::ClockWait, 0, 0, 0},   // sound sets the clock
+        {1, 30, 28, false, K::Deadline, 0, 0, 1000.0 / 30},
+        {2, 30, 28, false, K::Deadline, 0, 0, 1000.0 / 60},
+        {2, 25, 28, true, K::Deadline, 0, 0, 1000.0 / 50},
+        {4, 15, 60, false, K::Deadline, 0, 0, 1000.0 / 60},
+        {4, 30, 30, false, K::Deadline, 0, 0, 1000.0 / 120},
+        {1, 0, 33, false, K::None, 0, 0, 0},        // no frame rate: no pacing
+        {0, 30, 33, false, K::None, 0, 0, 0},       // the steps' speed
     };
     for (const Case& c : cases) {
         const PacingPlan p = forward_pacing(c.speed, c.fr, c.budget, c.audio);
         SCOPED_TRACE(::testing::Message() << "speed " << c.speed << " fps " << c.fr);
         EXPECT_EQ(p.kind, c.kind);
-        if (c.kind == PacingPlan::Sleep) {
+        if (c.kind == K::Sleep) {
             EXPECT_EQ(p.budget, c.b);
             EXPECT_EQ(p.step, c.step);
+        }
+        if (c.kind == K::Deadline) {
+            EXPECT_DOUBLE_EQ(p.frame_ms, c.frame_ms);
         }
     }
 }

@@ -1,0 +1,151 @@
+#include "engine/client_site.h"
+
+#include "engine/record_format.h"
+
+namespace kov {
+
+CClientSite::CClientSite() = default;
+
+CClientSite::~CClientSite() {
+    close(true);
+    CMultimediaTimer::stop();
+}
+
+void CClientSite::release_objects() {
+    // The read thread pushes into the transform and the transform's threads use the source's
+    // flags: stop both before either goes.
+    if (m_source) m_source->close(0);
+    if (m_transform) m_transform->stop(true);
+    std::lock_guard<std::mutex> g(m_source_lock);
+    m_source.reset();
+    m_transform.reset();
+}
+
+bool CClientSite::open(OpenParams* params, RenderCallback callback, void* context,
+                       bool keep_open) {
+    if (!params) return false;
+    if (!keep_open) close(false);
+    params->clock = &m_global_ts;
+    if (params->source_kind != 2) return false;
+
+    // Objects of an earlier file that was not closed with release go first.
+    release_objects();
+    auto transform = std::make_unique<c_ruza_media_transform>();
+    auto source = std::make_unique<c_mirn_eye_media_source>();
+    m_callback = callback;
+    transform->set_render_callback(callback, context);
+    {
+        std::lock_guard<std::mutex> g(m_source_lock);
+        m_transform = std::move(transform);
+        m_source = std::move(source);
+    }
+    m_global_ts = 0;
+    start(kClockPeriodMs);  // fails harmlessly when already running
+    return m_source->open_source(params, m_transform.get());
+}
+
+void CClientSite::close(bool release) {
+    if (!m_source) return;
+    m_source->close(0);
+    if (release) release_objects();
+}
+
+bool CClientSite::play(int32_t mode) {
+    if (!m_source) return false;
+    if (mode == 7) return m_source->step_forward();
+    if (mode == 8) return m_source->step_backward();
+    return m_source->play(mode);
+}
+
+void CClientSite::set_channel_mask(int32_t mask) {
+    if (!m_source) return;
+    m_source->set_channel_mask(mask);
+    m_source->play(m_source->get_state());
+}
+
+void CClientSite::pause() {
+    if (m_source) m_source->pause();
+}
+
+bool CClientSite::is_open() { return m_source && m_source->is_open() != 0; }
+
+void CClientSite::get_start_time(CalendarTime* out) {
+    if (m_source && out) packed_to_calendar(m_source->get_start_time(), out);
+}
+PackedDateTime CClientSite::get_start_time_packed() {
+    return m_source ? m_source->get_start_time() : 0;
+}
+void CClientSite::get_end_time(CalendarTime* out) {
+    if (m_source && out) packed_to_calendar(m_source->get_end_time(), out);
+}
+PackedDateTime CClientSite::get_end_time_packed() {
+    return m_source ? m_source->get_end_time() : 0;
+}
+void CClientSite::get_current_calendar_time(CalendarTime* out) {
+    if (m_source && out) packed_to_calendar(m_source->get_current_time(), out);
+}
+int64_t CClientSite::get_current_time() { return m_source ? m_source->get_current_time() : 0; }
+int64_t CClientSite::get_first_info_position() {
+    return m_source ? m_source->get_first_info_position(0) : 0;
+}
+int64_t CClientSite::get_last_info_position() {
+    return m_source ? m_source->get_last_info_position(0) : 0;
+}
+int64_t CClientSite::get_current_info_position() {
+    return m_source ? m_source->get_current_info_position(true) : 0;
+}
+void CClientSite::seek(int64_t position, int32_t count) {
+    if (m_source) m_source->seek(position, count);
+}
+void CClientSite::set_speed(int32_t speed) {
+    if (m_source) m_source->set_speed(speed);
+}
+int32_t CClientSite::get_state() { return m_source ? m_source->get_state() : 0; }
+void CClientSite::set_audio_sync(int32_t value) {
+    if (m_source) m_source->set_audio_sync(value);
+}
+int32_t CClientSite::get_speed() { return m_source ? m_source->get_speed() : 0; }
+int32_t CClientSite::get_reader_status() { return m_source ? m_source->get_reader_status() : 3; }
+int32_t CClientSite::reserved_23() { return m_source ? m_source->reserved_24() : 0; }
+void CClientSite::reserved_24(int64_t a, int64_t b, int64_t c) {
+    if (m_source) m_source->reserved_25(a, b, c);
+}
+void CClientSite::reserved_25(int64_t a) {
+    if (m_source) m_source->reserved_26(a);
+}
+int64_t CClientSite::reserved_26() { return m_source ? m_source->reserved_15() : 0; }
+int64_t CClientSite::get_file_size() { return m_source ? m_source->get_file_size() : 0; }
+
+int64_t CClientSite::get_current_frame_position() {
+    return m_source ? m_source->get_current_frame_position(true) : 0;
+}
+void CClientSite::reserved_four(int64_t a, int64_t b, int64_t c, int64_t d) {
+    if (m_source) m_source->reserved_16(a, b, c, d);
+}
+void CClientSite::set_state(int32_t state) {
+    if (m_source) m_source->set_state(state);
+}
+std::vector<uint32_t> CClientSite::list_positions(int32_t kind) {
+    return m_source ? m_source->list_positions(kind) : std::vector<uint32_t>{};
+}
+void CClientSite::get_g_sensor(std::vector<int32_t>* x, std::vector<int32_t>* y,
+                               std::vector<int32_t>* z, int32_t* has_gps) {
+    if (m_source) m_source->get_g_sensor(x, y, z, has_gps);
+}
+void CClientSite::set_volume(int32_t volume) {
+    if (m_source) m_source->set_volume(volume);
+}
+
+void CClientSite::on_timer() {
+    std::lock_guard<std::mutex> g(m_source_lock);
+    if (!m_source) return;
+    const int32_t state = m_source->get_state();
+    const int32_t speed = m_source->get_speed();
+    const int64_t step = speed > 0 ? int64_t(kClockPeriodMs) * speed : int64_t(kClockPeriodMs);
+    if (state == 0 || state == 3 || state == 7)
+        m_global_ts += step;
+    else if (state == 4 || state == 8)
+        m_global_ts += speed > 0 ? step : -step;
+}
+
+}  // namespace kov

@@ -1,0 +1,107 @@
+#pragma once
+// The player: the object through which the user interface plays one record file. It owns the
+// media source and the media transform of the open file, keeps the playback clock m_global_ts
+// and advances it every 30 ms from its timer; almost everything else is forwarded to the source.
+//
+// Threads and the render callback
+// -------------------------------
+// Every IPlayer operation and every operation below must be called from one thread (the user
+// interface thread); none of them may be called from inside the render callback.
+//
+// The render callback given to open() runs on an engine thread, never on the caller's thread:
+// on the transform's decode thread in forward play, first/last picture and the steps, and on its
+// backward display thread in backward play. It is called for one picture at a time (never
+// concurrently with itself for one player) and:
+//   - the FrameInfo and the picture planes it points to are valid only during the call; copy or
+//     convert what you keep before returning;
+//   - the time it takes is part of the picture's presenting time: forward pacing subtracts it
+//     from the frame's budget, so a slow callback slows playback, and one that blocks stalls the
+//     decode thread (and with it close(), pause() and every mode change, which wait for that
+//     thread). Take only short locks in it; hand the picture to the user interface by copying it
+//     under the window's lock and posting (never sending or waiting for) a notification;
+//   - it may run right up to the moment close(), pause(), play() or seek() stop the transform:
+//     those calls return only after the callback has returned, and no call follows them until
+//     the next play operation. After close(true) or the player's destruction it never runs again.
+//   - it may read the player's clock (clock()), which is atomic.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/engine_types.h"
+#include "engine/i_player.h"
+#include "engine/media_source.h"
+#include "engine/media_transform.h"
+#include "engine/multimedia_timer.h"
+
+namespace kov {
+
+class CClientSite : public CMultimediaTimer, public IPlayer {
+public:
+    static constexpr unsigned kClockPeriodMs = 30;
+
+    CClientSite();
+    ~CClientSite() override;  // as close(true), then the timer stops
+    CClientSite(const CClientSite&) = delete;
+    CClientSite& operator=(const CClientSite&) = delete;
+
+    // IPlayer, in slot order.
+    bool open(OpenParams* params, RenderCallback callback, void* context, bool keep_open) override;
+    void close(bool release) override;
+    bool play(int32_t mode) override;
+    void set_channel_mask(int32_t mask) override;
+    void reserved_5(int64_t) override {}
+    void pause() override;
+    bool is_open() override;
+    void get_start_time(CalendarTime* out) override;
+    PackedDateTime get_start_time_packed() override;
+    void get_end_time(CalendarTime* out) override;
+    PackedDateTime get_end_time_packed() override;
+    void get_current_calendar_time(CalendarTime* out) override;
+    int64_t get_current_time() override;
+    int64_t get_first_info_position() override;
+    int64_t get_last_info_position() override;
+    int64_t get_current_info_position() override;
+    void seek(int64_t position, int32_t count) override;
+    void set_speed(int32_t speed) override;
+    int32_t get_state() override;
+    void set_audio_sync(int32_t value) override;
+    int32_t get_speed() override;
+    int32_t get_reader_status() override;
+    int32_t reserved_23() override;
+    void reserved_24(int64_t a, int64_t b, int64_t c) override;
+    void reserved_25(int64_t a) override;
+    int64_t reserved_26() override;
+    int64_t get_file_size() override;
+
+    // The player's own operations, after the timer's slots.
+    virtual int64_t get_current_frame_position();
+    virtual void reserved_four(int64_t a, int64_t b, int64_t c, int64_t d);
+    virtual void set_state(int32_t state);
+    virtual std::vector<uint32_t> list_positions(int32_t kind);
+    virtual void get_g_sensor(std::vector<int32_t>* x, std::vector<int32_t>* y,
+                              std::vector<int32_t>* z, int32_t* has_gps);
+    // The clock advance, every 30 ms on the timer thread.
+    void on_timer() override;
+
+    // The volume, in hundredths of a decibel, handed to the source (0 = full).
+    void set_volume(int32_t volume);
+
+    Clock& clock() { return m_global_ts; }
+    // The open file's stages; null when no file was opened (or after close(true)).
+    I_media_source* source() { return m_source.get(); }
+    I_media_transform* transform() { return m_transform.get(); }
+
+private:
+    // Closes the source, stops the transform, then deletes both.
+    void release_objects();
+
+    std::unique_ptr<c_mirn_eye_media_source> m_source;
+    std::unique_ptr<c_ruza_media_transform> m_transform;
+    RenderCallback m_callback = nullptr;
+    Clock m_global_ts{0};
+    // Held by the timer thread while it uses the source, and around replacing it.
+    std::mutex m_source_lock;
+};
+
+}  // namespace kov

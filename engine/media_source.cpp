@@ -1,0 +1,342 @@
+#include "engine/media_source.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/record_format.h"
+#include "engine/record_scan.h"
+
+namespace kov {
+
+namespace {
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The entry before `position` in the info chunk list; the first entry for the first one or one
+// not in the list.
+int64_t previous_info(const std::vector<uint32_t>& infos, int64_t position) {
+    if (infos.empty()) return position;
+    auto it = std::find(infos.begin(), infos.end(), static_cast<uint32_t>(position));
+    if (it == infos.end() || it == infos.begin()) return infos.front();
+    return *(it - 1);
+}
+
+}  // namespace
+
+c_mirn_eye_media_source::c_mirn_eye_media_source() = default;
+
+c_mirn_eye_media_source::~c_mirn_eye_media_source() { close(0); }
+
+bool c_mirn_eye_media_source::open_source(const OpenParams* params, I_media_transform* transform) {
+    if (!params) return false;
+    stop_read_thread();
+
+    m_audio = std::make_unique<CAudioPlay>(params->window, params->clock);
+    if (m_audio->open()) {
+        m_audio->start();
+        silence_audio();
+    } else {
+        m_audio.reset();  // no sound device: video only
+    }
+    m_audio_started = 0;
+    m_enable_audio = 1;
+
+    m_stop = false;
+    m_clock_started = 0;
+    m_clock = params->clock;
+    m_transform = transform;
+    m_params = *params;
+
+    m_first_info_position = -1;
+    m_last_info_position = -1;
+    m_start_time = 0;
+    m_end_time = 0;
+    m_file_size = 0;
+    if (m_params.file_marker == -1) {
+        m_file.open(m_params.path);
+        m_file_size = m_file.size();
+        const OpenScan scan = open_scan(m_file);
+        m_first_info_position = scan.first_info_position;
+        m_last_info_position = scan.last_info_position;
+        m_start_time = scan.start_time;
+        m_end_time = scan.end_time;
+        m_file.seek(0, m_first_info_position);
+    }
+    m_state = 1;
+    m_open = 1;
+    return true;
+}
+
+void c_mirn_eye_media_source::stop_read_thread() {
+    m_stop = true;
+    if (m_read_thread.joinable()) m_read_thread.join();
+}
+
+void c_mirn_eye_media_source::silence_audio() {
+    if (!m_audio) return;
+    std::lock_guard<std::recursive_mutex> g(m_audio->live_lock());
+    if (m_audio->is_live()) {
+        m_audio->set_live(false);
+        m_audio->mute();
+    }
+}
+
+void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step_mode,
+                                      int64_t step_target, bool pass_enable_audio) {
+    stop_read_thread();
+    const bool video = channel0() && m_transform;
+    if (video) m_transform->stop(true);
+    m_state = state;
+    m_clock_started = 0;
+    // A run that is not a step needs its pace back: the steps leave the transform at speed 0.
+    m_audio_started = 0;
+    if (video) {
+        m_transform->set_step(step_mode, step_target);
+        const bool step = state == 7 || state == 8;
+        m_transform->set_speed(step ? 0 : m_speed.load());
+        m_transform->start(m_clock, &m_clock_started, &m_state,
+                           pass_enable_audio ? &m_enable_audio : nullptr);
+    }
+    m_file.seek(0, position == -1 ? 0 : position);
+    m_stop = false;
+    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
+}
+
+bool c_mirn_eye_media_source::play(int32_t mode) {
+    m_enable_audio = 0;
+    int64_t position = m_transform ? m_transform->get_shown_info_position() : -1;
+    if (mode == 6) position = m_first_info_position;
+    if (mode == 5) position = m_last_info_position;
+    if (!channel0()) position = 0;  // the transform is not restarted either
+    restart(mode, position, mode == 5 || mode == 6, -1, true);
+    return true;
+}
+
+void c_mirn_eye_media_source::pause() {
+    stop_read_thread();
+    m_state = 1;
+    if (m_transform) m_transform->stop(true);
+    if (m_audio) m_audio->stop();
+}
+
+int32_t c_mirn_eye_media_source::get_state() { return m_state.load(); }
+
+void c_mirn_eye_media_source::close(int) {
+    stop_read_thread();
+    m_file.close();
+    m_open = 0;
+    if (m_audio) {
+        m_audio->release();
+        m_audio.reset();
+    }
+    m_audio_started = 0;
+    m_enable_audio = 0;
+}
+
+void c_mirn_eye_media_source::set_channel_mask(int32_t mask) { m_channel_mask = mask; }
+
+void c_mirn_eye_media_source::set_audio_sync(int32_t value) {
+    std::lock_guard<std::mutex> g(m_lock);
+    silence_audio();
+    m_audio_started = 0;
+    m_enable_audio = 0;
+    m_audio_sync = value;
+    if (value != 0 && m_transform) m_transform->flush();
+    m_enable_audio = value != 0 ? 1 : 0;
+}
+
+PackedDateTime c_mirn_eye_media_source::get_start_time() { return m_open ? m_start_time : 0; }
+PackedDateTime c_mirn_eye_media_source::get_end_time() { return m_open ? m_end_time : 0; }
+
+int64_t c_mirn_eye_media_source::get_current_time() {
+    if (!m_open) return 0;
+    if (!channel0() || !m_transform) return -1;
+    const int64_t ts = m_transform->get_shown_timestamp();
+    return ts == 0 ? -1 : ts;
+}
+
+int64_t c_mirn_eye_media_source::get_first_info_position(int) {
+    return m_open ? m_first_info_position : 0;
+}
+int64_t c_mirn_eye_media_source::get_last_info_position(int) {
+    return m_open ? m_last_info_position : 0;
+}
+
+int64_t c_mirn_eye_media_source::get_current_frame_position(bool add_offset) {
+    if (!channel0() || !m_transform) return 0;
+    const int64_t pos = m_transform->get_shown_chunk_position();
+    if (pos == -1) return -1;
+    return add_offset ? pos + m_transform->get_shown_position_offset() : pos;
+}
+
+int64_t c_mirn_eye_media_source::get_current_info_position(bool add_offset) {
+    if (!channel0() || !m_transform) return 0;
+    const int64_t pos = m_transform->get_shown_info_position();
+    if (pos == -1) return -1;
+    return add_offset ? pos + m_transform->get_shown_position_offset() : pos;
+}
+
+void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
+    stop_read_thread();
+    if (m_state == 3 && m_speed == 1) {
+        silence_audio();
+        m_audio_started = 0;
+    }
+    const int64_t found = search_info_at_or_before(m_file, position);
+    const bool video = channel0() && m_transform;
+    if (video) m_transform->stop(true);
+    m_clock_started = 0;
+    if (video) {
+        const int32_t state = m_state.load();
+        m_transform->set_step(state == 5 || state == 6, -1);
+        m_transform->start(m_clock, &m_clock_started, &m_state, &m_enable_audio);
+    }
+    m_file.seek(0, found < 0 ? 0 : found);
+    m_stop = false;
+    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
+}
+
+void c_mirn_eye_media_source::set_speed(int32_t speed) {
+    m_speed = speed;
+    if (speed == 1 && m_state == 3) {
+        if (m_audio) {
+            m_audio->start();
+            silence_audio();
+        }
+        m_audio_started = 0;  // audio resumes with the next audio chunk
+    } else if (m_audio) {
+        m_audio->stop_and_clear();
+    }
+    if (channel0() && m_transform) m_transform->set_speed(speed);
+}
+
+void c_mirn_eye_media_source::set_volume(int32_t volume) { m_volume = volume; }
+
+bool c_mirn_eye_media_source::step_forward() {
+    const int32_t state = m_state.load();
+    if (state == 3 || state == 7) {
+        silence_audio();
+        m_audio_started = 0;
+        m_enable_audio = 0;
+        if (m_transform) m_transform->set_run(false);
+        m_state = 7;
+        if (m_transform) {
+            m_transform->set_step(true, -1);
+            m_transform->set_run(true);
+        }
+        return true;
+    }
+    stop_read_thread();
+    if (state == 1 && m_audio) m_audio->start();
+    silence_audio();
+    m_audio_started = 0;
+    m_enable_audio = 0;
+    const int64_t info = m_transform ? m_transform->get_shown_info_position() : -1;
+    const int64_t target = m_transform ? m_transform->get_shown_timestamp() : -1;
+    restart(7, info, true, target, true);
+    return true;
+}
+
+bool c_mirn_eye_media_source::step_backward() {
+    const int32_t state = m_state.load();
+    stop_read_thread();
+    if (state == 1 && m_audio) m_audio->start();
+    silence_audio();
+    m_audio_started = 0;
+    m_enable_audio = 0;
+    const int64_t info = m_transform ? m_transform->get_shown_info_position() : -1;
+    int64_t position = search_info_before(m_file, info);
+    if (position < 0 || position >= info) position = 0;
+    restart(8, position, true, -1, false);
+    return true;
+}
+
+int32_t c_mirn_eye_media_source::get_speed() { return m_speed.load(); }
+
+int32_t c_mirn_eye_media_source::get_reader_status() {
+    return m_stop.load() ? 3 : m_params.request_kind;
+}
+
+int64_t c_mirn_eye_media_source::get_file_size() { return m_open ? m_file_size : 0; }
+
+bool c_mirn_eye_media_source::is_audio_sync() { return m_audio_sync.load() != 0; }
+
+void c_mirn_eye_media_source::get_g_sensor(std::vector<int32_t>* x, std::vector<int32_t>* y,
+                                           std::vector<int32_t>* z, int32_t* has_gps) {
+    stop_read_thread();
+    kov::get_g_sensor(m_file, x, y, z, has_gps);
+}
+
+std::vector<uint32_t> c_mirn_eye_media_source::list_positions(int32_t kind) {
+    stop_read_thread();
+    return kov::list_positions(m_file, kind);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The read thread
+
+void c_mirn_eye_media_source::do_read() {
+    ReadContext ctx;
+    bool backward = false;
+    std::vector<uint32_t> infos;  // info chunk positions, filled once backward play begins
+    int64_t current_info = -1;
+    std::vector<uint8_t> audio(kAudioPayloadSize);
+    ChunkWalker walker(m_file);
+
+    while (!m_stop.load()) {
+        Chunk chunk;
+        const ChunkKind kind = walker.next(&chunk);
+        if (kind == ChunkKind::End) break;
+
+        if (kind == ChunkKind::Audio) {
+            if (!m_audio) continue;  // the walk passes the payload
+            if (!walker.read_payload(audio.data())) break;
+            if (m_state == 3 && m_speed == 1) {
+                if (!m_audio_started) {
+                    std::lock_guard<std::recursive_mutex> g(m_audio->live_lock());
+                    m_audio_started = 1;
+                    m_audio->reset();
+                    m_audio->set_live(true);
+                    m_audio->prime_and_unmute();
+                    m_enable_audio = 1;
+                    m_audio->start();
+                }
+                for (int k = 0; k < 8; ++k)
+                    m_audio->queue_piece(1000, m_volume.load(), audio.data() + 1000 * k,
+                                         audio_piece_timestamp(chunk.audio.timestamp, k));
+            }
+        } else if (kind == ChunkKind::Info) {
+            ctx.apply_info(chunk.info, chunk.start);
+            if (m_state == 4) backward = true;
+            if (backward) {
+                current_info = chunk.start;
+                if (infos.empty()) {
+                    infos = kov::list_positions(m_file, kPositionsInfo, &m_stop);
+                    current_info = previous_info(infos, chunk.start);
+                    m_file.seek(0, current_info);
+                }
+            }
+        } else if (kind == ChunkKind::Video) {
+            std::unique_ptr<MediaSample> sample = read_media_sample(walker, chunk, ctx);
+            if (!sample) break;
+            if (m_state != 4) {
+                if (m_transform) m_transform->push(std::move(sample));
+            } else if (sample->key_frame) {
+                if (m_transform) m_transform->push(std::move(sample));
+                if (!infos.empty()) {
+                    current_info = previous_info(infos, current_info);
+                    m_file.seek(0, current_info);
+                }
+            }  // other frames are not shown in backward play
+            while (!m_stop.load() && channel0() && m_transform &&
+                   m_transform->get_queue_length() > kMaxQueuedSamples)
+                sleep_ms(30);
+            std::this_thread::yield();
+        } else {
+            sleep_ms(10);  // unknown data: the walk has moved on to the next block
+        }
+        if (!m_transform) m_stop = true;
+    }
+}
+
+}  // namespace kov

@@ -1,0 +1,115 @@
+#pragma once
+// One open record file being played: the read thread walks its chunks, pushes every video chunk
+// to the media transform as a media sample and feeds the audio chunks to the audio output. The
+// play modes, seeking, speed and volume restart or steer that thread; the whole-file queries
+// (positions, G-sensor series) run on the caller's thread.
+//
+// Threads: the caller (the player), one read thread per run, and the transform's and audio
+// output's own threads. The file is used by the read thread while it runs; every operation that
+// reads or moves it on the caller's thread stops the read thread first.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/audio_play.h"
+#include "engine/engine_types.h"
+#include "engine/file_io.h"
+#include "engine/i_media_source.h"
+#include "engine/i_media_transform.h"
+
+namespace kov {
+
+class c_mirn_eye_media_source : public I_media_source {
+public:
+    // The read thread waits while the transform holds more samples than this.
+    static constexpr int32_t kMaxQueuedSamples = 280;
+
+    c_mirn_eye_media_source();
+    ~c_mirn_eye_media_source() override;                                         // slot 0
+    c_mirn_eye_media_source(const c_mirn_eye_media_source&) = delete;
+    c_mirn_eye_media_source& operator=(const c_mirn_eye_media_source&) = delete;
+
+    bool open_source(const OpenParams* params, I_media_transform* transform) override;  // 1
+    bool play(int32_t mode) override;                                            // 2
+    void pause() override;                                                       // 3
+    int32_t get_state() override;                                                // 4
+    void close(int unused) override;                                             // 5
+    void set_channel_mask(int32_t mask) override;                                // 6
+    void set_audio_sync(int32_t value) override;                                 // 7
+    PackedDateTime get_start_time() override;                                    // 8
+    PackedDateTime get_end_time() override;                                      // 9
+    int64_t get_current_time() override;                                         // 10
+    int64_t get_first_info_position(int unused) override;                        // 11
+    int64_t get_last_info_position(int unused) override;                         // 12
+    int64_t get_current_frame_position(bool add_offset) override;                // 13
+    int64_t get_current_info_position(bool add_offset) override;                 // 14
+    int64_t reserved_15() override { return 0; }                                 // 15
+    void reserved_16(int64_t, int64_t, int64_t, int64_t) override {}             // 16
+    void seek(int64_t position, int32_t unused) override;                        // 17
+    void set_speed(int32_t speed) override;                                      // 18
+    void set_volume(int32_t volume) override;                                    // 19
+    bool step_backward() override;                                               // 20
+    bool step_forward() override;                                                // 21
+    int32_t get_speed() override;                                                // 22
+    int32_t get_reader_status() override;                                        // 23
+    int32_t reserved_24() override { return 0; }                                 // 24
+    void reserved_25(int64_t, int64_t, int64_t) override {}                      // 25
+    void reserved_26(int64_t) override {}                                        // 26
+    int64_t get_file_size() override;                                            // 27
+    uint8_t reserved_28() override { return 0; }                                 // 28
+    bool is_audio_sync() override;                                               // 29
+    void get_g_sensor(std::vector<int32_t>* x, std::vector<int32_t>* y, std::vector<int32_t>* z,
+                      int32_t* has_gps) override;                                // 30
+    std::vector<uint32_t> list_positions(int32_t kind) override;                 // 31
+    virtual void reserved_32(int64_t) {}                                         // 32
+    virtual void reserved_33(int64_t) {}                                         // 33
+    virtual void reserved_34(int64_t) {}                                         // 34
+
+    void set_state(int32_t state) override { m_state = state; }
+    uint8_t is_open() override { return m_open.load(); }
+
+    // Observers for tests and tools.
+    bool has_audio_output() const { return m_audio != nullptr; }
+    CAudioPlay* audio_output() { return m_audio.get(); }
+    bool read_thread_running() const { return m_read_thread.joinable(); }
+    int32_t volume() const { return m_volume.load(); }
+
+private:
+    void do_read();
+    // Stops the read thread and waits for it.
+    void stop_read_thread();
+    // Stops reading and the transform, then starts both again in `state` from `position`.
+    void restart(int32_t state, int64_t position, bool step_mode, int64_t step_target,
+                 bool pass_enable_audio);
+    // Mutes the audio output and makes it not live; pieces queued meanwhile are not played.
+    void silence_audio();
+    bool channel0() const { return (m_channel_mask.load() & 1) != 0; }
+
+    FileIO m_file;
+    OpenParams m_params;
+    std::atomic<int32_t> m_state{0};
+    std::atomic<uint8_t> m_open{0};
+    Clock* m_clock = nullptr;
+    std::atomic<uint8_t> m_clock_started{0};
+    std::atomic<int32_t> m_channel_mask{0xFFFF};
+    std::atomic<int32_t> m_speed{1};
+    std::atomic<int32_t> m_volume{0};
+    std::atomic<int32_t> m_audio_sync{0};
+    std::atomic<uint8_t> m_audio_started{0};
+    std::atomic<uint8_t> m_enable_audio{0};
+    std::atomic<bool> m_stop{false};
+    I_media_transform* m_transform = nullptr;
+    std::thread m_read_thread;
+    int64_t m_first_info_position = -1;
+    int64_t m_last_info_position = -1;
+    PackedDateTime m_start_time = 0;
+    PackedDateTime m_end_time = 0;
+    int64_t m_file_size = 0;
+    std::unique_ptr<CAudioPlay> m_audio;
+    std::mutex m_lock;  // the source lock: set_audio_sync
+};
+
+}  // namespace kov

@@ -1,0 +1,282 @@
+#include "engine/media_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/media_transform.h"
+#include "engine/record_format.h"
+#include "platform/sound_buffer.h"
+#include "tests/engine/playback_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace kov {
+namespace {
+
+using test::Picture;
+
+// One record for the whole suite: 6 seconds at 10 frames per second with sound.
+struct Record {
+    test::TempDir dir;
+    SynthReport report;
+    std::string path;
+};
+Record* g_record = nullptr;
+
+class MediaSource : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        use_virtual_sound_device(true);
+        g_record = new Record;
+        SynthOptions o;
+        o.seconds = 6;
+        o.fps = 10;
+        g_record->path = test::make_record(g_record->dir, o, &g_record->report);
+    }
+    static void TearDownTestSuite() {
+        delete g_record;
+        g_record = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(g_record->path.empty());
+        transform.set_render_callback(&test::PictureLog::callback, &log);
+        params.path = g_record->path;
+        params.clock = &clock;
+        ASSERT_TRUE(source.open_source(&params, &transform));
+    }
+    void TearDown() override {
+        source.close(0);
+        transform.stop(true);
+    }
+    const SynthReport& report() const { return g_record->report; }
+    // The first picture after an info chunk: its key frame, right behind it.
+    int64_t first_picture_of(int64_t info) const { return info + 128 + 4; }
+    // The transform has stopped taking pictures for a while (a paused run holds still).
+    void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+    Clock clock{0};
+    test::PictureLog log;
+    c_ruza_media_transform transform;
+    c_mirn_eye_media_source source;
+    OpenParams params;
+};
+
+TEST_F(MediaSource, OpenScansTheRecordAndReadsNothingYet) {
+    const auto& r = report();
+    EXPECT_EQ(source.get_state(), 1);
+    EXPECT_EQ(source.is_open(), 1);
+    EXPECT_EQ(source.get_first_info_position(0), r.info_positions.front());
+    EXPECT_EQ(source.get_last_info_position(0), r.info_positions.back());
+    EXPECT_EQ(source.get_file_size(), r.file_size);
+    CalendarTime start, end;
+    packed_to_calendar(source.get_start_time(), &start);
+    packed_to_calendar(source.get_end_time(), &end);
+    EXPECT_EQ(start, (CalendarTime{2026, 12, 0, 18, 8, 30, 0, 0}));
+    EXPECT_EQ(end, (CalendarTime{2026, 12, 0, 18, 8, 30, 5, 0}));
+    EXPECT_EQ(source.get_reader_status(), 2);
+    EXPECT_FALSE(source.read_thread_running());
+    EXPECT_TRUE(source.has_audio_output());
+    EXPECT_EQ(log.size(), 0u);
+}
+
+TEST_F(MediaSource, WholeFileQueriesListEveryChunk) {
+    const auto& r = report();
+    const auto infos = source.list_positions(3);
+    ASSERT_EQ(infos.size(), r.info_positions.size());
+    for (size_t i = 0; i < infos.size(); ++i) EXPECT_EQ(infos[i], r.info_positions[i]);
+    const auto videos = source.list_positions(4);
+    ASSERT_EQ(videos.size(), r.video_positions.size());
+    for (size_t i = 0; i < videos.size(); ++i) EXPECT_EQ(videos[i], r.video_positions[i] + 4);
+    std::vector<int32_t> x, y, z;
+    int32_t gps = 0;
+    source.get_g_sensor(&x, &y, &z, &gps);
+    EXPECT_EQ(x.size(), videos.size());
+    EXPECT_EQ(z.size(), videos.size());
+    EXPECT_EQ(gps, 1);
+}
+
+TEST_F(MediaSource, FirstAndLastShowOnePictureAndPause) {
+    const auto& r = report();
+    ASSERT_TRUE(source.play(6));
+    ASSERT_TRUE(log.wait_count(1));
+    settle();
+    EXPECT_EQ(source.get_state(), 6);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.get()[0].chunk_position, first_picture_of(r.info_positions.front()));
+    EXPECT_EQ(log.get()[0].width, 640);
+    EXPECT_EQ(source.get_current_frame_position(false), first_picture_of(r.info_positions.front()));
+
+    log.clear();
+    ASSERT_TRUE(source.play(5));
+    ASSERT_TRUE(log.wait_count(1));
+    settle();
+    EXPECT_EQ(source.get_state(), 5);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.get()[0].chunk_position, first_picture_of(r.info_positions.back()));
+    EXPECT_EQ(log.get()[0].info_position, r.info_positions.back());
+    EXPECT_EQ(log.get()[0].timestamp, r.info_timestamps.back());
+}
+
+TEST_F(MediaSource, UnpacedForwardPlayPresentsEveryPictureInOrder) {
+    const auto& r = report();
+    ASSERT_TRUE(source.play(3));
+    source.set_state(0);  // forward reading without pacing
+    ASSERT_TRUE(log.wait_count(r.video_positions.size()));
+    const auto pics = log.get();
+    ASSERT_EQ(pics.size(), r.video_positions.size());
+    size_t info = 0;
+    int64_t expected_ts = 0;
+    for (size_t i = 0; i < pics.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pics[i].chunk_position, r.video_positions[i] + 4);
+        while (info + 1 < r.info_positions.size() &&
+               r.info_positions[info + 1] < r.video_positions[i]) {
+            ++info;
+        }
+        if (r.info_positions[info] + 128 == r.video_positions[i])
+            expected_ts = r.info_timestamps[info];
+        EXPECT_EQ(pics[i].info_position, r.info_positions[info]);
+        EXPECT_EQ(pics[i].timestamp, expected_ts);
+        expected_ts += 100;  // 1000 / 10 frames per second
+    }
+}
+
+TEST_F(MediaSource, BackwardPlayShowsKeyFramesOfEarlierInfoChunksDownToTheFirst) {
+    const auto& r = report();
+    ASSERT_TRUE(source.play(5));  // the last second
+    ASSERT_TRUE(log.wait_count(1));
+    log.clear();
+    source.set_speed(4);
+    ASSERT_TRUE(source.play(4));
+    EXPECT_EQ(source.get_state(), 4);
+    // Down to the first info chunk, which then keeps being shown.
+    ASSERT_TRUE(log.wait_until([&](const std::vector<Picture>& p) {
+        return std::count_if(p.begin(), p.end(), [&](const Picture& x) {
+                   return x.info_position == r.info_positions.front();
+               }) >= 3;
+    }));
+    source.pause();
+    const auto pics = log.get();
+    ASSERT_GE(pics.size(), r.info_positions.size() - 1);
+    for (size_t i = 0; i < pics.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pics[i].chunk_position, first_picture_of(pics[i].info_position));  // key frames
+        if (i) {
+            EXPECT_LE(pics[i].info_position, pics[i - 1].info_position);
+        }
+    }
+    // Every earlier info chunk was visited once, in reverse order.
+    std::vector<int64_t> visited;
+    for (const auto& p : pics)
+        if (visited.empty() || visited.back() != p.info_position) visited.push_back(p.info_position);
+    std::vector<int64_t> expected(r.info_positions.rbegin() + 1, r.info_positions.rend());
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(MediaSource, StepsAfterPause) {
+    const auto& r = report();
+    ASSERT_TRUE(source.play(3));
+    ASSERT_TRUE(log.wait_count(12));
+    source.pause();
+    EXPECT_EQ(source.get_state(), 1);
+    const int64_t shown = source.get_current_frame_position(false);
+    const auto it = std::find(r.video_positions.begin(), r.video_positions.end(), shown - 4);
+    ASSERT_NE(it, r.video_positions.end());
+    ASSERT_NE(it + 1, r.video_positions.end());
+    log.clear();
+
+    // The first step after pause shows the picture already shown, the next one the following.
+    ASSERT_TRUE(source.step_forward());
+    ASSERT_TRUE(log.wait_count(1));
+    settle();
+    EXPECT_EQ(source.get_state(), 7);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.get()[0].chunk_position, shown);
+    ASSERT_TRUE(source.step_forward());
+    ASSERT_TRUE(log.wait_count(2));
+    settle();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log.get()[1].chunk_position, *(it + 1) + 4);
+
+    // A step back shows the first picture of the info chunk before the shown one.
+    const int64_t info = source.get_current_info_position(false);
+    const auto info_it = std::find(r.info_positions.begin(), r.info_positions.end(), info);
+    ASSERT_NE(info_it, r.info_positions.end());
+    ASSERT_NE(info_it, r.info_positions.begin());
+    ASSERT_TRUE(source.step_backward());
+    ASSERT_TRUE(log.wait_count(3));
+    settle();
+    EXPECT_EQ(source.get_state(), 8);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log.get()[2].chunk_position, first_picture_of(*(info_it - 1)));
+    // At the first info chunk a step back stays there.
+    ASSERT_TRUE(source.play(6));
+    ASSERT_TRUE(log.wait_count(4));
+    ASSERT_TRUE(source.step_backward());
+    ASSERT_TRUE(log.wait_count(5));
+    EXPECT_EQ(log.get()[4].chunk_position, first_picture_of(r.info_positions.front()));
+}
+
+TEST_F(MediaSource, SeekReadsFromTheInfoChunkAtOrBefore) {
+    const auto& r = report();
+    ASSERT_TRUE(source.play(6));  // step mode: every seek shows one picture
+    ASSERT_TRUE(log.wait_count(1));
+    struct Case { int64_t position; int64_t expected_info; };
+    const Case cases[] = {
+        {100, 0},   // inside the first block: from offset 0
+        {-1, 0},    // the block of -1 is the block at 0
+        {r.video_positions[25] + 4, r.info_positions[2]},
+        {r.info_positions[4], r.info_positions[4]},
+        {r.info_positions[4] - 1, r.info_positions[3]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        log.clear();
+        source.seek(c.position, 0);
+        ASSERT_TRUE(log.wait_count(1));
+        settle();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log.get()[0].chunk_position, first_picture_of(c.expected_info));
+        EXPECT_EQ(source.get_state(), 6);
+    }
+}
+
+TEST_F(MediaSource, CloseStopsReadingAndForgetsTheFile) {
+    ASSERT_TRUE(source.play(3));
+    ASSERT_TRUE(log.wait_count(1));
+    source.close(0);
+    EXPECT_FALSE(source.read_thread_running());
+    EXPECT_EQ(source.is_open(), 0);
+    EXPECT_EQ(source.get_start_time(), 0);
+    EXPECT_EQ(source.get_file_size(), 0);
+    EXPECT_FALSE(source.has_audio_output());
+    EXPECT_EQ(source.get_reader_status(), 3);
+}
+
+TEST(MediaSourceFiles, MissingFileAndFileWithoutInfoChunkGiveAnEmptyRecording) {
+    test::TempDir dir;
+    test::write_file(dir.file("junk.doz"), std::vector<uint8_t>(20000, 0x5A));
+    for (const std::string& path : {dir.file("missing.doz"), dir.file("junk.doz")}) {
+        SCOPED_TRACE(path);
+        Clock clock{0};
+        c_ruza_media_transform transform;
+        c_mirn_eye_media_source source;
+        OpenParams params;
+        params.path = path;
+        params.clock = &clock;
+        ASSERT_TRUE(source.open_source(&params, &transform));
+        EXPECT_EQ(source.get_start_time(), 0);
+        EXPECT_EQ(source.get_end_time(), 0);
+        EXPECT_EQ(source.get_first_info_position(0), -1);
+        EXPECT_EQ(source.get_last_info_position(0), -1);
+        EXPECT_TRUE(source.play(3));  // reads nothing, ends quietly
+        EXPECT_TRUE(source.list_positions(4).empty());
+        source.close(0);
+        transform.stop(true);
+    }
+}
+
+}  // namespace
+}  // namespace kov

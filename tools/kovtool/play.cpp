@@ -1,0 +1,276 @@
+// kovtool play: runs the player without a window and reports every command and every presented
+// picture as one JSON object per line.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/client_site.h"
+#include "engine/color_converter.h"
+#include "engine/file_io.h"
+#include "platform/sound_buffer.h"
+#include "tools/kovtool/command.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kovtool play FILE [--do \"CMD; CMD; ...\"] [--virtual-audio]\n"
+    "                        [--dump-frame K OUT.bmp]\n"
+    "\n"
+    "Plays a record file with the player and no window. Prints one JSON object per line:\n"
+    "  after every command:   {\"cmd\": TEXT, \"wall_ms\": N, \"state\": N}\n"
+    "  for every picture:     {\"wall_ms\": N, \"timestamp\": N, \"chunk_position\": N,\n"
+    "                          \"info_position\": N, \"clock\": N, \"width\": N, \"height\": N}\n"
+    "wall_ms counts from the start of the run; clock is the playback clock when the picture\n"
+    "is handed over.\n"
+    "\n"
+    "Commands (default \"play 3; wait 3000; close\"):\n"
+    "  play MODE     3 forward, 4 backward, 5 last, 6 first, 7 step forward, 8 step back\n"
+    "  pause\n"
+    "  speed CODE    -4, -2, 1, 2 or 4 (quarter, half, normal, double, fourfold)\n"
+    "  seek OFFSET   go on reading from the info chunk at or before the file offset\n"
+    "  volume V      hundredths of a decibel, -10000 to 0\n"
+    "  state0        forward reading without pacing (the player's set_state(0))\n"
+    "  wait MS       let the player run\n"
+    "  close         close the file and release the engine\n"
+    "\n"
+    "Options:\n"
+    "  --virtual-audio       use the virtual sound device (no sound hardware needed)\n"
+    "  --dump-frame K OUT    write the K-th presented picture (from 0) as a 24-bit bitmap\n"
+    "\n"
+    "Exit status: 0 done, 1 the file cannot be read or the picture to dump never came,\n"
+    "2 usage error.";
+
+struct Cmd {
+    std::string text;
+    std::string verb;
+    long long arg = 0;
+};
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool parse_number(const std::string& s, long long* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno || *end) return false;
+    *out = v;
+    return true;
+}
+
+// Parses "CMD; CMD; ..." into commands; an empty string on success, else what is wrong.
+std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
+    size_t start = 0;
+    while (start <= script.size()) {
+        size_t end = script.find(';', start);
+        if (end == std::string::npos) end = script.size();
+        const std::string text = trim(script.substr(start, end - start));
+        start = end + 1;
+        if (text.empty()) continue;
+        Cmd c;
+        c.text = text;
+        const auto sp = text.find_first_of(" \t");
+        c.verb = text.substr(0, sp);
+        const std::string rest = sp == std::string::npos ? "" : trim(text.substr(sp));
+        const bool needs_arg = c.verb == "play" || c.verb == "speed" || c.verb == "seek" ||
+                               c.verb == "volume" || c.verb == "wait";
+        const bool no_arg = c.verb == "pause" || c.verb == "state0" || c.verb == "close";
+        if (!needs_arg && !no_arg) return "unknown command '" + text + "'";
+        if (no_arg && !rest.empty()) return "'" + c.verb + "' takes no argument";
+        if (needs_arg && !parse_number(rest, &c.arg))
+            return "'" + c.verb + "' needs a number: '" + text + "'";
+        if (c.verb == "play" && (c.arg < 3 || c.arg > 8)) return "play MODE must be 3 to 8";
+        if (c.verb == "speed" && c.arg != -4 && c.arg != -2 && c.arg != 1 && c.arg != 2 &&
+            c.arg != 4)
+            return "speed CODE must be -4, -2, 1, 2 or 4";
+        if (c.verb == "wait" && c.arg < 0) return "wait MS must not be negative";
+        if (c.verb == "volume" && (c.arg < -10000 || c.arg > 0))
+            return "volume V must be -10000 to 0";
+        out->push_back(c);
+    }
+    return {};
+}
+
+std::string json_string(const std::string& s) {
+    std::string r = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            r += '\\';
+            r += char(ch);
+        } else if (ch < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+            r += buf;
+        } else {
+            r += char(ch);
+        }
+    }
+    return r + "\"";
+}
+
+// A 24-bit bitmap file from the converter's bottom-up BGR rows.
+bool write_bmp(const std::string& path, const uint8_t* bgr, int width, int height) {
+    const uint32_t row = uint32_t(width) * 3;
+    const uint32_t padded = (row + 3) & ~3u;
+    const uint32_t image = padded * uint32_t(height);
+    uint8_t header[54] = {};
+    auto put16 = [&](int at, uint32_t v) { header[at] = uint8_t(v); header[at + 1] = uint8_t(v >> 8); };
+    auto put32 = [&](int at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, 54 + image);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));  // positive: bottom-up rows
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, image);
+    put32(38, 2835);
+    put32(42, 2835);
+    std::ofstream f(path, std::ios::binary);
+    if (!f) return false;
+    f.write(reinterpret_cast<const char*>(header), sizeof header);
+    const char pad[3] = {0, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        f.write(reinterpret_cast<const char*>(bgr + size_t(y) * row), row);
+        f.write(pad, padded - row);
+    }
+    return bool(f);
+}
+
+struct Run {
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+    std::mutex out_lock;
+    kov::CClientSite* player = nullptr;
+    long long pictures = 0;  // touched only by the callback (one engine thread at a time)
+    long long dump_index = -1;
+    std::string dump_path;
+    bool dumped = false;
+    bool dump_failed = false;
+    kov::CColorConverter converter;
+
+    long long wall_ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - t0).count();
+    }
+    void line(const std::string& s) {
+        std::lock_guard<std::mutex> g(out_lock);
+        std::fwrite(s.data(), 1, s.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+};
+
+void on_picture(const kov::FrameInfo& f, void* context) {
+    auto* run = static_cast<Run*>(context);
+    char buf[320];
+    std::snprintf(buf, sizeof buf,
+                  "{\"wall_ms\": %lld, \"timestamp\": %lld, \"chunk_position\": %lld, "
+                  "\"info_position\": %lld, \"clock\": %lld, \"width\": %d, \"height\": %d}",
+                  run->wall_ms(), (long long)f.timestamp, (long long)f.chunk_position,
+                  (long long)f.info_position, (long long)run->player->clock().load(), f.width,
+                  f.height);
+    run->line(buf);
+    if (run->pictures++ == run->dump_index && f.planes) {
+        const uint8_t* planes[3] = {f.planes[0], f.planes[1], f.planes[2]};
+        const uint8_t* bgr = nullptr;
+        if (run->converter.init(f.width, f.height))
+            bgr = run->converter.convert(f.luma_stride, f.chroma_stride, planes, f.width, f.height);
+        if (bgr && write_bmp(run->dump_path, bgr, f.width, f.height))
+            run->dumped = true;
+        else
+            run->dump_failed = true;
+    }
+}
+
+int run_play(const std::vector<std::string>& args);
+
+const kovtool::Command kPlay{"play", "play a record file headless, printing pictures as JSON lines",
+                             kUsage, &run_play};
+const kovtool::Registrar kRegister(kPlay);
+
+int run_play(const std::vector<std::string>& args) {
+    std::string file;
+    std::string script = "play 3; wait 3000; close";
+    bool virtual_audio = false;
+    long long dump_index = -1;
+    std::string dump_path;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--do") {
+            if (++i >= args.size()) return kovtool::usage_error(kPlay, "--do needs commands");
+            script = args[i];
+        } else if (a == "--virtual-audio") {
+            virtual_audio = true;
+        } else if (a == "--dump-frame") {
+            if (i + 2 >= args.size())
+                return kovtool::usage_error(kPlay, "--dump-frame needs K and OUT.bmp");
+            if (!parse_number(args[i + 1], &dump_index) || dump_index < 0)
+                return kovtool::usage_error(kPlay, "--dump-frame K must be a number from 0");
+            dump_path = args[i + 2];
+            i += 2;
+        } else if (!a.empty() && a[0] == '-') {
+            return kovtool::usage_error(kPlay, "unknown option '" + a + "'");
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            return kovtool::usage_error(kPlay, "only one FILE");
+        }
+    }
+    if (file.empty()) return kovtool::usage_error(kPlay, "no FILE given");
+    std::vector<Cmd> cmds;
+    const std::string bad = parse_script(script, &cmds);
+    if (!bad.empty()) return kovtool::usage_error(kPlay, bad);
+    {
+        kov::FileIO probe;
+        if (!probe.open(file)) return kovtool::input_error(file, "cannot be opened for reading");
+    }
+    if (virtual_audio) kov::use_virtual_sound_device(true);
+
+    Run run;
+    run.dump_index = dump_index;
+    run.dump_path = dump_path;
+    {
+        kov::CClientSite player;
+        run.player = &player;
+        kov::OpenParams params;
+        params.path = file;
+        if (!player.open(&params, &on_picture, &run, false))
+            return kovtool::input_error(file, "the player could not open it");
+        for (const Cmd& c : cmds) {
+            if (c.verb == "play") player.play(int32_t(c.arg));
+            else if (c.verb == "pause") player.pause();
+            else if (c.verb == "speed") player.set_speed(int32_t(c.arg));
+            else if (c.verb == "seek") player.seek(c.arg, 0);
+            else if (c.verb == "volume") player.set_volume(int32_t(c.arg));
+            else if (c.verb == "state0") player.set_state(0);
+            else if (c.verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(c.arg));
+            else if (c.verb == "close") player.close(true);
+            char buf[96];
+            std::snprintf(buf, sizeof buf, ", \"wall_ms\": %lld, \"state\": %d}", run.wall_ms(),
+                          player.get_state());
+            run.line("{\"cmd\": " + json_string(c.text) + buf);
+        }
+    }  // the player's threads are gone here
+    if (dump_index >= 0 && !run.dumped) {
+        return kovtool::input_error(file, run.dump_failed
+                                              ? "the picture could not be written to " + dump_path
+                                              : "fewer than " + std::to_string(dump_index + 1) +
+                                                    " pictures were presented");
+    }
+    return kovtool::kOk;
+}
+
+}  // namespace
