@@ -18,7 +18,7 @@ bash scripts/build.sh build
 echo "== non-UI tests under ASan + UBSan"
 bash scripts/build.sh build-asan -DKOV_BUILD_GUI=OFF -DKOV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j "$jobs" -L nonui)
+   ctest --output-on-failure -j "$jobs" -L 'engine|nonui')
 
 echo "== engine tests under TSan"
 bash scripts/build.sh build-tsan -DKOV_BUILD_GUI=OFF -DKOV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
