@@ -9,6 +9,7 @@
 #include "app/main_frame.h"
 #include "app/main_view_factory.h"
 #include "app/text_table.h"
+#include "ui/widgets/google_map.h"
 
 namespace kov {
 
@@ -44,6 +45,16 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         QStringLiteral("folder"),
         QStringLiteral("Record folder to list (default: the program's own folder)."),
         QStringLiteral("[FOLDER]"));
+    const QCommandLineOption map_url(
+        QStringLiteral("map-url"),
+        QStringLiteral("Address of the map page (default: map.html beside the program)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption map_tiles(
+        QStringLiteral("map-tiles"),
+        QStringLiteral("Tile address template for the map page, e.g. https://host/{z}/{x}/{y}.png."),
+        QStringLiteral("TEMPLATE"));
+    parser.addOption(map_url);
+    parser.addOption(map_tiles);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "kov-manager: %s\n", qPrintable(parser.errorText()));
         m_exitCode = 2;
@@ -75,6 +86,9 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         }
         m_recordFolder = QDir::cleanPath(info.absoluteFilePath());
     }
+
+    if (parser.isSet(map_url)) SetMapPageUrl(parser.value(map_url));
+    if (parser.isSet(map_tiles)) SetMapTilesUrl(parser.value(map_tiles));
 
     // The text table's section and file, before the first text is asked for.
     SetLangName(SystemLangName());

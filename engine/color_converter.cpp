@@ -4,11 +4,15 @@
 #include <cstring>
 #include <mutex>
 
-#if defined(__x86_64__) || defined(__i386__)
+// KOV_PORTABLE_ONLY builds the code of processors other than x86 (for checking it on x86).
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(KOV_PORTABLE_ONLY)
 #include <cpuid.h>
+#define KOV_X86_PROBE 1
+#endif
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && !defined(KOV_PORTABLE_ONLY)
 #include <emmintrin.h>
 #include <immintrin.h>
-#define KOV_X86 1
+#define KOV_X86 1  // SSE2 is part of the build; SSSE3 and AVX2 are chosen at run time
 #endif
 
 namespace kov {
@@ -19,7 +23,7 @@ namespace {
 
 CMMXSupport::Features probe_features() {
     CMMXSupport::Features f;
-#ifdef KOV_X86
+#ifdef KOV_X86_PROBE
     __builtin_cpu_init();
     f.mmx = __builtin_cpu_supports("mmx");
     f.sse = __builtin_cpu_supports("sse");
@@ -481,7 +485,7 @@ CColorConverter::CColorConverter() {
 CColorConverter::Routine CColorConverter::routine() const {
     if (m_forced != Routine::Automatic)
         return m_forced;
-#ifdef KOV_X86
+#ifdef KOV_X86_PROBE
     return has_mmx() ? Routine::Vector : Routine::Table;
 #else
     // No MMX to ask about: the portable form of the vector arithmetic keeps the colours of x86.

@@ -4,7 +4,7 @@
 // Two routines: the vector routine (BT.601 video range, 16-bit fixed point, 8 pixels a step;
 // columns past the last multiple of 8 are left as they are) used on processors with MMX, and
 // the table routine (JPEG full range, any width) used otherwise. The vector routine runs as
-// SSE2/SSSE3 code here, or as portable code with the same arithmetic.
+// AVX2, SSSE3 or SSE2 code on x86, or as portable code with the same arithmetic elsewhere.
 #include <cstddef>
 #include <cstdint>
 
@@ -34,7 +34,7 @@ public:
 class CColorConverter : public CMMXSupport {
 public:
     enum class Routine {
-        Automatic,       // vector with MMX (x86), table without; vector arithmetic elsewhere
+        Automatic,       // x86: vector with MMX, table without; other processors: vector
         Vector,          // vector arithmetic, fastest implementation this processor runs
         VectorPortable,  // vector arithmetic in plain C++ (same results)
         Table,           // table routine

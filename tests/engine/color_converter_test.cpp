@@ -232,7 +232,7 @@ TEST(ColorRoutines, RemainderColumnsAndOddSizes) {
 
 TEST(ColorConverter, BufferSizeBottomRowFirstAndChromaStride) {
     CColorConverter conv;
-    EXPECT_EQ(conv.routine(), CColorConverter::Routine::Vector);  // x86 processors have MMX
+    EXPECT_EQ(conv.routine(), CColorConverter::Routine::Vector);  // MMX, or not an x86
     Picture p(640, 480, 704, 0);
     p.chroma_stride = 352;  // what 0 stands for: half the luma stride
     p.u.assign(static_cast<size_t>(352) * 240, 128);
@@ -282,15 +282,15 @@ TEST(ColorConverter, BufferSizeBottomRowFirstAndChromaStride) {
 
 TEST(ColorConverter, ProcessorProbe) {
     const CMMXSupport::Features& f = CMMXSupport::features();
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(KOV_PORTABLE_ONLY)
     // Every x86-64 processor has MMX, SSE and SSE2; SSE implies the MMX extensions.
     EXPECT_TRUE(f.mmx);
     EXPECT_TRUE(f.sse);
     EXPECT_TRUE(f.sse2);
     EXPECT_TRUE(f.mmx_ext);
     EXPECT_TRUE(CMMXSupport::has_mmx());
-#else
-    EXPECT_FALSE(f.mmx);
+#elif !defined(__i386__) || defined(KOV_PORTABLE_ONLY)
+    EXPECT_FALSE(f.mmx);  // not an x86 processor
 #endif
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/file_io.h"
+#include "engine/record_format.h"
+#include "tests/support/fixtures.h"
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -331,8 +335,9 @@ TEST_F(DecoderTest, SampleWithTwoAccessUnitsKeepsDecoding) {
         DecodeCall d = call_for((*packets_)[n]);
         ASSERT_TRUE(codec_.decode_frame(&d)) << n;
         ASSERT_EQ(d.got_picture, 1) << n;
-        if (n >= 6)
+        if (n >= 6) {
             EXPECT_LT(luma_error(d, static_cast<int>(n)), 3.0) << n;
+        }
     }
 }
 
@@ -362,6 +367,52 @@ TEST_F(DecoderTest, WrappersDecodeConcurrently) {
         t.join();
     for (int n : counts)
         EXPECT_EQ(n, static_cast<int>(packets_->size()));
+}
+
+// The recorder's own stream, as the synthesizer writes it: every video chunk of a record decodes
+// to a picture of the record's size in the call that gets it, key frames and others alike.
+TEST(DecoderOnRecords, EveryVideoChunkOfARecordGivesAPicture) {
+    test::TempDir dir;
+    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+        SynthOptions options;
+        options.seconds = 2;
+        options.fps = 10;
+        options.width = w;
+        options.height = h;
+        options.audio = false;
+        const std::string path = test::make_record(dir, options, "size_" + std::to_string(w) + ".doz");
+        ASSERT_FALSE(path.empty());
+        FileIO file;
+        ASSERT_TRUE(file.open(path));
+        ChunkWalker walker(file);
+        CFFMpegWrapper codec;
+        {
+            std::lock_guard<std::mutex> hold(codec_lock());
+            ASSERT_TRUE(codec.open_codec(false));
+        }
+        int frames = 0, keys = 0;
+        Chunk chunk;
+        for (ChunkKind k; (k = walker.next(&chunk)) != ChunkKind::End;) {
+            if (k != ChunkKind::Video)
+                continue;
+            std::vector<uint8_t> payload(walker.payload_bytes());
+            ASSERT_TRUE(walker.read_payload(payload.data()));
+            DecodeCall c;
+            c.data = payload.data();
+            c.size = static_cast<int32_t>(payload.size());
+            ASSERT_TRUE(codec.decode_frame(&c)) << w << "x" << h << " frame " << frames;
+            EXPECT_EQ(c.consumed, c.size);
+            ASSERT_EQ(c.got_picture, 1) << w << "x" << h << " frame " << frames;
+            EXPECT_EQ(c.width, w);
+            EXPECT_EQ(c.height, h);
+            keys += chunk.video.magic == kVideoKeyMagic;
+            ++frames;
+        }
+        EXPECT_EQ(frames, 20);
+        EXPECT_GE(keys, 1);
+        std::lock_guard<std::mutex> hold(codec_lock());
+        codec.close_codec();
+    }
 }
 
 }  // namespace

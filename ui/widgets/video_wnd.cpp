@@ -1,0 +1,370 @@
+#include "ui/widgets/video_wnd.h"
+
+#include <QFontMetrics>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/color_converter.h"
+#include "platform/qt/locale_format.h"
+#include "platform/qt/posted_message.h"
+#include "platform/qt/skin_image.h"
+#include "ui/controls/gdi_font.h"
+
+namespace kov {
+
+namespace {
+
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
+}
+
+void DrawOutlined(QPainter& p, int x, int y, const QString& text) {
+    const int baseline = y + QFontMetrics(p.font()).ascent();
+    p.setPen(Qt::black);
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) p.drawText(x + dx, baseline + dy, text);
+    p.setPen(Qt::white);
+    p.drawText(x, baseline, text);
+}
+
+}  // namespace
+
+CalendarTime AddMinutesToCalendarTime(const CalendarTime& t, int64_t minutes) {
+    const int year = static_cast<int16_t>(t.year);
+    if (year < -29000 || year > 29000 || t.month < 1 || t.month > 12) return t;
+    const int64_t days = DaysFromCivil(year, t.month, t.day);
+    int64_t total_minutes = days * 1440 + t.hour * 60 + t.minute + minutes;
+    int64_t d = total_minutes >= 0 ? total_minutes / 1440 : -((-total_minutes + 1439) / 1440);
+    int64_t rem = total_minutes - d * 1440;
+    int64_t y;
+    unsigned m, dd;
+    CivilFromDays(d, &y, &m, &dd);
+    CalendarTime out = t;
+    out.year = static_cast<uint16_t>(y);
+    out.month = static_cast<uint16_t>(m);
+    out.day = static_cast<uint16_t>(dd);
+    out.hour = static_cast<uint16_t>(rem / 60);
+    out.minute = static_cast<uint16_t>(rem % 60);
+    // 1970-01-01 was a Thursday (4).
+    out.day_of_week = static_cast<uint16_t>(((d % 7) + 7 + 4) % 7);
+    return out;
+}
+
+int GValueAlignOffset(double v) {
+    if (v < 0) {
+        const double a = std::fabs(v);
+        if (a >= 1000) return 0;
+        if (a >= 100) return 7;
+        if (a >= 10) return 14;
+        return 21;
+    }
+    if (v >= 1000) return 4;
+    if (v >= 100) return 11;
+    if (v >= 10) return 18;
+    return 25;
+}
+
+double OverlayGValue(int raw) { return static_cast<int8_t>(static_cast<uint8_t>(raw)) * 16.0; }
+
+QString OverlayGValueText(int raw) { return QString::asprintf("%1.1f ", OverlayGValue(raw)); }
+
+QString OverlaySpeedText(double knots) {
+    if (!(knots > 1.0)) return QString();
+    const uint32_t n = static_cast<uint32_t>(static_cast<int64_t>(knots));
+    return QString::asprintf("%1.1fkm/h %1.1fm/h", n * 1.852, n * 1.151);
+}
+
+CVideoWnd::CVideoWnd(const QString& title, QWidget* parent) : QWidget(parent) {
+    setWindowTitle(title);
+    setObjectName(title);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+CVideoWnd::~CVideoWnd() { Close(); }
+
+std::mutex& CVideoWnd::compose_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool CVideoWnd::Open(int index, QObject* notify) {
+    std::lock_guard<std::mutex> g(render_lock_);
+    opened_ = true;
+    overlay_font_ = MakeFont(LogFont{QStringLiteral("MS Sans Serif"), 14, FW_BOLD});
+    idle_picture_ = LoadSkinImage(kIdlePictureId);
+    if (idle_picture_.isNull()) {
+        idle_picture_ = QImage(320, 240, QImage::Format_RGB32);
+        idle_picture_.fill(Qt::black);
+    }
+    index_ = index;
+    notify_ = notify;
+    if (!converter_) converter_ = std::make_unique<CColorConverter>();
+    client_w_ = width();
+    client_h_ = height();
+    return true;
+}
+
+void CVideoWnd::Close() {
+    {
+        std::lock_guard<std::mutex> g(render_lock_);
+        opened_ = false;
+        rgb_copy_.clear();
+        rgb_copy_.shrink_to_fit();
+    }
+    idle_picture_ = QImage();
+    converter_.reset();
+}
+
+void CVideoWnd::Clear() {
+    {
+        std::lock_guard<std::mutex> g(render_lock_);
+        rgb_copy_.clear();
+        time_text_.clear();
+        last_frame_ = FrameInfo{};
+    }
+    Redraw();
+}
+
+void CVideoWnd::SetZoom(int amount, int centre_x, int centre_y) {
+    zoom_amount_ = amount;
+    zoom_centre_x_ = centre_x;
+    zoom_centre_y_ = centre_y;
+}
+
+void CVideoWnd::Post(unsigned msg, qintptr wparam, qintptr lparam) {
+    if (notify_) postMessage(notify_.data(), msg, static_cast<quintptr>(wparam), lparam);
+}
+
+QImage CVideoWnd::PictureImageLocked() const {
+    // The RGB copy is bottom-up BGR; wrap it and flip to a top-down image.
+    QImage wrapped(rgb_copy_.data(), picture_width_, picture_height_, picture_width_ * 3,
+                   QImage::Format_BGR888);
+    return wrapped.mirrored(false, true);
+}
+
+void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_preview) {
+    if (!window || !info) return;
+    CVideoWnd& w = *window;
+    std::lock_guard<std::mutex> g(w.render_lock_);
+    if (!w.opened_ || !w.converter_) return;
+
+    w.from_preview_ = from_preview;
+    if (w.zoom_amount_ < 0) w.zoom_amount_ = 0;
+    const int W = w.client_w_, H = w.client_h_;
+
+    w.last_frame_ = *info;
+    int pw = info->width, ph = info->height;
+    int luma_stride = info->luma_stride, chroma_stride = info->chroma_stride;
+    if (info->field_picture == 1) {
+        ph >>= 1;
+        w.last_frame_.height >>= 1;
+        luma_stride *= 2;
+        chroma_stride *= 2;
+    }
+    if (pw <= 0 || ph <= 0 || !info->planes) return;
+
+    if (pw != w.picture_width_ || ph != w.picture_height_ || w.rgb_copy_.empty()) {
+        const bool size_changed = pw != w.picture_width_ || ph != w.picture_height_;
+        if (size_changed || w.rgb_copy_.empty()) w.converter_->init(pw, ph);
+        if (size_changed) {
+            w.picture_width_ = pw;
+            w.picture_height_ = ph;
+            w.rgb_copy_.clear();
+            w.Post(WM_VIDEO_SIZE, w.index_, 0);
+        }
+    }
+    if (w.rgb_copy_.empty()) w.rgb_copy_.assign(static_cast<size_t>(pw) * ph * 4, 0);
+
+    const uint8_t* planes[3] = {info->planes[0], info->planes[1], info->planes[2]};
+    const uint8_t* rgb = w.converter_->convert(luma_stride, chroma_stride, planes, pw, ph);
+    if (rgb) std::memcpy(w.rgb_copy_.data(), rgb, static_cast<size_t>(pw) * ph * 3);
+
+    const int Z = w.zoom_amount_;
+    if (W > 0 && H > 0) {
+        QImage canvas(W + Z, H + Z, QImage::Format_RGB32);
+        {
+            QPainter p(&canvas);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRect(0, 0, W + Z, H + Z), w.PictureImageLocked());
+            w.DrawOverlay(p, true, true);
+        }
+        const double cx = w.zoom_centre_x_, cy = w.zoom_centre_y_, pz = w.previous_zoom_;
+        double px = (cx + w.pan_x_) * (W + Z) / (W + pz) - cx;
+        double py = (cy + w.pan_y_) * (H + Z) / (H + pz) - cy;
+        if (px < 0) px = 0;
+        if (py < 0) py = 0;
+        if ((W + Z) - px < W) px = 0;
+        if ((H + Z) - py < H) py = 0;
+        w.pan_x_ = px;
+        w.pan_y_ = py;
+        w.HandOver(Z == 0 ? canvas : canvas.copy(static_cast<int>(px), static_cast<int>(py), W, H));
+    }
+    w.previous_zoom_ = Z;
+
+    w.Post(WM_VIDEO_SPEED, 1, static_cast<qintptr>(static_cast<int32_t>(info->speed)));
+    w.Post(WM_VIDEO_STATUS, 0, info->status);
+    w.Post(WM_VIDEO_POSITION, static_cast<int32_t>(info->latitude * 10000),
+           static_cast<int32_t>(info->longitude * 10000));
+    w.Post(WM_VIDEO_FRAME, 0, 0);
+}
+
+void CVideoWnd::DrawOverlay(QPainter& p, bool update_texts, bool draw) {
+    if (update_texts) {
+        const LocalePictures pictures = system_locale_pictures();
+        CalendarTime t = last_frame_.date_time;
+        int64_t minutes = last_frame_.time_offset;
+        if (last_frame_.extra_hour != 0) minutes += 60;
+        if (minutes != 0) t = AddMinutesToCalendarTime(t, minutes);
+        date_text_ = format_date(date_with_day_picture(pictures.short_date), t, pictures);
+        time_text_ = format_time(widen_time_picture(pictures.time), t, pictures);
+    }
+    if (!(update_texts && draw)) return;
+
+    p.save();
+    p.setFont(overlay_font_);
+    DrawOutlined(p, 5, 6, date_text_);
+    DrawOutlined(p, 5, 22, time_text_);
+    DrawOutlined(p, 320, 6, QStringLiteral("1/1000G "));
+    const int raw[3] = {last_frame_.gsensor_x, last_frame_.gsensor_y, last_frame_.gsensor_z};
+    const int label_x[3] = {382, 450, 520};
+    const int value_x[3] = {400, 470, 540};
+    const char* names[3] = {"X=", "Y=", "Z="};
+    for (int i = 0; i < 3; ++i) {
+        g_values_[i] = OverlayGValue(raw[i]);
+        DrawOutlined(p, label_x[i], 6, QString::fromLatin1(names[i]));
+        DrawOutlined(p, value_x[i] + GValueAlignOffset(g_values_[i]), 6, OverlayGValueText(raw[i]));
+    }
+    const QString speed = OverlaySpeedText(last_frame_.speed);
+    if (!speed.isEmpty()) DrawOutlined(p, 477, 22, speed);
+    p.restore();
+}
+
+void CVideoWnd::Redraw() {
+    {
+        std::lock_guard<std::mutex> g(render_lock_);
+        RedrawLocked();
+    }
+}
+
+void CVideoWnd::RedrawLocked() {
+    if (!opened_) return;
+    const int W = client_w_, H = client_h_;
+    if (W <= 0 || H <= 0) return;
+    QImage canvas(W, H, QImage::Format_RGB32);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!rgb_copy_.empty()) {
+        p.drawImage(QRect(0, 0, W, H), PictureImageLocked());
+        DrawOverlay(p, true, true);
+    } else {
+        p.drawImage(QRect(0, 0, W, H), idle_picture_);
+    }
+    p.end();
+    HandOver(std::move(canvas));
+}
+
+void CVideoWnd::HandOver(QImage image) {
+    {
+        std::lock_guard<std::mutex> g(display_lock_);
+        display_ = std::move(image);
+    }
+    // One queued repaint at a time; the UI thread always paints the newest image.
+    if (!update_pending_.exchange(true))
+        QMetaObject::invokeMethod(this, [this] {
+            update_pending_ = false;
+            update();
+        }, Qt::QueuedConnection);
+}
+
+bool CVideoWnd::ComposeFrame(uint8_t* out) {
+    std::lock_guard<std::mutex> c(compose_lock());
+    QImage picture;
+    {
+        std::lock_guard<std::mutex> g(render_lock_);
+        if (rgb_copy_.empty() || !out) return false;
+        picture = PictureImageLocked().convertToFormat(QImage::Format_RGB32);
+        QPainter p(&picture);
+        DrawOverlay(p, true, true);
+    }
+    const int w = picture.width(), h = picture.height();
+    for (int row = 0; row < h; ++row) {
+        const QRgb* src = reinterpret_cast<const QRgb*>(picture.constScanLine(h - 1 - row));
+        uint8_t* dst = out + static_cast<size_t>(row) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            dst[3 * x] = static_cast<uint8_t>(qBlue(src[x]));
+            dst[3 * x + 1] = static_cast<uint8_t>(qGreen(src[x]));
+            dst[3 * x + 2] = static_cast<uint8_t>(qRed(src[x]));
+        }
+    }
+    return true;
+}
+
+void CVideoWnd::GetFrameTime(CalendarTime* out) {
+    if (!out) return;
+    std::lock_guard<std::mutex> g(render_lock_);
+    *out = from_preview_ ? CalendarTime{} : last_frame_.date_time;
+}
+
+int CVideoWnd::PictureWidth() { std::lock_guard<std::mutex> g(render_lock_); return picture_width_; }
+int CVideoWnd::PictureHeight() { std::lock_guard<std::mutex> g(render_lock_); return picture_height_; }
+bool CVideoWnd::HasPicture() { std::lock_guard<std::mutex> g(render_lock_); return !rgb_copy_.empty(); }
+int CVideoWnd::FromPreview() { std::lock_guard<std::mutex> g(render_lock_); return from_preview_; }
+QString CVideoWnd::DateText() { std::lock_guard<std::mutex> g(render_lock_); return date_text_; }
+QString CVideoWnd::TimeText() { std::lock_guard<std::mutex> g(render_lock_); return time_text_; }
+double CVideoWnd::PanX() { std::lock_guard<std::mutex> g(render_lock_); return pan_x_; }
+double CVideoWnd::PanY() { std::lock_guard<std::mutex> g(render_lock_); return pan_y_; }
+
+QImage CVideoWnd::DisplayedImage() {
+    std::lock_guard<std::mutex> g(display_lock_);
+    return display_;
+}
+
+void CVideoWnd::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QImage shown = DisplayedImage();
+    if (shown.isNull()) {
+        p.fillRect(rect(), Qt::black);
+        return;
+    }
+    p.drawImage(QPoint(0, 0), shown);
+}
+
+void CVideoWnd::resizeEvent(QResizeEvent*) {
+    client_w_ = width();
+    client_h_ = height();
+    Redraw();
+}
+
+void CVideoWnd::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) Post(WM_VIDEO_CLICK, index_, 0);
+    QWidget::mousePressEvent(e);
+}
+
+void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) Post(WM_VIDEO_DBLCLK, index_, 0);
+    QWidget::mouseDoubleClickEvent(e);
+}
+
+}  // namespace kov
