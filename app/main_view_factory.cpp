@@ -1,13 +1,10 @@
 #include "app/main_view_factory.h"
 
-#include "app/background_view.h"
 #include "app/main_frame.h"
+#include "ui/main_view/main_view.h"
 
 namespace kov {
 
-QWidget* CreateMainView(CMainFrame* frame) {
-    // The main form view takes this place once it exists.
-    return new CBackgroundView(frame);
-}
+QWidget* CreateMainView(CMainFrame* frame) { return new C_mirn_eye_player_exe_view(frame); }
 
 }  // namespace kov

@@ -428,6 +428,7 @@ TEST(SynthRoundTrip, ReadersAgreeWithTheWriter) {
 
     const auto samples = read_forward(f);
     ASSERT_EQ(samples.size(), rep.video_positions.size());
+    const std::vector<uint8_t> bytes = test::read_file(path);
     int keys = 0;
     size_t second = 0;
     int64_t frame = 0;
@@ -442,6 +443,10 @@ TEST(SynthRoundTrip, ReadersAgreeWithTheWriter) {
         EXPECT_EQ(m.timestamp, int64_t(rep.info_timestamps[second]) + 100 * frame) << i;
         EXPECT_EQ(m.frame_rate, 10);
         EXPECT_EQ(m.gsensor_x, x[i]);
+        ASSERT_LE(size_t(m.chunk_position + 12 + m.payload_size), bytes.size());
+        EXPECT_TRUE(std::equal(m.payload.data(), m.payload.data() + m.payload_size,
+                               bytes.begin() + long(m.chunk_position + 12)))
+            << "payload of frame " << i;
         if (second == 2) {
             EXPECT_EQ(m.latitude, -9) << i;
         } else {

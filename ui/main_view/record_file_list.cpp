@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -36,6 +39,37 @@ bool hour_after_day_half_marker(const QString& time_text) {
            !time_text[1].isSpace() && !is_digit(time_text[1]) && time_text[2] == u' ' &&
            is_digit(time_text[3]) && is_digit(time_text[4]);
 }
+
+// The rows' check boxes as the platform's list draws them: a light box with a dark tick, which
+// stays visible on the list's dark background.
+class CheckBoxStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorItemViewItemCheck) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const int side = std::min({option->rect.width(), option->rect.height(), 13});
+        const QRect box(option->rect.x() + (option->rect.width() - side) / 2,
+                        option->rect.y() + (option->rect.height() - side) / 2, side, side);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(box, QColor(236, 236, 236));
+        painter->setPen(QColor(28, 28, 28));
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        if (option->state & State_On) {
+            QPen pen(QColor(20, 20, 20), 2);
+            painter->setPen(pen);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            const QPointF a(box.left() + side * 0.22, box.top() + side * 0.52);
+            const QPointF b(box.left() + side * 0.42, box.top() + side * 0.72);
+            const QPointF c(box.left() + side * 0.78, box.top() + side * 0.28);
+            painter->drawPolyline(QPolygonF({a, b, c}));
+        }
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -188,6 +222,9 @@ CRecordFileList::CRecordFileList(QWidget* parent) : QTreeWidget(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
+    auto* style = new CheckBoxStyle;
+    style->setParent(this);
+    setStyle(style);
 
     QPalette pal = palette();
     const QColor back(63, 63, 63), text(162, 162, 162);

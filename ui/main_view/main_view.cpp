@@ -1,0 +1,387 @@
+#include "ui/main_view/main_view.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <mutex>
+
+#include "app/app.h"
+#include "app/text_table.h"
+#include "platform/qt/posted_message.h"
+#include "platform/qt/skin_image.h"
+#include "ui/controls/bitmap_slider.h"
+#include "ui/controls/dlg_item.h"
+#include "ui/controls/label.h"
+#include "ui/controls/ui_track_look_button.h"
+#include "ui/main_view/main_view_layout.h"
+#include "ui/main_view/record_file_list.h"
+#include "ui/widgets/google_map.h"
+#include "ui/widgets/mirn_chart.h"
+#include "ui/widgets/video_wnd.h"
+
+namespace kov {
+namespace {
+
+QString with_trailing_slash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+}  // namespace
+
+C_mirn_eye_player_exe_view::C_mirn_eye_player_exe_view(QWidget* parent,
+                                                       const QString& record_folder)
+    : QWidget(parent) {
+    OnCreate();
+    OnInitialUpdate(record_folder);
+}
+
+C_mirn_eye_player_exe_view::~C_mirn_eye_player_exe_view() { OnDestroy(); }
+
+void C_mirn_eye_player_exe_view::OnCreate() {
+    // The skin is the whole window: no border, no scrolling, nothing erased before a paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFixedSize(1024, 768);
+}
+
+void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
+    m_strStartupFolder = with_trailing_slash(QCoreApplication::applicationDirPath());
+
+    CreateVideoWindows();
+    CreateButtons();
+    PlaceControls();
+
+    // Single-window layout: the main video window alone, channel 0 only.
+    m_pVideoWnd[0]->setGeometry(kVideoRect);
+    m_pVideoWnd[0]->show();
+    m_nWindowCount = 1;
+    m_nWindowValue = 0;
+    m_nFirstWindow = 0;
+    m_player.set_channel_mask(1);
+
+    m_pMap = new GoogleMap(this);
+    SetDlgCtrlID(m_pMap, idc::kMapPage);
+    m_pMap->hide();
+    m_pMap->setGeometry(679, 252, m_nMapWidth, m_nMapHeight);
+    m_pMap->OnInitialUpdate();
+
+    m_pChart = new CMirnChart(this);
+    SetDlgCtrlID(m_pChart, idc::kChart);
+    m_pChart->setGeometry(kChartRect);
+    m_pChart->SetRange(0, kChartRangeMax);
+    m_pChart->show();
+
+    CreateSliders();
+
+    m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
+    m_secondTimer = startTimer(kSecondTimerMs);
+
+    m_pPositionSlider->Enable(false);
+    m_pPositionSlider->update();
+
+    // The folder of the command line, when there is one; else the program's own.
+    QString folder = record_folder;
+    if (folder.isEmpty()) {
+        if (const auto* app = C_mirn_eye_player_exe_app::Instance()) folder = app->RecordFolder();
+    }
+    Fill(folder.isEmpty() ? m_strStartupFolder : folder);
+}
+
+void C_mirn_eye_player_exe_view::CreateVideoWindows() {
+    static const QString kTitles[2] = {QStringLiteral("Video Window"),
+                                       QStringLiteral("Preview Window")};
+    for (int i = 0; i < 2; ++i) {
+        auto* wnd = new CVideoWnd(kTitles[i], this);
+        // Both windows carry the control id; their titles tell them apart.
+        wnd->setProperty("dlgCtrlId", idc::kVideoWindow);
+        wnd->Open(0, this);
+        m_pVideoWnd[i] = wnd;
+    }
+    m_pVideoWnd[0]->setGeometry(kVideoRect);
+    m_pVideoWnd[1]->setGeometry(kPreviewRect);
+    for (CVideoWnd* wnd : m_pVideoWnd) {
+        wnd->show();
+        wnd->Redraw();
+    }
+}
+
+void C_mirn_eye_player_exe_view::CreateButtons() {
+    for (const MainButton& b : kMainButtons) {
+        auto* button = new CUITrackLookButton(this, b.id);
+        button->setText(QString::fromLatin1(b.caption));
+        button->SetBitmaps(b.normal, b.hover, b.disabled, b.pressed);
+        const int id = b.id;
+        connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+        m_buttons.push_back(button);
+    }
+    // LAST exists but is hidden and never placed.
+    auto* last = new CUITrackLookButton(this, idc::kLast);
+    last->setText(QStringLiteral("LAST"));
+    last->hide();
+    connect(last, &QAbstractButton::clicked, this, [this] { OnCommand(idc::kLast); });
+    m_buttons.push_back(last);
+}
+
+void C_mirn_eye_player_exe_view::PlaceControls() {
+    for (const MainButton& b : kMainButtons) {
+        CUITrackLookButton* button = Button(b.id);
+        button->setGeometry(b.rect);
+        button->SetWindowRegion(QRegion(0, 0, b.rect.width(), b.rect.height()));
+        button->setEnabled(b.enabled);
+        button->show();
+    }
+
+    m_pFileList = new CRecordFileList(this);
+    SetDlgCtrlID(m_pFileList, idc::kFileList);
+    m_pFileList->setGeometry(kFileListRect);
+    connect(m_pFileList, &CRecordFileList::recordItemChanged, this,
+            &C_mirn_eye_player_exe_view::OnRecordItemChanged);
+
+    m_pCheckAll = new QCheckBox(this);
+    SetDlgCtrlID(m_pCheckAll, idc::kCheckAll);
+    m_pCheckAll->setGeometry(kCheckAllRect);
+    m_pCheckAll->setChecked(false);
+    m_pCheckAll->setFocusPolicy(Qt::NoFocus);
+    // Flat: a plain box on the title row, as the rows' own boxes in the list below.
+    m_pCheckAll->setStyleSheet(QStringLiteral(
+        "QCheckBox { spacing: 0px; background: transparent; }"
+        "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid rgb(162,162,162);"
+        " background: rgb(63,63,63); }"
+        "QCheckBox::indicator:checked { background: rgb(162,162,162);"
+        " border: 1px solid rgb(162,162,162); image: none; }"));
+    connect(m_pCheckAll, &QCheckBox::clicked, this, [this] { OnCommand(idc::kCheckAll); });
+
+    for (const MainLabel& l : kMainLabels) {
+        auto* label = new CLabel(this, l.id);
+        label->setGeometry(l.rect);
+        label->SetTextColor(QColor::fromRgb(l.text_colour));
+        if (l.transparent) {
+            label->SetTransparent(true);
+        } else {
+            label->SetBkColor(QColor::fromRgb(l.back_colour));
+        }
+        if (l.face) {
+            label->SetFontName(QString::fromLatin1(l.face));
+            label->SetFontSize(l.height);
+            label->SetFontBold(l.bold);
+        }
+        label->SetText(l.lang ? GetLangText(*l.lang) : QString::fromUtf8(l.text));
+        label->show();
+        m_labels.push_back(label);
+    }
+
+    m_pVideoWnd[1]->setGeometry(kPreviewRect);
+    m_pVideoWnd[1]->show();
+}
+
+void C_mirn_eye_player_exe_view::CreateSliders() {
+    for (const MainSlider& s : kMainSliders) {
+        auto* slider = new CBitmapSlider(this, s.id);
+        slider->setGeometry(s.rect);
+        slider->SetChannelBitmaps(s.channel, s.active_channel);
+        slider->SetThumbBitmaps(s.thumb, s.active_thumb);
+        slider->show();
+        if (s.id == idc::kPositionSlider) m_pPositionSlider = slider;
+        if (s.id == idc::kSpeedSlider) m_pSpeedSlider = slider;
+        if (s.id == idc::kVolumeSlider) m_pVolumeSlider = slider;
+    }
+    struct Start {
+        CBitmapSlider* slider;
+        int minimum, maximum, position;
+    };
+    for (const Start& s : {Start{m_pSpeedSlider, kSpeedMin, kSpeedMax, kSpeedNormal},
+                           Start{m_pVolumeSlider, kVolumeMin, kVolumeMax, kVolumeStart}}) {
+        s.slider->SetRange(s.minimum, s.maximum);
+        s.slider->SetMarginLeft(0);
+        s.slider->SetMarginRight(0);
+        s.slider->Enable(true);
+        s.slider->SetPosition(s.position);
+        s.slider->update();
+    }
+}
+
+void C_mirn_eye_player_exe_view::OnDestroy() {
+    if (m_frameTimer) killTimer(m_frameTimer);
+    if (m_secondTimer) killTimer(m_secondTimer);
+    m_frameTimer = m_secondTimer = 0;
+    // Nothing of the list may reach the view while it goes.
+    if (m_pFileList) m_pFileList->disconnect(this);
+
+    // The engine's threads stop here: no picture reaches the windows after this.
+    m_player.pause();
+    m_player.close(false);
+
+    for (CVideoWnd*& wnd : m_pVideoWnd) {
+        if (!wnd) continue;
+        wnd->Clear();
+        wnd->Close();
+        delete wnd;
+        wnd = nullptr;
+    }
+    delete m_pMap;
+    m_pMap = nullptr;
+    // The row paths go with the list.
+    delete m_pFileList;
+    m_pFileList = nullptr;
+}
+
+void C_mirn_eye_player_exe_view::Fill(const QString& folder) {
+    m_pFileList->fill(with_trailing_slash(folder));
+}
+
+OpenParams C_mirn_eye_player_exe_view::MakeOpenParams(const QString& path, void* window) {
+    OpenParams params;
+    params.request_kind = 2;
+    params.path = QFile::encodeName(path).toStdString();
+    params.file_marker = -1;
+    params.source_kind = 2;
+    params.clock = nullptr;  // the player's own clock
+    params.window = window;
+    return params;
+}
+
+void C_mirn_eye_player_exe_view::Preview(const QString& path) {
+    m_pPositionSlider->Enable(false);
+    m_pPositionSlider->update();
+
+    m_player.pause();
+    m_player.close(true);
+
+    OpenParams params = MakeOpenParams(path, this);
+    CVideoWnd* main = m_pVideoWnd[0];
+    {
+        std::lock_guard<std::mutex> lock(main->WindowLock());
+        main->SetZoom(main->ZoomAmount(), 0, 0);
+    }
+
+    m_player.pause();
+    m_player.close(true);
+    main->Clear();
+
+    if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PreviewRenderCallback, this, false))
+        return;
+
+    m_pMap->hide();
+    m_pVideoWnd[1]->setGeometry(kPreviewRect);
+    m_player.play(7);
+
+    for (int id : {idc::kPlay, idc::kFirst, idc::kPause}) Button(id)->setEnabled(false);
+    m_pChart->ResetBackground();
+}
+
+void C_mirn_eye_player_exe_view::PreviewRenderCallback(const FrameInfo& frame, void* context) {
+    auto* view = static_cast<C_mirn_eye_player_exe_view*>(context);
+    if (frame.channel != 0 && frame.channel != 1) return;
+    CVideoWnd* wnd = view->m_pVideoWnd[1];
+    std::lock_guard<std::mutex> lock(wnd->WindowLock());
+    CVideoWnd::RenderFrame(wnd, &frame, 1);
+}
+
+void C_mirn_eye_player_exe_view::OnRecordItemChanged(const QString& selected_path) {
+    for (int id : {idc::kLatitude, idc::kLongitude}) Label(id)->SetText(QString());
+    if (selected_path.isEmpty()) return;
+    m_strCurrentRecord = selected_path;
+    m_playList.clear();
+    Preview(m_strCurrentRecord);
+    // A preview is nothing loaded for playback.
+    m_player.set_state(0);
+}
+
+void C_mirn_eye_player_exe_view::OnCheckAll() { m_pFileList->OnCheckAll(); }
+
+void C_mirn_eye_player_exe_view::OnVideoClick() { m_pVideoWnd[0]->setFocus(); }
+
+bool C_mirn_eye_player_exe_view::OnCommand(int id) {
+    switch (id) {
+    case idc::kCheckAll:
+        OnCheckAll();
+        return true;
+    default:
+        // The playback, file and feature commands are handled as their features arrive.
+        return false;
+    }
+}
+
+bool C_mirn_eye_player_exe_view::OnMessage(unsigned msg, quintptr, qintptr) {
+    switch (msg) {
+    case WM_VIDEO_CLICK:
+        OnVideoClick();
+        return true;
+    default:
+        // WM_VIDEO_SIZE and WM_VIDEO_DBLCLK take the default processing; the per-frame reports
+        // and the sliders' messages are handled with the status panel and the playback commands.
+        return false;
+    }
+}
+
+void C_mirn_eye_player_exe_view::OnTimer(int id) {
+    switch (id) {
+    case kFrameTimerId:
+    case kSecondTimerId:
+        // Both poll the player for the status panel, which arrives with the playback commands.
+        break;
+    default:
+        break;
+    }
+}
+
+bool C_mirn_eye_player_exe_view::event(QEvent* e) {
+    if (const PostedMessageEvent* m = asPostedMessage(e)) {
+        OnMessage(m->msg(), m->wParam(), m->lParam());
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void C_mirn_eye_player_exe_view::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == m_frameTimer) {
+        OnTimer(kFrameTimerId);
+    } else if (e->timerId() == m_secondTimer) {
+        OnTimer(kSecondTimerId);
+    } else {
+        QWidget::timerEvent(e);
+    }
+}
+
+void C_mirn_eye_player_exe_view::paintEvent(QPaintEvent*) {
+    if (!m_bBackgroundLoaded) {
+        m_background = LoadSkinPixmap(kMainBackgroundId);
+        m_bBackgroundLoaded = true;
+    }
+    QPainter p(this);
+    if (m_background.isNull()) {
+        p.fillRect(rect(), Qt::black);
+        return;
+    }
+    p.drawPixmap(0, 0, m_background);
+}
+
+bool C_mirn_eye_player_exe_view::IsTimerRunning(int id) const {
+    if (id == kFrameTimerId) return m_frameTimer != 0;
+    if (id == kSecondTimerId) return m_secondTimer != 0;
+    return false;
+}
+
+CUITrackLookButton* C_mirn_eye_player_exe_view::Button(int id) const {
+    for (CUITrackLookButton* b : m_buttons)
+        if (GetDlgCtrlID(b) == id) return b;
+    return nullptr;
+}
+
+CBitmapSlider* C_mirn_eye_player_exe_view::Slider(int id) const {
+    for (CBitmapSlider* s : {m_pPositionSlider, m_pSpeedSlider, m_pVolumeSlider})
+        if (s && GetDlgCtrlID(s) == id) return s;
+    return nullptr;
+}
+
+CLabel* C_mirn_eye_player_exe_view::Label(int id) const {
+    for (CLabel* l : m_labels)
+        if (GetDlgCtrlID(l) == id) return l;
+    return nullptr;
+}
+
+}  // namespace kov
