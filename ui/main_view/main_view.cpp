@@ -15,6 +15,7 @@
 #include "platform/qt/skin_image.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/dlg_item.h"
+#include "ui/controls/gdi_font.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
 #include "ui/main_view/main_view_layout.h"
@@ -138,6 +139,8 @@ void C_mirn_eye_player_exe_view::PlaceControls() {
     m_pFileList = new CRecordFileList(this);
     SetDlgCtrlID(m_pFileList, idc::kFileList);
     m_pFileList->setGeometry(kFileListRect);
+    // The dialog's own font, as the list control of a form has: the dates fit their column.
+    m_pFileList->setFont(MakeFont(DefaultGuiLogFont()));
     connect(m_pFileList, &CRecordFileList::recordItemChanged, this,
             &C_mirn_eye_player_exe_view::OnRecordItemChanged);
 
@@ -146,13 +149,8 @@ void C_mirn_eye_player_exe_view::PlaceControls() {
     m_pCheckAll->setGeometry(kCheckAllRect);
     m_pCheckAll->setChecked(false);
     m_pCheckAll->setFocusPolicy(Qt::NoFocus);
-    // Flat: a plain box on the title row, as the rows' own boxes in the list below.
-    m_pCheckAll->setStyleSheet(QStringLiteral(
-        "QCheckBox { spacing: 0px; background: transparent; }"
-        "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid rgb(162,162,162);"
-        " background: rgb(63,63,63); }"
-        "QCheckBox::indicator:checked { background: rgb(162,162,162);"
-        " border: 1px solid rgb(162,162,162); image: none; }"));
+    // Drawn like the rows' own boxes in the list below it.
+    m_pCheckAll->setAttribute(Qt::WA_TranslucentBackground);
     connect(m_pCheckAll, &QCheckBox::clicked, this, [this] { OnCommand(idc::kCheckAll); });
 
     for (const MainLabel& l : kMainLabels) {
@@ -173,6 +171,11 @@ void C_mirn_eye_player_exe_view::PlaceControls() {
         label->show();
         m_labels.push_back(label);
     }
+    // The column titles stand centred over their centred columns; the check-all box sits in
+    // front of the first one.
+    for (int id : {idc::kDateTitle, idc::kTimeTitle, idc::kKindTitle})
+        Label(id)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_pCheckAll->raise();
 
     m_pVideoWnd[1]->setGeometry(kPreviewRect);
     m_pVideoWnd[1]->show();
