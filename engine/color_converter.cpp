@@ -56,6 +56,13 @@ bool has_avx2() {
     }();
     return yes;
 }
+bool has_avx512() {  // the byte and word instructions and byte permutes
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return has_avx2() && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    }();
+    return yes;
+}
 #endif
 
 // ---- table routine (JPEG full range) -----------------------------------------------------------
@@ -247,7 +254,7 @@ __attribute__((target("avx2"))) inline void convert_rows_avx2(const uint8_t* y0,
     __m256i mask[9];
     for (int k = 0; k < 9; ++k)
         mask[k] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.m[k])));
-    int i = 0;
+    int i = *done;
     for (; i + 4 <= n8; i += 4) {
         const __m256i uu = _mm256_slli_epi16(
             _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i * 4))), bias), 3);
@@ -286,7 +293,77 @@ __attribute__((target("avx2"))) inline void convert_rows_avx2(const uint8_t* y0,
     *done = i;
 }
 
-template <class Store, bool kAvx2 = false>
+// AVX-512 (BW + VBMI): 64 pixels a step; each 128-bit lane works on 16 of them as the SSE code
+// does, and two byte permutes per 64 output bytes do the interleaving.
+struct PermuteTables {
+    alignas(64) uint8_t bg[3][64];  // byte k of output vector v: B or G index (bit 6: G)
+    alignas(64) uint8_t r[3][64];   // R index for the R positions
+    uint64_t r_mask[3];             // which bytes take R
+};
+constexpr PermuteTables make_permute_tables() {
+    PermuteTables t{};
+    for (int v = 0; v < 3; ++v) {
+        t.r_mask[v] = 0;
+        for (int j = 0; j < 64; ++j) {
+            const int k = v * 64 + j, px = k / 3, ch = k % 3;  // output byte, its pixel, channel
+            t.bg[v][j] = static_cast<uint8_t>(ch == 0 ? px : ch == 1 ? 64 + px : 0);
+            t.r[v][j] = static_cast<uint8_t>(px);
+            if (ch == 2)
+                t.r_mask[v] |= uint64_t{1} << j;
+        }
+    }
+    return t;
+}
+constexpr PermuteTables kPermute = make_permute_tables();
+
+__attribute__((target("avx512bw,avx512vbmi"))) inline void convert_rows_avx512(
+    const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, int n8,
+    uint8_t* out0, uint8_t* out1, int* done) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i bias = _mm512_set1_epi16(128);
+    const __m512i ymul = _mm512_set1_epi16(kYMul);
+    const __m512i sixteen = _mm512_set1_epi8(16);
+    __m512i bg_index[3], r_index[3];
+    __mmask64 r_mask[3];
+    for (int k = 0; k < 3; ++k) {
+        bg_index[k] = _mm512_load_si512(kPermute.bg[k]);
+        r_index[k] = _mm512_load_si512(kPermute.r[k]);
+        r_mask[k] = kPermute.r_mask[k];
+    }
+    int i = *done;
+    for (; i + 8 <= n8; i += 8) {
+        const __m512i uu = _mm512_slli_epi16(
+            _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i * 4))), bias), 3);
+        const __m512i vv = _mm512_slli_epi16(
+            _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i * 4))), bias), 3);
+        const __m512i rt = _mm512_mulhi_epi16(vv, _mm512_set1_epi16(kRV));
+        const __m512i gt = _mm512_adds_epi16(_mm512_mulhi_epi16(uu, _mm512_set1_epi16(kGU)),
+                                             _mm512_mulhi_epi16(vv, _mm512_set1_epi16(kGV)));
+        const __m512i bt = _mm512_mulhi_epi16(uu, _mm512_set1_epi16(kBU));
+        const __m512i r_lo = _mm512_unpacklo_epi16(rt, rt), r_hi = _mm512_unpackhi_epi16(rt, rt);
+        const __m512i g_lo = _mm512_unpacklo_epi16(gt, gt), g_hi = _mm512_unpackhi_epi16(gt, gt);
+        const __m512i b_lo = _mm512_unpacklo_epi16(bt, bt), b_hi = _mm512_unpackhi_epi16(bt, bt);
+        for (int row = 0; row < 2; ++row) {
+            const uint8_t* yr = row ? y1 : y0;
+            if (!yr)
+                break;
+            uint8_t* o = (row ? out1 : out0) + i * 24;
+            const __m512i yp = _mm512_subs_epu8(_mm512_loadu_si512(yr + i * 8), sixteen);
+            const __m512i ylo = _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_unpacklo_epi8(yp, zero), 3), ymul);
+            const __m512i yhi = _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_unpackhi_epi8(yp, zero), 3), ymul);
+            const __m512i b = _mm512_packus_epi16(_mm512_adds_epi16(ylo, b_lo), _mm512_adds_epi16(yhi, b_hi));
+            const __m512i g = _mm512_packus_epi16(_mm512_adds_epi16(ylo, g_lo), _mm512_adds_epi16(yhi, g_hi));
+            const __m512i r = _mm512_packus_epi16(_mm512_adds_epi16(ylo, r_lo), _mm512_adds_epi16(yhi, r_hi));
+            for (int k = 0; k < 3; ++k) {
+                const __m512i bg = _mm512_permutex2var_epi8(b, bg_index[k], g);
+                _mm512_storeu_si512(o + k * 64, _mm512_mask_permutexvar_epi8(bg, r_mask[k], r_index[k], r));
+            }
+        }
+    }
+    *done = i;
+}
+
+template <class Store, int kWide = 0>  // kWide: 0, or 256 / 512 for the wider kernels first
 void convert_vector_x86(const uint8_t* const planes[3], int ls, int cs, int width, int height,
                         uint8_t* out) {
     const int n8 = width / 8;
@@ -302,7 +379,9 @@ void convert_vector_x86(const uint8_t* const planes[3], int ls, int cs, int widt
         uint8_t* o0 = out + static_cast<size_t>(height - 1 - r) * row_bytes;
         uint8_t* o1 = pair ? o0 - row_bytes : nullptr;
         int done = 0;
-        if constexpr (kAvx2)
+        if constexpr (kWide >= 512)
+            convert_rows_avx512(y0, y1, planes[1] + c, planes[2] + c, n8, o0, o1, &done);
+        if constexpr (kWide >= 256)
             convert_rows_avx2(y0, y1, planes[1] + c, planes[2] + c, n8, o0, o1, &done);
         convert_rows<Store>(y0, y1, planes[1] + c, planes[2] + c, n8, o0, o1, done);
     }
@@ -323,7 +402,12 @@ __attribute__((target("ssse3"), flatten)) void convert_vector_ssse3(const uint8_
 __attribute__((target("avx2"), flatten)) void convert_vector_avx2(const uint8_t* const planes[3], int ls,
                                                                  int cs, int width, int height,
                                                                  uint8_t* out) {
-    convert_vector_x86<Ssse3Store, true>(planes, ls, cs, width, height, out);
+    convert_vector_x86<Ssse3Store, 256>(planes, ls, cs, width, height, out);
+}
+
+__attribute__((target("avx2,avx512bw,avx512vbmi"), flatten)) void convert_vector_avx512(
+    const uint8_t* const planes[3], int ls, int cs, int width, int height, uint8_t* out) {
+    convert_vector_x86<Ssse3Store, 512>(planes, ls, cs, width, height, out);
 }
 
 #endif  // KOV_X86
@@ -403,8 +487,16 @@ bool yuv420_to_bgr24_vector_kernel(VectorKernel kernel, const uint8_t* const pla
 #ifdef KOV_X86
     const int cs = chroma_stride_of(luma_stride, chroma_stride);
     if (kernel == VectorKernel::Best)
-        kernel = has_avx2() ? VectorKernel::Avx2 : has_ssse3() ? VectorKernel::Ssse3 : VectorKernel::Sse2;
+        kernel = has_avx512() ? VectorKernel::Avx512
+                 : has_avx2() ? VectorKernel::Avx2
+                 : has_ssse3() ? VectorKernel::Ssse3
+                               : VectorKernel::Sse2;
     switch (kernel) {
+    case VectorKernel::Avx512:
+        if (!has_avx512())
+            return false;
+        convert_vector_avx512(planes, luma_stride, cs, width, height, out);
+        return true;
     case VectorKernel::Avx2:
         if (!has_avx2())
             return false;

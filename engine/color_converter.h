@@ -4,7 +4,7 @@
 // Two routines: the vector routine (BT.601 video range, 16-bit fixed point, 8 pixels a step;
 // columns past the last multiple of 8 are left as they are) used on processors with MMX, and
 // the table routine (JPEG full range, any width) used otherwise. The vector routine runs as
-// AVX2, SSSE3 or SSE2 code on x86, or as portable code with the same arithmetic elsewhere.
+// AVX-512, AVX2, SSSE3 or SSE2 code on x86, or as portable code with the same arithmetic elsewhere.
 #include <cstddef>
 #include <cstdint>
 
@@ -77,7 +77,7 @@ void yuv420_to_bgr24_table(const uint8_t* const planes[3], int luma_stride, int 
                            int width, int height, uint8_t* out);
 
 // The implementations of the vector arithmetic; all give the same bytes.
-enum class VectorKernel { Best, Sse2, Ssse3, Avx2, Portable };
+enum class VectorKernel { Best, Sse2, Ssse3, Avx2, Avx512, Portable };
 // False (nothing written) when this processor or build lacks the kernel.
 bool yuv420_to_bgr24_vector_kernel(VectorKernel kernel, const uint8_t* const planes[3],
                                    int luma_stride, int chroma_stride, int width, int height,

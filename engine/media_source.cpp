@@ -291,6 +291,9 @@ void c_mirn_eye_media_source::do_read() {
         if (kind == ChunkKind::Audio) {
             if (!m_audio) continue;  // the walk passes the payload
             if (!walker.read_payload(audio.data())) break;
+            // On to the chunk's end: the same next chunk as stepping through its padding, without
+            // the pause that unknown data gets.
+            m_file.seek(0, chunk.start + kAudioChunkSize);
             if (m_state == 3 && m_speed == 1) {
                 if (!m_audio_started) {
                     std::lock_guard<std::recursive_mutex> g(m_audio->live_lock());
@@ -333,7 +336,10 @@ void c_mirn_eye_media_source::do_read() {
                 sleep_ms(30);
             std::this_thread::yield();
         } else {
-            sleep_ms(10);  // unknown data: the walk has moved on to the next block
+            // Unknown data; the walk has moved on to the next block. A whole block without a
+            // chunk is damage and gets a pause; the padding behind a second's video chunks
+            // (mid-block) is passed at once, so that unpaced reading is not held back by it.
+            if (chunk.start % kBlockSize == 0) sleep_ms(10);
         }
         if (!m_transform) m_stop = true;
     }

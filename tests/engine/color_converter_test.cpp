@@ -95,6 +95,7 @@ const KernelCase kKernels[] = {{VectorKernel::Best, "best"},
                                {VectorKernel::Sse2, "sse2"},
                                {VectorKernel::Ssse3, "ssse3"},
                                {VectorKernel::Avx2, "avx2"},
+                               {VectorKernel::Avx512, "avx512"},
                                {VectorKernel::Portable, "portable"}};
 
 // Every (Y, U, V) triple, 16 pictures of 1024 x 1024: each 2 x 2 block carries one (U, V) pair
@@ -200,7 +201,7 @@ TEST(ColorRoutines, KnownColours) {
 // and leaves the rest of each row as it was; the table routine converts every column. Nothing
 // is written past width x height x 3 bytes.
 TEST(ColorRoutines, RemainderColumnsAndOddSizes) {
-    for (int width = 1; width <= 70; ++width)
+    for (int width = 1; width <= 130; ++width)  // every chain of 64, 32, 16 and 8 pixel steps
         for (int height : {1, 2, 3, 5, 6}) {
             Picture p(width, height, width + 5, (width + 1) / 2 + 3);
             p.randomize(static_cast<uint32_t>(width * 16 + height));

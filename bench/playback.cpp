@@ -1,0 +1,259 @@
+// Playback benchmarks, each against a reference measured in the same run:
+//   - unpaced playback (state 0) against a decode-only loop over the same samples, one thread
+//     each: the pipeline's overhead (1.0 = none);
+//   - pacing at normal speed on the timer clock and on the (virtual) audio clock: mean and 99th
+//     percentile of the interval between presented pictures over the frame duration, and the
+//     99th percentile of |picture timestamp - clock| with audio;
+//   - peak resident memory while playing a 1280 x 1024 record.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/client_site.h"
+#include "engine/ffmpeg_wrapper.h"
+#include "engine/file_io.h"
+#include "engine/record_format.h"
+#include "engine/record_scan.h"
+#include "platform/sound_buffer.h"
+#include "tools/synth/record_synth.h"
+
+namespace {
+
+using namespace std::chrono;
+using steady = steady_clock;
+
+struct Shot {
+    double wall_ms;
+    int64_t timestamp;
+    int64_t clock;
+};
+
+struct Recorder {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<Shot> shots;
+    kov::CClientSite* player = nullptr;
+    steady::time_point t0 = steady::now();
+
+    static void callback(const kov::FrameInfo& f, void* ctx) {
+        auto* r = static_cast<Recorder*>(ctx);
+        const double wall = duration<double, std::milli>(steady::now() - r->t0).count();
+        const int64_t clock = r->player->clock().load();
+        std::lock_guard<std::mutex> g(r->m);
+        r->shots.push_back({wall, f.timestamp, clock});
+        if (r->shots.size() == r->target) r->cv.notify_all();  // wake the waiter once
+    }
+    bool wait_count(size_t n, seconds limit) {
+        std::unique_lock<std::mutex> l(m);
+        target = n;
+        return cv.wait_for(l, limit, [&] { return shots.size() >= n; });
+    }
+    size_t target = 0;
+    std::vector<Shot> get() {
+        std::lock_guard<std::mutex> g(m);
+        return shots;
+    }
+};
+
+std::string synth(const std::string& dir, const std::string& name, kov::SynthOptions o) {
+    const std::string path = dir + "/" + name;
+    std::string error;
+    if (!kov::synthesize_record(path, o, &error)) {
+        std::fprintf(stderr, "bench_playback: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+std::vector<std::unique_ptr<kov::MediaSample>> read_samples(const std::string& path) {
+    std::vector<std::unique_ptr<kov::MediaSample>> out;
+    kov::FileIO file;
+    if (!file.open(path)) return out;
+    kov::ChunkWalker walker(file);
+    kov::ReadContext ctx;
+    kov::Chunk c;
+    for (;;) {
+        const kov::ChunkKind k = walker.next(&c);
+        if (k == kov::ChunkKind::End) break;
+        if (k == kov::ChunkKind::Info) ctx.apply_info(c.info, c.start);
+        if (k == kov::ChunkKind::Video) {
+            auto s = kov::read_media_sample(walker, c, ctx);
+            if (!s) break;
+            out.push_back(std::move(s));
+        }
+    }
+    return out;
+}
+
+// Decodes every sample once on this thread; the seconds it took.
+double decode_only(const std::vector<std::unique_ptr<kov::MediaSample>>& samples, long* pictures) {
+    const auto t0 = steady::now();
+    kov::CFFMpegWrapper codec;
+    {
+        std::lock_guard<std::mutex> g(kov::codec_lock());
+        codec.open_codec(false);
+    }
+    for (const auto& s : samples) {
+        kov::DecodeCall call;
+        call.data = s->payload.data();
+        call.size = int32_t(s->payload_size);
+        if (codec.decode_frame(&call) && call.got_picture) ++*pictures;
+    }
+    const double t = duration<double>(steady::now() - t0).count();
+    std::lock_guard<std::mutex> g(kov::codec_lock());
+    codec.close_codec();
+    return t;
+}
+
+// Plays the record unpaced (state 0) until every picture was presented; the seconds it took.
+double play_unpaced(const std::string& path, size_t pictures) {
+    kov::CClientSite player;
+    Recorder rec;
+    rec.player = &player;
+    kov::OpenParams p;
+    p.path = path;
+    player.open(&p, &Recorder::callback, &rec, false);
+    const auto t0 = steady::now();
+    player.play(3);
+    player.set_state(0);
+    rec.wait_count(pictures, seconds(120));
+    const double t = duration<double>(steady::now() - t0).count();
+    player.close(true);
+    return t;
+}
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(std::ceil(q * double(v.size()))) - 1);
+    return v[i];
+}
+
+struct Pacing {
+    double mean_interval = 0, p99_interval = 0, p99_av = 0;
+};
+
+// Plays at normal speed for `ms` and measures the presented pictures (the first second, where
+// the clock settles, is left out).
+Pacing play_paced(const std::string& path, int ms) {
+    kov::CClientSite player;
+    Recorder rec;
+    rec.player = &player;
+    kov::OpenParams p;
+    p.path = path;
+    player.open(&p, &Recorder::callback, &rec, false);
+    player.play(3);
+    player.set_speed(1);
+    std::this_thread::sleep_for(milliseconds(ms));
+    player.close(true);
+    const auto shots = rec.get();
+    std::vector<double> intervals, av;
+    for (size_t i = 1; i < shots.size(); ++i) {
+        if (shots[i].wall_ms < 1000) continue;
+        intervals.push_back(shots[i].wall_ms - shots[i - 1].wall_ms);
+        av.push_back(double(std::llabs(shots[i].timestamp - shots[i].clock)));
+    }
+    Pacing r;
+    for (double d : intervals) r.mean_interval += d;
+    if (!intervals.empty()) r.mean_interval /= double(intervals.size());
+    r.p99_interval = percentile(intervals, 0.99);
+    r.p99_av = percentile(av, 0.99);
+    return r;
+}
+
+long status_kib(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const size_t n = std::char_traits<char>::length(key);
+    while (std::getline(f, line))
+        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+    return 0;
+}
+
+void reset_peak_rss() {
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+}
+
+}  // namespace
+
+int main() {
+    char tmpl[] = "/tmp/bench_playback_XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    if (!dir) return 1;
+    kov::use_virtual_sound_device(true);
+
+    // Peak memory first, while the process is still small.
+    kov::SynthOptions big;
+    big.seconds = 12;
+    big.width = 1280;
+    big.height = 1024;
+    const std::string big_path = synth(dir, "big.doz", big);
+    const size_t big_pictures = read_samples(big_path).size();
+    reset_peak_rss();
+    const long rss_before = status_kib("VmRSS:");
+    play_unpaced(big_path, big_pictures);
+    const long rss_peak = status_kib("VmHWM:");
+    std::ifstream sz(big_path, std::ios::ate | std::ios::binary);
+    const double big_size_kib = double(sz.tellg()) / 1024.0;
+
+    // Pipeline overhead against decoding alone.
+    kov::SynthOptions plain;
+    plain.seconds = 30;
+    const std::string plain_path = synth(dir, "plain.doz", plain);
+    long decoded = 0;
+    double t_decode = 0, t_play = 0, t_read = 0;
+    {
+        const auto r0 = steady::now();
+        const auto samples = read_samples(plain_path);
+        t_read = duration<double>(steady::now() - r0).count();
+        // Best of three each, alternating, so that neither gets the warmer machine.
+        t_decode = t_play = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            decoded = 0;
+            t_decode = std::min(t_decode, decode_only(samples, &decoded));
+            t_play = std::min(t_play, play_unpaced(plain_path, samples.size()));
+        }
+    }
+
+    // Pacing at normal speed: timer clock (a record without sound), then the audio clock.
+    kov::SynthOptions mute = plain;
+    mute.seconds = 8;
+    mute.audio = false;
+    const Pacing timer = play_paced(synth(dir, "mute.doz", mute), 6000);
+    kov::SynthOptions sound = plain;
+    sound.seconds = 8;
+    const Pacing audio = play_paced(synth(dir, "sound.doz", sound), 6000);
+    const double frame_ms = 1000.0 / plain.fps;
+
+    std::printf("decode_only_fps: %.1f\n", double(decoded) / t_decode);
+    std::printf("read_only_fps: %.1f\n", double(decoded) / t_read);
+    std::printf("unpaced_playback_fps: %.1f\n", double(decoded) / t_play);
+    std::printf("unpaced_playback_over_decode_only: %.3f\n", t_decode / t_play);
+    std::printf("timer_clock_mean_interval_over_frame: %.3f\n", timer.mean_interval / frame_ms);
+    std::printf("timer_clock_p99_interval_over_frame: %.3f\n", timer.p99_interval / frame_ms);
+    std::printf("audio_clock_mean_interval_over_frame: %.3f\n", audio.mean_interval / frame_ms);
+    std::printf("audio_clock_p99_interval_over_frame: %.3f\n", audio.p99_interval / frame_ms);
+    std::printf("audio_clock_p99_abs_timestamp_minus_clock_ms: %.0f\n", audio.p99_av);
+    std::printf("audio_clock_p99_abs_timestamp_minus_clock_over_frame: %.2f\n", audio.p99_av / frame_ms);
+    std::printf("peak_rss_1280x1024_mib: %.1f\n", double(rss_peak) / 1024.0);
+    std::printf("peak_rss_growth_1280x1024_mib: %.1f\n", double(rss_peak - rss_before) / 1024.0);
+    std::printf("peak_rss_growth_over_record_size: %.2f\n", double(rss_peak - rss_before) / big_size_kib);
+
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
