@@ -341,3 +341,25 @@ TEST_F(MainViewTest, DraggingTheSkinMovesTheWindowAndTheSkinIsPainted) {
 
 }  // namespace
 }  // namespace kov
+
+namespace kov {
+namespace {
+
+TEST_F(MainViewTest, ExitClosesTheFrameAfterTheClickAndMinimizeMinimizesIt) {
+    CMainFrame frame;
+    auto* view = new C_mirn_eye_player_exe_view(nullptr, qs(dir_.path()));
+    frame.SetView(view);
+    frame.show();
+    ASSERT_TRUE(wait_until([&] { return frame.isVisible(); }));
+
+    GetDlgItem<CUITrackLookButton>(view, 822)->click();
+    EXPECT_TRUE(frame.isMinimized());
+    frame.showNormal();
+
+    GetDlgItem<CUITrackLookButton>(view, 807)->click();
+    EXPECT_TRUE(frame.isVisible()) << "the close request is posted, not sent";
+    EXPECT_TRUE(wait_until([&] { return !frame.isVisible(); }));
+}
+
+}  // namespace
+}  // namespace kov

@@ -1,5 +1,7 @@
 #include "ui/main_view/main_view.h"
 
+#include <QMetaObject>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -302,6 +304,13 @@ bool C_mirn_eye_player_exe_view::OnCommand(int id) {
     switch (id) {
     case idc::kCheckAll:
         OnCheckAll();
+        return true;
+    case idc::kExit:
+        // A close request to the frame, handled after this click returns.
+        if (QWidget* frame = window()) QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
+        return true;
+    case idc::kMinimize:
+        if (QWidget* frame = window()) frame->showMinimized();
         return true;
     default:
         // The playback, file and feature commands are handled as their features arrive.
