@@ -118,12 +118,16 @@ void TestPicture::draw(AVFrame* f, int64_t frame_number, int fps, const Calendar
     fill(f, (index_in_second * w / fps) & ~1, bottom + 10, marker_w > 2 ? marker_w - 2 : 2,
          (h - bottom - 12) & ~1, {200, 90, 200});
 
+    // Centred in the bars, clear of the player's overlay along the top edge.
+    const int cell = 6 * scale_;
+    auto centred = [&](const char* s) { return (w / 2 - int(std::strlen(s)) * cell / 2) & ~1; };
+    const int text_y = (bars_h / 2 - 10 * scale_) & ~1;
     char line[40];
     std::snprintf(line, sizeof line, "#%06lld", static_cast<long long>(frame_number));
-    text(f, 2 * scale_, 2 * scale_, line);
+    text(f, centred(line), text_y, line);
     std::snprintf(line, sizeof line, "%02d:%02d:%02d+%02d", time.hour, time.minute, time.second,
                   index_in_second);
-    text(f, 2 * scale_, 12 * scale_, line);
+    text(f, centred(line), text_y + 10 * scale_, line);
     text(f, w - 8 * scale_, 2 * scale_, ">");
 }
 
