@@ -1,5 +1,10 @@
 #include "engine/media_transform.h"
 
+#include "engine/file_io.h"
+#include "engine/record_format.h"
+#include "engine/record_scan.h"
+#include "tests/support/fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -236,6 +241,47 @@ TEST_F(MediaTransform, FlushDropsQueuedSamples) {
     EXPECT_EQ(t.get_queue_length(), 0);
     t.stop(true);
     EXPECT_EQ(presented.get(), std::vector<int64_t>{0});
+}
+
+// The real decoder: the first key frame of a record, pushed alone, is decoded three times and
+// presented once, at the record's picture size.
+TEST(MediaTransformDecoder, ASingleKeyFrameIsPresentedOnce) {
+    test::TempDir dir;
+    SynthOptions o;
+    o.seconds = 1;
+    const std::string path = test::make_record(dir, o);
+    ASSERT_FALSE(path.empty());
+    FileIO file;
+    ASSERT_TRUE(file.open(path));
+    ChunkWalker walker(file);
+    ReadContext ctx;
+    std::unique_ptr<MediaSample> key;
+    for (Chunk c; !key && walker.next(&c) != ChunkKind::End;) {
+        if (c.kind == ChunkKind::Info) ctx.apply_info(c.info, c.start);
+        if (c.kind == ChunkKind::Video) key = read_media_sample(walker, c, ctx);
+    }
+    ASSERT_TRUE(key && key->key_frame);
+
+    Clock clock{0};
+    std::atomic<uint8_t> clock_started{0};
+    std::atomic<int32_t> state{0};
+    Presented presented;
+    std::vector<int32_t> sizes;
+    presented.hook = [&](const FrameInfo& f) {
+        sizes.push_back(f.width);
+        sizes.push_back(f.height);
+        EXPECT_TRUE(f.planes && f.planes[0] && f.planes[1] && f.planes[2]);
+        EXPECT_GE(f.luma_stride, 640);
+    };
+    c_ruza_media_transform t;
+    t.set_render_callback(&Presented::callback, &presented);
+    t.start(&clock, &clock_started, &state, nullptr);
+    t.push(std::move(key));
+    ASSERT_TRUE(presented.wait_for(1));
+    std::this_thread::sleep_for(100ms);
+    t.stop(true);
+    EXPECT_EQ(presented.get().size(), 1u);
+    EXPECT_EQ(sizes, (std::vector<int32_t>{640, 480}));
 }
 
 TEST(ForwardPacing, SlowSpeedsFollowTheTableFastOnesTheDeadline) {

@@ -131,11 +131,20 @@ TEST(PlayerStress, RandomOperationsAlwaysReturn) {
             ADD_FAILURE() << "operation " << i << " (" << names[op] << ") did not return within "
                           << "the bound";
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(pick(4000)));
+        // Mostly quick succession; now and then long enough for pictures to come.
+        std::this_thread::sleep_for(std::chrono::microseconds(pick(20) ? pick(4000) : 60000));
     }
-    player.close(true);
     EXPECT_EQ(slow, 0);
-    EXPECT_GT(g_pictures.load(), 0);  // the sequence did play pictures
+    // After all that the player still plays: the first picture of a fresh open.
+    ASSERT_TRUE(open());
+    const long before = g_pictures.load();
+    ASSERT_TRUE(player.play(6));
+    const auto until = Clock_::now() + std::chrono::seconds(30);
+    while (g_pictures.load() == before && Clock_::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(g_pictures.load(), before);
+    EXPECT_EQ(player.get_state(), 6);
+    player.close(true);
 }
 
 }  // namespace
