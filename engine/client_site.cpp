@@ -47,6 +47,9 @@ bool CClientSite::open(OpenParams* params, RenderCallback callback, void* contex
 void CClientSite::close(bool release) {
     if (!m_source) return;
     m_source->close(0);
+    // No picture of a closed file may reach the callback afterwards, so the transform stops
+    // here too; with release both objects go.
+    if (m_transform) m_transform->stop(true);
     if (release) release_objects();
 }
 

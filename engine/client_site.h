@@ -19,10 +19,12 @@
 //     decode thread (and with it close(), pause() and every mode change, which wait for that
 //     thread). Take only short locks in it; hand the picture to the user interface by copying it
 //     under the window's lock and posting (never sending or waiting for) a notification;
-//   - it may run right up to the moment close(), pause(), play() or seek() stop the transform:
-//     those calls return only after the callback has returned, and no call follows them until
-//     the next play operation. After close(true) or the player's destruction it never runs again.
-//   - it may read the player's clock (clock()), which is atomic.
+//   - close(), pause(), open(), seek() and play() stop the transform's threads and return only
+//     after a running callback has returned (a step forward during play, state 3 or 7, only
+//     pauses and resumes the transform and does not wait). After pause() and close() no callback
+//     comes until the next play, step or seek; after close(true) or the player's destruction
+//     none comes again;
+//   - it may read the player's clock (clock()), which is atomic, and nothing else of the player.
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -1,0 +1,114 @@
+// kovtool play, run as a program: the JSON lines, the commands, the dumped picture and the exit
+// codes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+
+namespace kov {
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// The integer after "key": in a line, or INT64_MIN when the key is absent.
+long long field(const std::string& line, const std::string& key) {
+    const auto at = line.find("\"" + key + "\": ");
+    if (at == std::string::npos) return INT64_MIN;
+    return std::stoll(line.substr(at + key.size() + 4));
+}
+
+struct KovtoolPlay : ::testing::Test {
+    test::RunResult play(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {test::kovtool_path(), "play"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return test::run_program(argv);
+    }
+    std::string record(int seconds = 3) {
+        SynthOptions o;
+        o.seconds = seconds;
+        return test::make_record(dir, o, &report);
+    }
+    test::TempDir dir;
+    SynthReport report;
+};
+
+TEST_F(KovtoolPlay, CommandsAndPicturesAreOneJsonObjectPerLine) {
+    const std::string path = record();
+    const auto r = play({path, "--virtual-audio", "--do", "play 6; wait 300; play 7; wait 300; play 7; wait 300; pause; close"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> cmds, pictures;
+    for (const auto& l : lines(r.out)) {
+        ASSERT_TRUE(l.size() > 2 && l.front() == '{' && l.back() == '}') << l;
+        (l.find("\"cmd\"") != std::string::npos ? cmds : pictures).push_back(l);
+    }
+    ASSERT_EQ(cmds.size(), 8u);
+    EXPECT_EQ(cmds[0], "{\"cmd\": \"play 6\", \"wall_ms\": " +
+                           std::to_string(field(cmds[0], "wall_ms")) + ", \"state\": 6}");
+    EXPECT_EQ(field(cmds[2], "state"), 7);
+    EXPECT_EQ(field(cmds[6], "state"), 1);
+    EXPECT_EQ(field(cmds[7], "state"), 0);  // closed: no source
+    // The first picture; the first step shows the picture already shown, the second the next.
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(field(pictures[0], "chunk_position"), report.video_positions[0] + 4);
+    EXPECT_EQ(field(pictures[1], "chunk_position"), report.video_positions[0] + 4);
+    EXPECT_EQ(field(pictures[2], "chunk_position"), report.video_positions[1] + 4);
+    EXPECT_EQ(field(pictures[0], "info_position"), report.info_positions[0]);
+    EXPECT_EQ(field(pictures[2], "timestamp"), report.info_timestamps[0] + 33);
+    EXPECT_EQ(field(pictures[0], "width"), 640);
+    EXPECT_EQ(field(pictures[0], "height"), 480);
+    EXPECT_NE(field(pictures[0], "clock"), INT64_MIN);
+    EXPECT_GE(field(pictures[2], "wall_ms"), field(pictures[1], "wall_ms"));
+}
+
+TEST_F(KovtoolPlay, DefaultRunPlaysForwardAndDumpsAPicture) {
+    const std::string path = record(2);
+    const std::string bmp = dir.file("frame.bmp");
+    const auto r = play({path, "--virtual-audio", "--do", "play 3; state0; wait 1500; close",
+                         "--dump-frame", "5", bmp});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    size_t pictures = 0;
+    for (const auto& l : lines(r.out)) pictures += l.find("\"timestamp\"") != std::string::npos;
+    EXPECT_EQ(pictures, report.video_positions.size());
+    const auto bytes = test::read_file(bmp);
+    ASSERT_EQ(bytes.size(), 54u + 640u * 480u * 3u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(test::le32(bytes, 18), 640u);
+    EXPECT_EQ(test::le32(bytes, 22), 480u);
+    EXPECT_EQ(test::le16(bytes, 28), 24u);
+}
+
+TEST_F(KovtoolPlay, BadInputAndUsage) {
+    const std::string path = record(1);
+    struct Case { std::vector<std::string> args; int exit; std::string err; };
+    const Case cases[] = {
+        {{dir.file("missing.doz")}, 1, "missing.doz"},
+        {{}, 2, "no FILE"},
+        {{path, "--do", "jump 3"}, 2, "unknown command"},
+        {{path, "--do", "speed 3"}, 2, "speed CODE"},
+        {{path, "--do", "play"}, 2, "needs a number"},
+        {{path, "--bogus"}, 2, "unknown option"},
+        {{path, "--virtual-audio", "--do", "play 6; wait 200; close", "--dump-frame", "50", dir.file("x.bmp")}, 1,
+         "fewer than 51 pictures"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const auto r = play(c.args);
+        EXPECT_EQ(r.exit_code, c.exit);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    const auto help = play({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("--dump-frame"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kov
