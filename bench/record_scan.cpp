@@ -40,6 +40,7 @@ double plain_read(const std::string& path, std::vector<char>& buf, uint64_t* che
 
 struct Times {
     double open_scan = 0, positions = 0, gsensor = 0;
+    double index = 0;  // both lists from one walk, as the media source answers them
     double total() const { return open_scan + positions + gsensor; }
 };
 
@@ -58,7 +59,10 @@ Times queries(const std::string& path, size_t* pictures) {
     int32_t has_gps = 0;
     kov::get_g_sensor(file, &x, &y, &z, &has_gps);
     t.gsensor = seconds_since(t0);
-    *pictures = positions.size() + x.size() + size_t(scan.first_info_position >= 0);
+    t0 = Clock::now();
+    const kov::RecordIndex index = kov::index_record(file);
+    t.index = seconds_since(t0);
+    *pictures = positions.size() + x.size() + index.x.size() + size_t(scan.first_info_position >= 0);
     return t;
 }
 
@@ -108,18 +112,20 @@ int main(int argc, char** argv) {
     // Best of several rounds, the two sides interleaved so that both see the same machine load.
     constexpr int kRounds = 7;
     double plain = 1e9;
-    Times best{1e9, 1e9, 1e9};
+    Times best{1e9, 1e9, 1e9, 1e9};
     for (int r = 0; r < kRounds; ++r) {
         plain = std::min(plain, plain_read(path, buf, &checksum));
         const Times t = queries(path, &pictures);
         best.open_scan = std::min(best.open_scan, t.open_scan);
         best.positions = std::min(best.positions, t.positions);
         best.gsensor = std::min(best.gsensor, t.gsensor);
+        best.index = std::min(best.index, t.index);
     }
     if (!dir.empty()) std::filesystem::remove_all(dir);
     if (plain <= 0) return 1;
 
     std::printf("record_scan_vs_plain_read: %.3f\n", best.total() / plain);
+    std::printf("record_scan_one_walk_vs_plain_read: %.3f\n", (best.open_scan + best.index) / plain);
     std::printf("open_scan_vs_plain_read: %.4f\n", best.open_scan / plain);
     std::printf("list_positions_vs_plain_read: %.3f\n", best.positions / plain);
     std::printf("get_g_sensor_vs_plain_read: %.3f\n", best.gsensor / plain);

@@ -52,6 +52,7 @@ bool c_mirn_eye_media_source::open_source(const OpenParams* params, I_media_tran
     m_start_time = 0;
     m_end_time = 0;
     m_file_size = 0;
+    m_index.reset();
     if (m_params.file_marker == -1) {
         m_file.open(m_params.path);
         m_file_size = m_file.size();
@@ -124,6 +125,7 @@ int32_t c_mirn_eye_media_source::get_state() { return m_state.load(); }
 void c_mirn_eye_media_source::close(int) {
     stop_read_thread();
     m_file.close();
+    m_index.reset();
     m_open = 0;
     if (m_audio) {
         m_audio->release();
@@ -264,12 +266,25 @@ bool c_mirn_eye_media_source::is_audio_sync() { return m_audio_sync.load() != 0;
 void c_mirn_eye_media_source::get_g_sensor(std::vector<int32_t>* x, std::vector<int32_t>* y,
                                            std::vector<int32_t>* z, int32_t* has_gps) {
     stop_read_thread();
-    kov::get_g_sensor(m_file, x, y, z, has_gps);
+    const RecordIndex& index = record_index();
+    if (x) x->insert(x->end(), index.x.begin(), index.x.end());
+    if (y) y->insert(y->end(), index.y.begin(), index.y.end());
+    if (z) z->insert(z->end(), index.z.begin(), index.z.end());
+    if (has_gps && index.has_gps) *has_gps = 1;
 }
 
 std::vector<uint32_t> c_mirn_eye_media_source::list_positions(int32_t kind) {
     stop_read_thread();
-    return kov::list_positions(m_file, kind);
+    if (kind == kPositionsInfo) return record_index().info_positions;
+    if (kind == kPositionsVideo) return record_index().video_positions;
+    return {};
+}
+
+const RecordIndex& c_mirn_eye_media_source::record_index() {
+    // The main view asks for the picture positions and the G-sensor series right after opening;
+    // both come from one walk of the file.
+    if (!m_index) m_index = index_record(m_file);
+    return *m_index;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,7 +329,8 @@ void c_mirn_eye_media_source::do_read() {
             if (backward) {
                 current_info = chunk.start;
                 if (infos.empty()) {
-                    infos = kov::list_positions(m_file, kPositionsInfo, &m_stop);
+                    infos = m_index ? m_index->info_positions
+                                    : kov::list_positions(m_file, kPositionsInfo, &m_stop);
                     current_info = previous_info(infos, chunk.start);
                     m_file.seek(0, current_info);
                 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/audio_play.h"
 #include "engine/engine_types.h"
 #include "engine/file_io.h"
+#include "engine/record_scan.h"
 #include "engine/i_media_source.h"
 #include "engine/i_media_transform.h"
 
@@ -88,7 +90,12 @@ private:
     void silence_audio();
     bool channel0() const { return (m_channel_mask.load() & 1) != 0; }
 
+    // The whole-file walk behind list_positions and get_g_sensor, done once per opened file.
+    // Written only on the caller's thread with the read thread stopped.
+    const RecordIndex& record_index();
+
     FileIO m_file;
+    std::optional<RecordIndex> m_index;
     OpenParams m_params;
     std::atomic<int32_t> m_state{0};
     std::atomic<uint8_t> m_open{0};

@@ -49,6 +49,18 @@ void get_g_sensor(FileIO& file, std::vector<int32_t>* x, std::vector<int32_t>* y
                   std::vector<int32_t>* z, int32_t* has_gps,
                   const std::atomic<bool>* stop = nullptr);
 
+// Everything the two walks above give, from a single walk (the media source answers both
+// queries from it, so opening a record walks the file once). `complete` is false when *stop
+// ended the walk early; such an index must not be kept.
+struct RecordIndex {
+    std::vector<uint32_t> info_positions;   // as list_positions(kind 3)
+    std::vector<uint32_t> video_positions;  // as list_positions(kind 4)
+    std::vector<int32_t> x, y, z;           // as get_g_sensor
+    int32_t has_gps = 0;
+    bool complete = false;
+};
+RecordIndex index_record(FileIO& file, const std::atomic<bool>* stop = nullptr);
+
 // ---- info chunk searches (4 bytes at each 2048-byte block start) ---------------------------------
 
 // A: the info chunk in the block holding `pos` or an earlier one; -1 when the block is the one at

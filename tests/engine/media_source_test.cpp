@@ -95,6 +95,31 @@ TEST_F(MediaSource, WholeFileQueriesListEveryChunk) {
     EXPECT_EQ(x.size(), videos.size());
     EXPECT_EQ(z.size(), videos.size());
     EXPECT_EQ(gps, 1);
+
+    // The series are appended to what the caller holds, as a walk would.
+    source.get_g_sensor(&x, nullptr, nullptr, nullptr);
+    EXPECT_EQ(x.size(), 2 * videos.size());
+}
+
+TEST_F(MediaSource, WholeFileQueriesFollowTheFileThatIsOpenNow) {
+    ASSERT_EQ(source.list_positions(4).size(), report().video_positions.size());
+    // Another record through the same source: its own lists, not the first file's.
+    SynthOptions o;
+    o.seconds = 2;
+    o.fps = 5;
+    o.gps = false;
+    test::TempDir dir;
+    OpenParams other = params;
+    other.path = test::make_record(dir, o);
+    source.close(0);
+    ASSERT_TRUE(source.open_source(&other, &transform));
+    EXPECT_EQ(source.list_positions(4).size(), 10u);
+    EXPECT_EQ(source.list_positions(3).size(), 2u);
+    std::vector<int32_t> x;
+    int32_t gps = 0;
+    source.get_g_sensor(&x, nullptr, nullptr, &gps);
+    EXPECT_EQ(x.size(), 10u);
+    EXPECT_EQ(gps, 0);
 }
 
 TEST_F(MediaSource, FirstAndLastShowOnePictureAndPause) {

@@ -162,6 +162,16 @@ TEST(WholeFileWalks, PositionsAndGSensorSeries) {
     EXPECT_EQ(y, rec.gy);  // raw bytes: 0xF0 stays 240
     EXPECT_EQ(z, rec.gz);
     EXPECT_EQ(has_gps, 1);
+
+    // One walk gives what the separate walks give.
+    const RecordIndex index = index_record(f);
+    EXPECT_TRUE(index.complete);
+    EXPECT_EQ(index.info_positions, rec.infos);
+    EXPECT_EQ(index.video_positions, rec.videos);
+    EXPECT_EQ(index.x, rec.gx);
+    EXPECT_EQ(index.y, rec.gy);
+    EXPECT_EQ(index.z, rec.gz);
+    EXPECT_EQ(index.has_gps, 1);
 }
 
 TEST(WholeFileWalks, HasGpsOnlyWhenAnInfoChunkCarriesText) {
@@ -197,6 +207,11 @@ TEST(WholeFileWalks, TruncatedAndOversizedChunksKeepTheListsInStep) {
     get_g_sensor(f, &x, &y, &z, &gps);
     EXPECT_EQ(x.size(), videos.size());
     EXPECT_EQ(z.size(), videos.size());
+    const RecordIndex index = index_record(f);
+    EXPECT_EQ(index.video_positions, rec.videos);
+    EXPECT_EQ(index.info_positions, rec.infos);
+    EXPECT_EQ(index.x, x);
+    EXPECT_EQ(index.z, z);
 }
 
 TEST(WholeFileWalks, StopFlagEndsTheWalk) {
@@ -209,6 +224,9 @@ TEST(WholeFileWalks, StopFlagEndsTheWalk) {
     std::vector<int32_t> x;
     get_g_sensor(f, &x, nullptr, nullptr, nullptr, &stop);
     EXPECT_TRUE(x.empty());
+    const RecordIndex index = index_record(f, &stop);
+    EXPECT_FALSE(index.complete) << "a stopped walk must not be kept as the file's index";
+    EXPECT_TRUE(index.video_positions.empty());
 }
 
 // ---- searches -------------------------------------------------------------------------------
