@@ -286,7 +286,7 @@ void c_ruza_media_transform::do_decode() {
                     buffer_backward(info, &key_flag, &first_group);
                 } else {
                     anchor_clock(*sample, info.timestamp);
-                    if (m_callback && !m_stop.load()) present_forward(*sample, info);
+                    if (m_callback && !m_stop.load()) present_forward(info);
                 }
                 m_run_event.wait();
                 presented = true;
@@ -313,7 +313,7 @@ void c_ruza_media_transform::anchor_clock(const MediaSample& sample, int64_t tim
     }
 }
 
-void c_ruza_media_transform::present(const MediaSample*, const FrameInfo& info) {
+void c_ruza_media_transform::present(const FrameInfo& info) {
     ShownFrame f;
     f.chunk_position = info.chunk_position;
     f.info_position = info.info_position;
@@ -326,20 +326,20 @@ void c_ruza_media_transform::present(const MediaSample*, const FrameInfo& info) 
     if (!m_stop.load() && m_callback) m_callback(info, m_callback_context);
 }
 
-void c_ruza_media_transform::present_forward(const MediaSample& sample, FrameInfo& info) {
+void c_ruza_media_transform::present_forward(const FrameInfo& info) {
     if (m_step_mode.load()) {
         const int64_t target = m_step_target.load();
         if (target == -1 || info.timestamp >= target) {
             m_run_event.reset();
             m_step_mode = 0;
             m_step_target = -1;
-            present(&sample, info);
+            present(info);
         }
         return;  // pictures below the target are decoded and dropped
     }
     const auto t0_steady = std::chrono::steady_clock::now();
     const uint32_t t0 = time_get_time();
-    present(&sample, info);
+    present(info);
     const uint32_t t1 = time_get_time();
     if (m_state && m_state->load() == 3) pace_forward(info, t0, t1, t0_steady);
 }
@@ -468,11 +468,11 @@ void c_ruza_media_transform::do_backward_display() {
                     m_run_event.reset();
                     m_step_mode = 0;
                     m_step_target = -1;
-                    present(nullptr, info);
+                    present(info);
                 }
             } else {
                 const uint32_t t0 = time_get_time();
-                present(nullptr, info);
+                present(info);
                 const uint32_t t1 = time_get_time();
                 if (info.frame_rate > 0) {
                     const int64_t budget = (static_cast<int64_t>(t0) + 1000 / info.frame_rate -

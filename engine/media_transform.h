@@ -112,8 +112,8 @@ private:
 
     // Forward presenting: clock anchor, step mode, callback, pacing.
     void anchor_clock(const MediaSample& sample, int64_t timestamp);
-    void present_forward(const MediaSample& sample, FrameInfo& info);
-    void present(const MediaSample* sample, const FrameInfo& info);
+    void present_forward(const FrameInfo& info);
+    void present(const FrameInfo& info);
     void pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1,
                       std::chrono::steady_clock::time_point t0_steady);
     void wait_for_clock(int64_t timestamp);
