@@ -8,7 +8,11 @@
 #include <random>
 #include <thread>
 
+#include "engine/client_site.h"
 #include "engine/media_transform.h"
+#include "platform/sound_buffer.h"
+#include "tests/engine/playback_harness.h"
+#include "tests/support/fixtures.h"
 
 namespace kov {
 namespace {
@@ -105,6 +109,54 @@ TEST(ReviewTransform, StopAlwaysReturnsWhileTheThreadGoesIdle) {
     done_hammering = true;
     hammer.join();
     EXPECT_EQ(hung, 0) << "stop() hung";
+}
+
+// A player on one small record (5 seconds at 10 frames per second, with sound).
+struct ReviewPlayer : ::testing::Test {
+    void SetUp() override {
+        use_virtual_sound_device(true);
+        SynthOptions o;
+        o.seconds = 5;
+        o.fps = 10;
+        path = test::make_record(dir, o, &report);
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(open());
+    }
+    bool open() {
+        OpenParams p;
+        p.path = path;
+        return player.open(&p, &test::PictureLog::callback, &log, false);
+    }
+    c_ruza_media_transform* transform() {
+        return static_cast<c_ruza_media_transform*>(player.transform());
+    }
+    // The first picture after an info chunk: its key frame, right behind it.
+    static int64_t first_picture_of(int64_t info) { return info + 128 + 4; }
+    void settle() { std::this_thread::sleep_for(150ms); }
+
+    test::TempDir dir;
+    SynthReport report;
+    std::string path;
+    test::PictureLog log;
+    CClientSite player;
+};
+
+// With the video channel switched off nothing decodes the samples, so the read thread must not
+// heap them up: backward play at the first info chunk reads its key frame again and again.
+TEST_F(ReviewPlayer, SwitchedOffVideoDoesNotHeapUpSamples) {
+    player.set_channel_mask(0);
+    ASSERT_TRUE(player.play(4));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_LE(transform()->get_queue_length(), c_mirn_eye_media_source::kMaxQueuedSamples + 1);
+    EXPECT_EQ(log.size(), 0u);
+    ASSERT_TRUE(player.play(3));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(transform()->get_queue_length(), c_mirn_eye_media_source::kMaxQueuedSamples + 1);
+    EXPECT_EQ(log.size(), 0u);
+    // Back on: pictures come again.
+    player.set_channel_mask(1);
+    ASSERT_TRUE(player.play(6));
+    ASSERT_TRUE(log.wait_count(1));
 }
 
 }  // namespace
