@@ -159,5 +159,86 @@ TEST_F(ReviewPlayer, SwitchedOffVideoDoesNotHeapUpSamples) {
     ASSERT_TRUE(log.wait_count(1));
 }
 
+// Steps right after opening (state 1, and state 0 as the main view leaves it after a preview):
+// forward shows the first picture, back stays at the first info chunk.
+TEST_F(ReviewPlayer, StepsRightAfterOpen) {
+    const int64_t first = first_picture_of(report.info_positions.front());
+    for (int32_t start_state : {1, 0}) {
+        for (int32_t mode : {7, 8}) {
+            SCOPED_TRACE(::testing::Message() << "state " << start_state << " mode " << mode);
+            ASSERT_TRUE(open());
+            player.set_state(start_state);
+            log.clear();
+            ASSERT_TRUE(player.play(mode));
+            ASSERT_TRUE(log.wait_count(1));
+            settle();
+            EXPECT_EQ(log.size(), 1u);
+            EXPECT_EQ(player.get_state(), mode);
+            EXPECT_EQ(log.get()[0].chunk_position, first);
+            EXPECT_EQ(player.get_current_frame_position(), first);
+        }
+    }
+}
+
+// Backward play at slow, normal and fast speed, with a seek in the middle: pictures keep coming,
+// key frames of earlier and earlier info chunks, and after the seek they come from before the
+// seek position. (Backward pictures are shown for five frame times each, so -4 is left out.)
+TEST_F(ReviewPlayer, BackwardPlayAtEachSpeedAndSeekDuringIt) {
+    const auto& infos = report.info_positions;
+    for (int32_t speed : {-2, 1, 4}) {
+        SCOPED_TRACE(::testing::Message() << "speed " << speed);
+        ASSERT_TRUE(player.play(5));  // the last second
+        ASSERT_TRUE(log.wait_count(1));
+        player.set_speed(speed);
+        log.clear();
+        ASSERT_TRUE(player.play(4));
+        ASSERT_TRUE(log.wait_count(2));
+        // Seek into the middle: backward play goes on from the info chunk before the one there.
+        const int64_t middle = infos[infos.size() / 2];
+        player.seek(middle + 300, 0);
+        EXPECT_EQ(player.get_state(), 4);
+        const size_t at_seek = log.size();
+        ASSERT_TRUE(log.wait_until([&](const std::vector<test::Picture>& p) {
+            return p.size() >= at_seek + 2 && p.back().info_position == infos.front();
+        }));
+        player.pause();
+        const auto pics = log.get();
+        for (size_t i = 0; i < pics.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(pics[i].chunk_position, first_picture_of(pics[i].info_position));
+            if (i > at_seek) {
+                EXPECT_LE(pics[i].info_position, pics[i - 1].info_position);
+                EXPECT_LT(pics[i].info_position, middle);
+            }
+        }
+        EXPECT_EQ(player.get_state(), 1);
+        player.set_speed(1);
+    }
+}
+
+// A speed change between steps does not make a step show more than one picture, and play
+// afterwards runs at the new speed.
+TEST_F(ReviewPlayer, SpeedChangeDuringSteps) {
+    ASSERT_TRUE(player.play(7));
+    ASSERT_TRUE(log.wait_count(1));
+    for (int32_t speed : {2, 4, -2, -4, 1}) {
+        SCOPED_TRACE(::testing::Message() << "speed " << speed);
+        player.set_speed(speed);
+        const size_t before = log.size();
+        ASSERT_TRUE(player.play(7));
+        ASSERT_TRUE(log.wait_count(before + 1));
+        settle();
+        EXPECT_EQ(log.size(), before + 1);
+        EXPECT_EQ(player.get_state(), 7);
+        const auto pics = log.get();
+        EXPECT_GT(pics.back().chunk_position, pics[pics.size() - 2].chunk_position);
+    }
+    player.set_speed(4);
+    const size_t before = log.size();
+    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(log.wait_count(before + 10));
+    EXPECT_EQ(transform()->get_speed(), 4);
+}
+
 }  // namespace
 }  // namespace kov
