@@ -200,15 +200,21 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
 }
 
 void c_mirn_eye_media_source::set_speed(int32_t speed) {
-    m_speed = speed;
-    if (speed == 1 && m_state == 3) {
-        if (m_audio) {
-            m_audio->start();
-            silence_audio();
+    {
+        // Under the live lock, so that the read thread never queues the rest of an audio chunk
+        // that it began at the old speed after the queue was cleared for the new one.
+        std::unique_lock<std::recursive_mutex> live;
+        if (m_audio) live = std::unique_lock<std::recursive_mutex>(m_audio->live_lock());
+        m_speed = speed;
+        if (speed == 1 && m_state == 3) {
+            if (m_audio) {
+                m_audio->start();
+                silence_audio();
+            }
+            m_audio_started = 0;  // audio resumes with the next audio chunk
+        } else if (m_audio) {
+            m_audio->stop_and_clear();
         }
-        m_audio_started = 0;  // audio resumes with the next audio chunk
-    } else if (m_audio) {
-        m_audio->stop_and_clear();
     }
     if (channel0() && m_transform) m_transform->set_speed(speed);
 }
@@ -310,9 +316,10 @@ void c_mirn_eye_media_source::do_read() {
             // On to the chunk's end: the same next chunk as stepping through its padding, without
             // the pause that unknown data gets.
             m_file.seek(0, chunk.start + kAudioChunkSize);
+            // The speed check and the eight pieces belong together (see set_speed).
+            std::lock_guard<std::recursive_mutex> live(m_audio->live_lock());
             if (m_state == 3 && m_speed == 1) {
                 if (!m_audio_started) {
-                    std::lock_guard<std::recursive_mutex> g(m_audio->live_lock());
                     m_audio_started = 1;
                     m_audio->reset();
                     m_audio->set_live(true);

@@ -266,6 +266,8 @@ void C_mirn_eye_player_exe_view::Preview(const QString& path) {
     m_player.pause();
     m_player.close(true);
     main->Clear();
+    // A record without a picture must not show the one chosen before it.
+    m_pVideoWnd[1]->Clear();
 
     if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PreviewRenderCallback, this, false))
         return;

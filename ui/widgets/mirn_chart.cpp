@@ -1,6 +1,7 @@
 #include "ui/widgets/mirn_chart.h"
 
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
 
@@ -129,6 +130,8 @@ void CMirnChart::paintEvent(QPaintEvent*) {
     line.fill(PixelFromColour(m_cursor_colour));
     p.drawImage(to_pixel(x), 0, line);
 }
+
+void CMirnChart::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void CMirnChart::resizeEvent(QResizeEvent* event) {
     {

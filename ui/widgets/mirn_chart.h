@@ -50,6 +50,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Presses stay in the chart (they do not drag the window).
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void showBackBuffer();

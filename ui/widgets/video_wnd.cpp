@@ -359,7 +359,8 @@ void CVideoWnd::resizeEvent(QResizeEvent*) {
 
 void CVideoWnd::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) Post(WM_VIDEO_CLICK, index_, 0);
-    QWidget::mousePressEvent(e);
+    // Taken here: a press in the picture must not reach the frame, which would drag the window.
+    e->accept();
 }
 
 void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -1,0 +1,112 @@
+// Faults found in review of the main view, each pinned by the case that showed it.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/main_frame.h"
+#include "app/text_table.h"
+#include "ui/widgets/mirn_chart.h"
+#include "platform/sound_buffer.h"
+#include "tests/support/fixtures.h"
+#include "ui/main_view/main_view.h"
+#include "ui/main_view/record_file_list.h"
+#include "ui/widgets/video_wnd.h"
+
+namespace kov {
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool wait_until(const std::function<bool()>& done, int ms = 30000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void settle() {
+    for (int i = 0; i < 30; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+class MainViewReview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        use_virtual_sound_device(true);
+        SetLangFile(qs(dir_.file("kov_lang.ini")));
+    }
+    test::TempDir dir_;
+};
+
+// A record that cannot be shown must not be previewed with the picture of the record chosen
+// before it: the preview window goes back to its idle picture.
+TEST_F(MainViewReview, ABadRecordDoesNotKeepThePreviousPreview) {
+    SynthOptions options;
+    options.seconds = 2;
+    options.fps = 10;
+    const std::string good = test::make_record(dir_, options, "CONT_261218_083000.doz");
+    ASSERT_FALSE(good.empty());
+    const std::vector<uint8_t> bytes = test::read_file(good);
+    ASSERT_GT(bytes.size(), 3000u);
+    test::write_file(dir_.file("CONT_261218_083100.doz"), {});
+    test::write_file(dir_.file("CONT_261218_083200.doz"),
+                     std::vector<uint8_t>(bytes.begin(), bytes.begin() + 3000));
+    std::vector<uint8_t> garbage(50000);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 7919 >> 3);
+    test::write_file(dir_.file("CONT_261218_083300.doz"), garbage);
+
+    auto view = std::make_unique<C_mirn_eye_player_exe_view>(nullptr, qs(dir_.path()));
+    view->show();
+    CRecordFileList* list = view->FileList();
+    ASSERT_EQ(list->rowCount(), 4);
+    CVideoWnd* preview = view->VideoWindow(1);
+    for (int bad : {1, 2, 3}) {
+        list->selectRow(0);
+        ASSERT_TRUE(wait_until([&] { return preview->HasPicture(); })) << "good record";
+        list->selectRow(bad);
+        settle();
+        EXPECT_FALSE(preview->HasPicture())
+            << list->rowPath(bad).toStdString() << " open=" << view->Player().is_open();
+    }
+}
+
+// Only the skin itself drags the window: a press in the video windows or the chart stays there.
+TEST_F(MainViewReview, PressingInTheVideoWindowsOrTheChartDoesNotMoveTheWindow) {
+    CMainFrame frame;
+    auto* view = new C_mirn_eye_player_exe_view(nullptr, qs(dir_.path()));
+    frame.SetView(view);
+    frame.move(100, 50);
+    frame.show();
+    const QPoint start = frame.pos();
+    auto send = [](QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                   Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    for (QWidget* w : {static_cast<QWidget*>(view->VideoWindow(0)),
+                       static_cast<QWidget*>(view->VideoWindow(1)),
+                       static_cast<QWidget*>(view->Chart())}) {
+        send(w, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseMove, {60, 50}, Qt::NoButton, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, {60, 50}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(frame.pos(), start) << w->objectName().toStdString();
+        EXPECT_FALSE(CMainFrame::IsDragging());
+    }
+}
+
+}  // namespace
+}  // namespace kov
