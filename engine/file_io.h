@@ -16,7 +16,8 @@ public:
 
     // Closes an earlier file (position 0), then opens an existing regular file for reading.
     // On success path() becomes `path`; on failure no file is open and path() keeps the last
-    // successfully opened path. Directories are refused.
+    // successfully opened path. Anything but a regular file (a folder, a pipe, a device) is
+    // refused.
     bool open(const std::string& path);
     // Closes the file if one is open; position 0.
     void close();

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <climits>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "tests/engine/record_bytes.h"
@@ -135,6 +139,25 @@ TEST(FileIO, UnreadableFileFailsToOpen) {
     ASSERT_EQ(chmod(p.c_str(), 0), 0);
     FileIO f;
     EXPECT_FALSE(f.open(p));
+}
+
+// A named pipe with a record's name is no file either: opening it must not wait for a writer
+// (the user interface thread would hang there).
+TEST(FileIO, NamedPipeIsRefusedWithoutWaiting) {
+    ScratchDir dir;
+    const std::string p = dir.file("pipe.doz");
+    ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+    FileIO f;
+    auto opened = std::async(std::launch::async, [&] { return f.open(p); });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the blocked open go on so that the test can end.
+        const int w = ::open(p.c_str(), O_WRONLY);
+        opened.wait();
+        if (w >= 0) ::close(w);
+        FAIL() << "open waited for a writer";
+    }
+    EXPECT_FALSE(opened.get());
+    EXPECT_FALSE(f.is_open());
 }
 
 TEST(FileIO, OffsetsBeyond4GiB) {
