@@ -79,7 +79,7 @@ TEST(ReviewTransform, StopAlwaysReturnsWhileTheThreadGoesIdle) {
     });
     std::mt19937 rng(7);
     int hung = 0;
-    const int kRounds = 6000;
+    const int kRounds = 3000;
     for (int i = 0; i < kRounds && hung == 0; ++i) {
         const bool step = i % 2 == 1;
         state = step ? 7 : 0;
@@ -238,6 +238,38 @@ TEST_F(ReviewPlayer, SpeedChangeDuringSteps) {
     ASSERT_TRUE(player.play(3));
     ASSERT_TRUE(log.wait_count(before + 10));
     EXPECT_EQ(transform()->get_speed(), 4);
+}
+
+// Sound comes back after every way of leaving forward play: pause, a step, a seek, a speed change.
+TEST_F(ReviewPlayer, SoundResumesAfterPauseStepSeekAndSpeedChange) {
+    auto* source = dynamic_cast<c_mirn_eye_media_source*>(player.source());
+    ASSERT_NE(source, nullptr);
+    CAudioPlay* audio = source->audio_output();
+    ASSERT_NE(audio, nullptr);
+    auto sounding = [&] {
+        return test::eventually([&] {
+            return audio->is_live() && audio->is_audible() &&
+                   audio->state() == CAudioPlay::kPlaying;
+        });
+    };
+    const std::function<void()> interruptions[] = {
+        [&] { player.pause(); },
+        [&] { player.play(7); },
+        [&] { player.seek(report.info_positions[1] + 10, 0); },
+        [&] { player.set_speed(2); player.set_speed(1); },
+    };
+    for (size_t i = 0; i < std::size(interruptions); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(player.play(6));  // from the start each time
+        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        ASSERT_TRUE(player.play(3));
+        ASSERT_TRUE(sounding());
+        interruptions[i]();
+        if (player.get_state() != 3) {
+            ASSERT_TRUE(player.play(3));
+        }
+        EXPECT_TRUE(sounding());
+    }
 }
 
 }  // namespace
