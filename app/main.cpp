@@ -2,7 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 int main(int argc, char** argv) {
+    // The map page's browser refuses to start its sandbox for root and takes the whole program
+    // down with it; only then is the sandbox turned off.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The map page's browser view shares OpenGL contexts; this has to be said before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
+
+#include <unistd.h>
 
 #include "app/app.h"
 #include "app/background_view.h"
@@ -112,6 +116,24 @@ TEST(KovManagerProgram, AnswersHelpAndRefusesBadArguments) {
     test::RunResult two = test::run_program({program, "/tmp", "/var"});
     EXPECT_EQ(two.exit_code, 2);
     EXPECT_NE(two.err.find("one record folder at most"), std::string::npos) << two.err;
+}
+
+TEST(KovManagerProgram, KeepsRunningAsRootWithoutASandboxSetting) {
+    // As root the browser of the map page refuses its sandbox; the program must not die of it.
+    if (geteuid() != 0) GTEST_SKIP() << "only root meets the browser's sandbox refusal";
+    test::TempDir dir;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(test::bin_path("kov-manager")),
+            {QString::fromStdString(dir.path())});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    EXPECT_FALSE(p.waitForFinished(4000)) << "exited with " << p.exitCode() << ": "
+                                          << p.readAllStandardError().toStdString();
+    p.kill();
+    p.waitForFinished(5000);
 }
 
 }  // namespace
