@@ -86,7 +86,8 @@ void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step
                                       int64_t step_target, bool pass_enable_audio) {
     stop_read_thread();
     const bool video = channel0() && m_transform;
-    if (video) m_transform->stop(true);
+    // Stopped even with the video switched off, so that no picture of the earlier run follows.
+    if (m_transform) m_transform->stop(true);
     m_state = state;
     m_clock_started = 0;
     // A run that is not a step needs its pace back: the steps leave the transform at speed 0.
@@ -186,7 +187,7 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
     }
     const int64_t found = search_info_at_or_before(m_file, position);
     const bool video = channel0() && m_transform;
-    if (video) m_transform->stop(true);
+    if (m_transform) m_transform->stop(true);
     m_clock_started = 0;
     if (video) {
         const int32_t state = m_state.load();
@@ -345,10 +346,13 @@ void c_mirn_eye_media_source::do_read() {
         } else if (kind == ChunkKind::Video) {
             std::unique_ptr<MediaSample> sample = read_media_sample(walker, chunk, ctx);
             if (!sample) break;
+            // With the video switched off the transform is not running: nothing would take
+            // the samples, and they would pile up without bound.
+            const bool video = channel0() && m_transform;
             if (m_state != 4) {
-                if (m_transform) m_transform->push(std::move(sample));
+                if (video) m_transform->push(std::move(sample));
             } else if (sample->key_frame) {
-                if (m_transform) m_transform->push(std::move(sample));
+                if (video) m_transform->push(std::move(sample));
                 if (!infos.empty()) {
                     current_info = previous_info(infos, current_info);
                     m_file.seek(0, current_info);

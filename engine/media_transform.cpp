@@ -227,7 +227,8 @@ void c_ruza_media_transform::do_decode() {
             if (m_input.empty()) {
                 m_data_event.reset();
                 l.unlock();
-                m_data_event.wait();
+                // A stop that set the event just before the reset is seen here.
+                if (!m_stop.load()) m_data_event.wait();
                 continue;
             }
             sample = std::move(m_input.front());
@@ -313,6 +314,13 @@ void c_ruza_media_transform::anchor_clock(const MediaSample& sample, int64_t tim
     }
 }
 
+void c_ruza_media_transform::pause_after_step() {
+    m_run_event.reset();
+    // stop() sets the run event to wake this thread; if it did so just before the reset, the
+    // thread would wait for it forever.
+    if (m_stop.load()) m_run_event.set();
+}
+
 void c_ruza_media_transform::present(const FrameInfo& info) {
     ShownFrame f;
     f.chunk_position = info.chunk_position;
@@ -330,7 +338,7 @@ void c_ruza_media_transform::present_forward(const FrameInfo& info) {
     if (m_step_mode.load()) {
         const int64_t target = m_step_target.load();
         if (target == -1 || info.timestamp >= target) {
-            m_run_event.reset();
+            pause_after_step();
             m_step_mode = 0;
             m_step_target = -1;
             present(info);
@@ -465,7 +473,7 @@ void c_ruza_media_transform::do_backward_display() {
             if (m_step_mode.load()) {
                 const int64_t target = m_step_target.load();
                 if (target == -1 || info.timestamp == target) {
-                    m_run_event.reset();
+                    pause_after_step();
                     m_step_mode = 0;
                     m_step_target = -1;
                     present(info);

@@ -114,6 +114,8 @@ private:
     void anchor_clock(const MediaSample& sample, int64_t timestamp);
     void present_forward(const FrameInfo& info);
     void present(const FrameInfo& info);
+    // Resets the run event after a step picture, so that the thread pauses after it.
+    void pause_after_step();
     void pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1,
                       std::chrono::steady_clock::time_point t0_steady);
     void wait_for_clock(int64_t timestamp);
