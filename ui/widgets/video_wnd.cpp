@@ -213,6 +213,7 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
     const uint8_t* planes[3] = {info->planes[0], info->planes[1], info->planes[2]};
     const uint8_t* rgb = w.converter_->convert(luma_stride, chroma_stride, planes, pw, ph);
     if (rgb) std::memcpy(w.rgb_copy_.data(), rgb, static_cast<size_t>(pw) * ph * 3);
+    ++w.frames_rendered_;
 
     const int Z = w.zoom_amount_;
     if (W > 0 && H > 0) {
