@@ -52,13 +52,15 @@ protected:
 };
 
 // A record that cannot be shown must not be previewed with the picture of the record chosen
-// before it: the preview window goes back to its idle picture.
+// before it: the preview window goes back to its idle picture once no picture has come. One
+// that can be shown replaces the previous picture without the idle picture in between.
 TEST_F(MainViewReview, ABadRecordDoesNotKeepThePreviousPreview) {
     SynthOptions options;
     options.seconds = 2;
     options.fps = 10;
     const std::string good = test::make_record(dir_, options, "CONT_261218_083000.doz");
     ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(test::make_record(dir_, options, "CONT_261218_083400.doz").empty());
     const std::vector<uint8_t> bytes = test::read_file(good);
     ASSERT_GT(bytes.size(), 3000u);
     test::write_file(dir_.file("CONT_261218_083100.doz"), {});
@@ -71,16 +73,25 @@ TEST_F(MainViewReview, ABadRecordDoesNotKeepThePreviousPreview) {
     auto view = std::make_unique<C_mirn_eye_player_exe_view>(nullptr, qs(dir_.path()));
     view->show();
     CRecordFileList* list = view->FileList();
-    ASSERT_EQ(list->rowCount(), 4);
+    ASSERT_EQ(list->rowCount(), 5);
     CVideoWnd* preview = view->VideoWindow(1);
     for (int bad : {1, 2, 3}) {
         list->selectRow(0);
         ASSERT_TRUE(wait_until([&] { return preview->HasPicture(); })) << "good record";
         list->selectRow(bad);
-        settle();
-        EXPECT_FALSE(preview->HasPicture())
-            << list->rowPath(bad).toStdString() << " open=" << view->Player().is_open();
+        EXPECT_TRUE(wait_until([&] { return !preview->HasPicture(); }, 5000))
+            << list->rowPath(bad).toStdString();
     }
+
+    list->selectRow(0);
+    ASSERT_TRUE(wait_until([&] { return preview->HasPicture(); }));
+    const uint64_t frames = preview->FramesRendered();
+    list->selectRow(4);
+    EXPECT_TRUE(preview->HasPicture()) << "the previous picture stays until the new one comes";
+    ASSERT_TRUE(wait_until([&] { return preview->FramesRendered() > frames; }));
+    settle();
+    settle();
+    EXPECT_TRUE(preview->HasPicture()) << "a record with a picture is not cleared afterwards";
 }
 
 // Only the skin itself drags the window: a press in the video windows or the chart stays there.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <mutex>
@@ -28,6 +29,9 @@
 
 namespace kov {
 namespace {
+
+// How long a preview waits for its first picture before it shows the idle picture.
+constexpr int kPreviewPictureWaitMs = 500;
 
 QString with_trailing_slash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -266,15 +270,20 @@ void C_mirn_eye_player_exe_view::Preview(const QString& path) {
     m_player.pause();
     m_player.close(true);
     main->Clear();
-    // A record without a picture must not show the one chosen before it.
-    m_pVideoWnd[1]->Clear();
 
     if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PreviewRenderCallback, this, false))
         return;
 
     m_pMap->hide();
     m_pVideoWnd[1]->setGeometry(kPreviewRect);
+    CVideoWnd* preview = m_pVideoWnd[1];
+    const uint64_t frames_before = preview->FramesRendered();
     m_player.play(7);
+    // The previous picture stays until this record's first one replaces it; a record that
+    // gives none must not go on showing another record's picture.
+    QTimer::singleShot(kPreviewPictureWaitMs, preview, [preview, frames_before] {
+        if (preview->FramesRendered() == frames_before) preview->Clear();
+    });
 
     for (int id : {idc::kPlay, idc::kFirst, idc::kPause}) Button(id)->setEnabled(false);
     m_pChart->ResetBackground();

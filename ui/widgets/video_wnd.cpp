@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/color_converter.h"
 #include "platform/qt/locale_format.h"
@@ -46,6 +47,18 @@ void DrawOutlined(QPainter& p, int x, int y, const QString& text) {
         for (int dy = -1; dy <= 1; ++dy) p.drawText(x + dx, baseline + dy, text);
     p.setPen(Qt::white);
     p.drawText(x, baseline, text);
+}
+
+// Truncation toward zero that stays defined for any number a damaged GPS sentence gives:
+// saturated at the ends of the range, NaN as 0.
+template <typename Int>
+Int truncate_saturated(double v) {
+    if (std::isnan(v)) return 0;
+    constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
+    if (v <= lo) return std::numeric_limits<Int>::min();
+    if (v >= hi) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(v);
 }
 
 }  // namespace
@@ -91,7 +104,7 @@ QString OverlayGValueText(int raw) { return QString::asprintf("%1.1f ", OverlayG
 
 QString OverlaySpeedText(double knots) {
     if (!(knots > 1.0)) return QString();
-    const uint32_t n = static_cast<uint32_t>(static_cast<int64_t>(knots));
+    const uint32_t n = static_cast<uint32_t>(truncate_saturated<int64_t>(knots));
     return QString::asprintf("%1.1fkm/h %1.1fm/h", n * 1.852, n * 1.151);
 }
 
@@ -200,6 +213,7 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
     const uint8_t* planes[3] = {info->planes[0], info->planes[1], info->planes[2]};
     const uint8_t* rgb = w.converter_->convert(luma_stride, chroma_stride, planes, pw, ph);
     if (rgb) std::memcpy(w.rgb_copy_.data(), rgb, static_cast<size_t>(pw) * ph * 3);
+    ++w.frames_rendered_;
 
     const int Z = w.zoom_amount_;
     if (W > 0 && H > 0) {
@@ -223,10 +237,10 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
     }
     w.previous_zoom_ = Z;
 
-    w.Post(WM_VIDEO_SPEED, 1, static_cast<qintptr>(static_cast<int32_t>(info->speed)));
+    w.Post(WM_VIDEO_SPEED, 1, truncate_saturated<int32_t>(info->speed));
     w.Post(WM_VIDEO_STATUS, 0, info->status);
-    w.Post(WM_VIDEO_POSITION, static_cast<int32_t>(info->latitude * 10000),
-           static_cast<int32_t>(info->longitude * 10000));
+    w.Post(WM_VIDEO_POSITION, truncate_saturated<int32_t>(info->latitude * 10000),
+           truncate_saturated<int32_t>(info->longitude * 10000));
     w.Post(WM_VIDEO_FRAME, 0, 0);
 }
 

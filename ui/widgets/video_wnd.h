@@ -74,6 +74,8 @@ public:
     int PictureWidth();
     int PictureHeight();
     bool HasPicture();
+    // Pictures drawn since the window was made; tells whether a new one arrived.
+    uint64_t FramesRendered() const { return frames_rendered_; }
     int FromPreview();
     // Texts of the overlay as last formatted (for the status panel and tests).
     QString DateText();
@@ -120,6 +122,7 @@ private:
     int from_preview_ = 0;
     // Client size as seen by the rendering thread (widget geometry is UI-thread state).
     std::atomic<int> client_w_{0}, client_h_{0};
+    std::atomic<uint64_t> frames_rendered_{0};
 
     std::mutex display_lock_;
     QImage display_;

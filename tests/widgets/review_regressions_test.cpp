@@ -1,0 +1,81 @@
+// Faults found in review of the display widgets, each pinned by the case that showed it.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/qt/posted_message.h"
+#include "ui/widgets/video_wnd.h"
+
+namespace kov {
+namespace {
+
+class Recorder : public QObject {
+public:
+    std::vector<std::pair<unsigned, std::pair<qintptr, qintptr>>> got;
+    bool event(QEvent* e) override {
+        if (const auto* m = asPostedMessage(e)) {
+            got.push_back({m->msg(), {static_cast<qintptr>(m->wParam()), m->lParam()}});
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+// A damaged GPS sentence can carry any number the float reader accepts ("inf", "nan", "1e30");
+// the reports of such a frame must still be well-defined numbers: saturated, NaN as 0.
+TEST(VideoWndReview, OutOfRangeGpsNumbersAreReportedSaturated) {
+    CVideoWnd wnd{QStringLiteral("Video Window")};
+    wnd.resize(64, 48);
+    Recorder recorder;
+    ASSERT_TRUE(wnd.Open(0, &recorder));
+    const int w = 16, h = 16;
+    std::vector<uint8_t> y(w * h, 100), u(w * h / 4, 128), v(w * h / 4, 128);
+    const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+    struct Case {
+        double speed, latitude, longitude;
+        int32_t speed_out, latitude_out, longitude_out;
+    };
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{1e30, nan, -1e30, kMax, 0, kMin},
+                          Case{inf, -inf, inf, kMax, kMin, kMax},
+                          Case{nan, 3e5, -3e5, 0, kMax, kMin},
+                          Case{30.7, 37.5, -122.25, 30, 375000, -1222500}}) {
+        FrameInfo f;
+        f.planes = planes;
+        f.width = w;
+        f.height = h;
+        f.luma_stride = w;
+        f.chroma_stride = w / 2;
+        f.speed = c.speed;
+        f.latitude = c.latitude;
+        f.longitude = c.longitude;
+        {
+            std::lock_guard<std::mutex> g(wnd.WindowLock());
+            CVideoWnd::RenderFrame(&wnd, &f, 0);
+        }
+        recorder.got.clear();
+        QCoreApplication::sendPostedEvents(&recorder);
+        int32_t speed = -1, lat = -1, lon = -1;
+        for (const auto& [msg, params] : recorder.got) {
+            if (msg == WM_VIDEO_SPEED) speed = static_cast<int32_t>(params.second);
+            if (msg == WM_VIDEO_POSITION) {
+                lat = static_cast<int32_t>(params.first);
+                lon = static_cast<int32_t>(params.second);
+            }
+        }
+        EXPECT_EQ(speed, c.speed_out) << c.speed;
+        EXPECT_EQ(lat, c.latitude_out) << c.latitude;
+        EXPECT_EQ(lon, c.longitude_out) << c.longitude;
+    }
+}
+
+}  // namespace
+}  // namespace kov
