@@ -171,10 +171,11 @@ void CVideoWnd::Post(unsigned msg, qintptr wparam, qintptr lparam) {
 }
 
 QImage CVideoWnd::PictureImageLocked() const {
-    // The RGB copy is bottom-up BGR; wrap it and flip to a top-down image.
-    QImage wrapped(rgb_copy_.data(), picture_width_, picture_height_, picture_width_ * 3,
-                   QImage::Format_BGR888);
-    return wrapped.mirrored(false, true);
+    // The RGB copy is bottom-up BGR: made a 32-bit image (the format Qt stretches and draws on
+    // fastest) by Qt's vectorised conversion, then flipped in place.
+    const QImage wrapped(rgb_copy_.data(), picture_width_, picture_height_, picture_width_ * 3,
+                         QImage::Format_BGR888);
+    return wrapped.convertToFormat(QImage::Format_RGB32).mirrored(false, true);
 }
 
 void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_preview) {
@@ -217,11 +218,17 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
 
     const int Z = w.zoom_amount_;
     if (W > 0 && H > 0) {
-        QImage canvas(W + Z, H + Z, QImage::Format_RGB32);
+        QImage canvas = w.PictureImageLocked();
+        if (canvas.size() != QSize(W + Z, H + Z)) {
+            QImage stretched(W + Z, H + Z, QImage::Format_RGB32);
+            QPainter p(&stretched);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRect(0, 0, W + Z, H + Z), canvas);
+            p.end();
+            canvas = std::move(stretched);
+        }
         {
             QPainter p(&canvas);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRect(0, 0, W + Z, H + Z), w.PictureImageLocked());
             w.DrawOverlay(p, true, true);
         }
         const double cx = w.zoom_centre_x_, cy = w.zoom_centre_y_, pz = w.previous_zoom_;
@@ -318,7 +325,7 @@ bool CVideoWnd::ComposeFrame(uint8_t* out) {
     {
         std::lock_guard<std::mutex> g(render_lock_);
         if (rgb_copy_.empty() || !out) return false;
-        picture = PictureImageLocked().convertToFormat(QImage::Format_RGB32);
+        picture = PictureImageLocked();
         QPainter p(&picture);
         DrawOverlay(p, true, true);
     }
