@@ -63,7 +63,12 @@ bool CClientSite::play(int32_t mode) {
 void CClientSite::set_channel_mask(int32_t mask) {
     if (!m_source) return;
     m_source->set_channel_mask(mask);
-    m_source->play(m_source->get_state());
+    // A running mode restarts in the same mode with the new mask. A paused player (after pause or
+    // a step) stays paused; its next play or step takes the mask up. Restarting those states as
+    // play modes would read the whole record unpaced while the state says paused.
+    const int32_t state = m_source->get_state();
+    if (state == 1 || state == 7 || state == 8) return;
+    m_source->play(state);
 }
 
 void CClientSite::pause() {

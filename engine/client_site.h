@@ -51,6 +51,8 @@ public:
     bool open(OpenParams* params, RenderCallback callback, void* context, bool keep_open) override;
     void close(bool release) override;
     bool play(int32_t mode) override;
+    // Stores the mask and restarts a running mode in the same mode; paused states (1, 7, 8)
+    // stay paused and take the mask up with the next play or step.
     void set_channel_mask(int32_t mask) override;
     void reserved_5(int64_t) override {}
     void pause() override;

@@ -272,5 +272,33 @@ TEST_F(ReviewPlayer, SoundResumesAfterPauseStepSeekAndSpeedChange) {
     }
 }
 
+// A change of the channel mask restarts a running mode in that mode; a paused player (after
+// pause or a step) stays paused instead of racing through the record unpaced.
+TEST_F(ReviewPlayer, ChannelMaskChangeKeepsAPausedPlayerPaused) {
+    for (int32_t paused_by : {1, 7, 8}) {
+        SCOPED_TRACE(::testing::Message() << "paused by " << paused_by);
+        ASSERT_TRUE(player.play(6));
+        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        if (paused_by == 1) {
+            player.pause();
+        } else {
+            ASSERT_TRUE(player.play(paused_by));
+            ASSERT_TRUE(log.wait_count(log.size() + 1));
+        }
+        settle();
+        const size_t before = log.size();
+        player.set_channel_mask(0xFFFF);
+        settle();
+        EXPECT_EQ(player.get_state(), paused_by);
+        EXPECT_EQ(log.size(), before);
+    }
+    // A running mode is restarted in the same mode.
+    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(log.wait_count(log.size() + 2));
+    player.set_channel_mask(0xFFFF);
+    EXPECT_EQ(player.get_state(), 3);
+    ASSERT_TRUE(log.wait_count(log.size() + 2));
+}
+
 }  // namespace
 }  // namespace kov
