@@ -190,8 +190,11 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
     if (m_transform) m_transform->stop(true);
     m_clock_started = 0;
     if (video) {
+        // First, last and the paused states (pause, the steps) show the one picture there and
+        // stay paused; played on continuously they would race through the record unpaced.
         const int32_t state = m_state.load();
-        m_transform->set_step(state == 5 || state == 6, -1);
+        m_transform->set_step(state == 5 || state == 6 || state == 1 || state == 7 || state == 8,
+                              -1);
         m_transform->start(m_clock, &m_clock_started, &m_state, &m_enable_audio);
     }
     m_file.seek(0, found < 0 ? 0 : found);

@@ -300,5 +300,35 @@ TEST_F(ReviewPlayer, ChannelMaskChangeKeepsAPausedPlayerPaused) {
     ASSERT_TRUE(log.wait_count(log.size() + 2));
 }
 
+// A seek while paused (after pause or a step) shows the picture at the new position and stays
+// paused, as after first or last; it does not race through the rest of the record unpaced.
+TEST_F(ReviewPlayer, SeekWhilePausedShowsOnePictureThere) {
+    const auto& infos = report.info_positions;
+    for (int32_t paused_by : {1, 7, 8}) {
+        SCOPED_TRACE(::testing::Message() << "paused by " << paused_by);
+        ASSERT_TRUE(player.play(6));
+        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        if (paused_by == 1) {
+            player.pause();
+        } else {
+            ASSERT_TRUE(player.play(paused_by));
+            ASSERT_TRUE(log.wait_count(log.size() + 1));
+        }
+        settle();
+        const size_t before = log.size();
+        player.seek(infos[3] + 500, 0);
+        ASSERT_TRUE(log.wait_count(before + 1));
+        settle();
+        EXPECT_EQ(log.size(), before + 1);
+        EXPECT_EQ(log.get().back().chunk_position, first_picture_of(infos[3]));
+        EXPECT_EQ(player.get_state(), paused_by);
+    }
+    // Playing on from there starts at that info chunk.
+    const size_t before = log.size();
+    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(log.wait_count(before + 1));
+    EXPECT_EQ(log.get()[before].info_position, infos[3]);
+}
+
 }  // namespace
 }  // namespace kov
