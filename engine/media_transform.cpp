@@ -23,6 +23,11 @@ int step_for(int32_t frame_rate, std::initializer_list<std::pair<int32_t, int>> 
 
 }  // namespace
 
+int64_t frame_budget(int32_t frame_rate, uint32_t t0, uint32_t t1) {
+    if (frame_rate <= 0) return 0;
+    return 1000 / frame_rate - static_cast<int64_t>(static_cast<uint32_t>(t1 - t0));
+}
+
 PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, int64_t budget, bool audio_clock) {
     PacingPlan plan;
     if (frame_rate <= 0) return plan;
@@ -364,7 +369,7 @@ void c_ruza_media_transform::pace_forward(const FrameInfo& info, uint32_t t0, ui
                                           std::chrono::steady_clock::time_point t0_steady) {
     const int32_t fr = info.frame_rate;
     if (fr <= 0) return;
-    const int64_t budget = 1000 / fr + static_cast<int64_t>(t0) - static_cast<int64_t>(t1);
+    const int64_t budget = frame_budget(fr, t0, t1);
     const bool audio_clock = m_enable_audio && m_enable_audio->load();
     const PacingPlan plan = forward_pacing(m_speed.load(), fr, budget, audio_clock);
     switch (plan.kind) {
@@ -483,8 +488,7 @@ void c_ruza_media_transform::do_backward_display() {
                 present(info);
                 const uint32_t t1 = time_get_time();
                 if (info.frame_rate > 0) {
-                    const int64_t budget = (static_cast<int64_t>(t0) + 1000 / info.frame_rate -
-                                            static_cast<int64_t>(t1)) * 5;
+                    const int64_t budget = frame_budget(info.frame_rate, t0, t1) * 5;
                     const int32_t speed = m_speed.load();
                     if (speed == 1)
                         sleep_budget(budget, 10);

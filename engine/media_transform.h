@@ -39,7 +39,11 @@ struct PacingPlan {
     int step = 0;
     double frame_ms = 0;    // Deadline: ms between two pictures at this speed
 };
-// budget: the frame duration (1000 / frame rate) less the time spent presenting.
+// The frame duration (1000 / frame rate) less the time spent presenting, t0 and t1 being the
+// millisecond clock before and after; the clock's wrap-around (every 49.7 days) between the two
+// counts as the few milliseconds it is, not as a budget of 49 days.
+int64_t frame_budget(int32_t frame_rate, uint32_t t0, uint32_t t1);
+// budget: as frame_budget.
 PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, int64_t budget, bool audio_clock);
 
 class c_ruza_media_transform : public I_media_transform {
