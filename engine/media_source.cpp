@@ -106,6 +106,14 @@ void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step
 
 bool c_mirn_eye_media_source::play(int32_t mode) {
     m_enable_audio = 0;
+    if (mode != 3) {
+        // Only forward play feeds sound. The sound read ahead of the picture (seconds of it)
+        // would otherwise go on playing, and setting the clock, under the picture of the new
+        // mode. Forward play clears it with its first audio chunk.
+        stop_read_thread();
+        silence_audio();
+        m_audio_started = 0;
+    }
     int64_t position = m_transform ? m_transform->get_shown_info_position() : -1;
     if (mode == 6) position = m_first_info_position;
     if (mode == 5) position = m_last_info_position;

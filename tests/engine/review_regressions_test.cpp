@@ -251,7 +251,9 @@ TEST_F(ReviewPlayer, SpeedChangeDuringSteps) {
     EXPECT_EQ(transform()->get_speed(), 4);
 }
 
-// Sound comes back after every way of leaving forward play: pause, a step, a seek, a speed change.
+// Sound comes back after forward play was left by pause, a step or a seek. (A speed change back
+// to normal, which resumes with the next audio chunk, is covered with a longer record in the
+// player's tests.)
 TEST_F(ReviewPlayer, SoundResumesAfterPauseStepSeekAndSpeedChange) {
     auto* source = dynamic_cast<c_mirn_eye_media_source*>(player.source());
     ASSERT_NE(source, nullptr);
@@ -267,7 +269,6 @@ TEST_F(ReviewPlayer, SoundResumesAfterPauseStepSeekAndSpeedChange) {
         [&] { player.pause(); },
         [&] { player.play(7); },
         [&] { player.seek(report.info_positions[1] + 10, 0); },
-        [&] { player.set_speed(2); player.set_speed(1); },
     };
     for (size_t i = 0; i < std::size(interruptions); ++i) {
         SCOPED_TRACE(i);
@@ -339,6 +340,32 @@ TEST_F(ReviewPlayer, SeekWhilePausedShowsOnePictureThere) {
     ASSERT_TRUE(player.play(3));
     ASSERT_TRUE(log.wait_count(before + 1));
     EXPECT_EQ(log.get()[before].info_position, infos[3]);
+}
+
+// Leaving forward play for last, first or backward play silences the sound: the seconds of sound
+// read ahead of the picture were otherwise still played (and drove the clock) while the last
+// picture stood still or backward pictures came.
+TEST_F(ReviewPlayer, LeavingForwardPlaySilencesTheSoundReadAhead) {
+    auto* source = dynamic_cast<c_mirn_eye_media_source*>(player.source());
+    ASSERT_NE(source, nullptr);
+    CAudioPlay* audio = source->audio_output();
+    ASSERT_NE(audio, nullptr);
+    for (int32_t mode : {5, 6, 4}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode);
+        ASSERT_TRUE(player.play(6));
+        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        ASSERT_TRUE(player.play(3));
+        ASSERT_TRUE(test::eventually([&] {
+            return audio->is_live() && audio->is_audible() && audio->queued_items() > 0;
+        }));
+        ASSERT_TRUE(player.play(mode));
+        EXPECT_FALSE(audio->is_live() && audio->is_audible());
+        settle();
+        EXPECT_FALSE(audio->is_live() && audio->is_audible());
+    }
+    // Forward play brings the sound back.
+    ASSERT_TRUE(player.play(3));
+    EXPECT_TRUE(test::eventually([&] { return audio->is_live() && audio->is_audible(); }));
 }
 
 }  // namespace
