@@ -9,6 +9,7 @@
 
 #include "engine/file_io.h"
 #include "tests/engine/record_bytes.h"
+#include "tests/support/fixtures.h"
 
 namespace kov {
 namespace {
@@ -52,17 +53,7 @@ TEST(RecordFormat, AudioPiecesAre125MsApart) {
 
 // ---- packed date-time -----------------------------------------------------------------------
 
-CalendarTime cal(int y, int mo, int d, int h, int mi, int s, int ms) {
-    CalendarTime t;
-    t.year = uint16_t(y);
-    t.month = uint16_t(mo);
-    t.day = uint16_t(d);
-    t.hour = uint16_t(h);
-    t.minute = uint16_t(mi);
-    t.second = uint16_t(s);
-    t.milliseconds = uint16_t(ms);
-    return t;
-}
+constexpr auto cal = test::calendar_time;
 
 TEST(PackedDateTime, BitLayout) {
     EXPECT_EQ(pack_date_time(12, 2, 28, 23, 59, 59, 1000), int64_t(0x0C021C173B3B03E8));

@@ -20,6 +20,7 @@
 #include "platform/qt/skin_image.h"
 #include "platform/sound_buffer.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/qt_events.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/dlg_item.h"
 #include "ui/controls/label.h"
@@ -32,18 +33,8 @@
 namespace kov {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// Processes events until `done` holds or a generous time has passed; the result of `done`.
-bool wait_until(const std::function<bool()>& done, int ms = 30000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using test::qs;
+using test::wait_until;
 
 void touch(const test::TempDir& dir, const char* name) {
     QFile f(qs(dir.file(name)));

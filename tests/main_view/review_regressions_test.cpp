@@ -16,6 +16,7 @@
 #include "ui/widgets/mirn_chart.h"
 #include "platform/sound_buffer.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/qt_events.h"
 #include "ui/main_view/main_view.h"
 #include "ui/main_view/record_file_list.h"
 #include "ui/widgets/video_wnd.h"
@@ -23,17 +24,8 @@
 namespace kov {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-bool wait_until(const std::function<bool()>& done, int ms = 30000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using test::qs;
+using test::wait_until;
 
 void settle() {
     for (int i = 0; i < 30; ++i) {

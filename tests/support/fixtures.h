@@ -54,6 +54,19 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& s
 
 // Path of a program of ours in the build's bin folder (test programs know that folder).
 #ifdef KOV_BIN_DIR
+// A calendar time with the day of week left 0, as the record files give it.
+inline CalendarTime calendar_time(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+    CalendarTime t;
+    t.year = uint16_t(y);
+    t.month = uint16_t(mo);
+    t.day = uint16_t(d);
+    t.hour = uint16_t(h);
+    t.minute = uint16_t(mi);
+    t.second = uint16_t(s);
+    t.milliseconds = uint16_t(ms);
+    return t;
+}
+
 inline std::string bin_path(const std::string& program) {
     return std::string(KOV_BIN_DIR) + "/" + program;
 }

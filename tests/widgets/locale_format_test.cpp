@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fixtures.h"
+
 namespace kov {
 namespace {
 
 CalendarTime at(int y, int mo, int d, int h, int mi, int s) {
-    CalendarTime t;
-    t.year = uint16_t(y);
-    t.month = uint16_t(mo);
-    t.day = uint16_t(d);
-    t.hour = uint16_t(h);
-    t.minute = uint16_t(mi);
-    t.second = uint16_t(s);
-    return t;
+    return test::calendar_time(y, mo, d, h, mi, s);
 }
 
 TEST(LocalePictures, WindowsPicturesFromQtFormats) {
