@@ -38,9 +38,13 @@ std::u16string to_u16(const QString& s) {
 
 }  // namespace
 
-QString SystemLangName() {
-    return cut_at_blank(QLocale::languageToString(QLocale::system().language()));
+QString LangNameOf(QLocale::Language language) {
+    // The POSIX "C" locale (no LANG set) has no language name of its own; its texts are English.
+    if (language == QLocale::C) language = QLocale::English;
+    return cut_at_blank(QLocale::languageToString(language));
 }
+
+QString SystemLangName() { return LangNameOf(QLocale::system().language()); }
 
 QString DefaultLangFile() {
     // Without an application object there is no program folder, hence no language file.

@@ -2,6 +2,7 @@
 // the system's language, with the built-in English text when the file has none.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 namespace kov {
@@ -107,7 +108,10 @@ void SetLangFile(const QString& path);
 QString LangName();
 QString LangFile();
 
-// The English name of the system's language, cut at its first blank.
+// The section name for a language: its English name cut at the first blank ("C" reads as
+// English).
+QString LangNameOf(QLocale::Language language);
+// The section name of the system's language.
 QString SystemLangName();
 // The language file beside the program: "<program folder>/kov_lang.ini".
 QString DefaultLangFile();

@@ -121,10 +121,11 @@ TEST_F(TextTable, LookupsFromSeveralThreadsAgree) {
 }
 
 TEST(LangName, IsTheSystemLanguageCutAtItsFirstBlank) {
-    const QString full = QLocale::languageToString(QLocale::system().language());
-    const QString name = SystemLangName();
-    EXPECT_FALSE(name.contains(QLatin1Char(' ')));
-    EXPECT_TRUE(full.startsWith(name));
+    EXPECT_EQ(SystemLangName(), LangNameOf(QLocale::system().language()));
+    EXPECT_EQ(LangNameOf(QLocale::Korean), "Korean");
+    EXPECT_EQ(LangNameOf(QLocale::NorwegianBokmal), "Norwegian");
+    // Without LANG the system locale is "C", whose texts are English: the English section.
+    EXPECT_EQ(LangNameOf(QLocale::C), "English");
 }
 
 }  // namespace
