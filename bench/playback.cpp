@@ -118,7 +118,9 @@ double decode_only(const std::vector<std::unique_ptr<kov::MediaSample>>& samples
     return t;
 }
 
-// Plays the record unpaced (state 0) until every picture was presented; the seconds it took.
+// Plays the record unpaced (state 0) until every picture was presented; the seconds per
+// picture from the first presented picture to the last, so that the start of the run (sound
+// device, threads, the first picture paced before state 0 takes effect) is not counted.
 double play_unpaced(const std::string& path, size_t pictures) {
     kov::CClientSite player;
     Recorder rec;
@@ -126,13 +128,13 @@ double play_unpaced(const std::string& path, size_t pictures) {
     kov::OpenParams p;
     p.path = path;
     player.open(&p, &Recorder::callback, &rec, false);
-    const auto t0 = steady::now();
     player.play(3);
     player.set_state(0);
     rec.wait_count(pictures, seconds(120));
-    const double t = duration<double>(steady::now() - t0).count();
     player.close(true);
-    return t;
+    const std::vector<Shot> shots = rec.get();
+    if (shots.size() < 2) return 1e9;
+    return (shots.back().wall_ms - shots.front().wall_ms) / 1000.0 / double(shots.size() - 1);
 }
 
 double percentile(std::vector<double> v, double q) {
@@ -212,7 +214,7 @@ int main() {
 
     // Pipeline overhead against decoding alone.
     kov::SynthOptions plain;
-    plain.seconds = 30;
+    plain.seconds = 60;
     const std::string plain_path = synth(dir, "plain.doz", plain);
     long decoded = 0;
     double t_decode = 0, t_play = 0, t_read = 0;
@@ -220,11 +222,13 @@ int main() {
         const auto r0 = steady::now();
         const auto samples = read_samples(plain_path);
         t_read = duration<double>(steady::now() - r0).count();
-        // Best of three each, alternating, so that neither gets the warmer machine.
+        // Best of five each, alternating, so that neither gets the warmer machine.
         t_decode = t_play = 1e9;
-        for (int i = 0; i < 3; ++i) {
+        // t_decode and t_play are seconds per picture.
+        for (int i = 0; i < 5; ++i) {
             decoded = 0;
-            t_decode = std::min(t_decode, decode_only(samples, &decoded));
+            const double t = decode_only(samples, &decoded);
+            t_decode = std::min(t_decode, t / double(std::max(decoded, 1L)));
             t_play = std::min(t_play, play_unpaced(plain_path, samples.size()));
         }
     }
@@ -239,9 +243,9 @@ int main() {
     const Pacing audio = play_paced(synth(dir, "sound.doz", sound), 6000);
     const double frame_ms = 1000.0 / plain.fps;
 
-    std::printf("decode_only_fps: %.1f\n", double(decoded) / t_decode);
+    std::printf("decode_only_fps: %.1f\n", 1.0 / t_decode);
     std::printf("read_only_fps: %.1f\n", double(decoded) / t_read);
-    std::printf("unpaced_playback_fps: %.1f\n", double(decoded) / t_play);
+    std::printf("unpaced_playback_fps: %.1f\n", 1.0 / t_play);
     std::printf("unpaced_playback_over_decode_only: %.3f\n", t_decode / t_play);
     std::printf("timer_clock_mean_interval_over_frame: %.3f\n", timer.mean_interval / frame_ms);
     std::printf("timer_clock_p99_interval_over_frame: %.3f\n", timer.p99_interval / frame_ms);
