@@ -118,17 +118,22 @@ double decode_only(const std::vector<std::unique_ptr<kov::MediaSample>>& samples
     return t;
 }
 
+// Opens the record with `rec` as the render callback's recorder and starts forward play.
+void open_and_play(kov::CClientSite& player, Recorder& rec, const std::string& path) {
+    rec.player = &player;
+    kov::OpenParams p;
+    p.path = path;
+    player.open(&p, &Recorder::callback, &rec, false);
+    player.play(3);
+}
+
 // Plays the record unpaced (state 0) until every picture was presented; the seconds per
 // picture from the first presented picture to the last, so that the start of the run (sound
 // device, threads, the first picture paced before state 0 takes effect) is not counted.
 double play_unpaced(const std::string& path, size_t pictures) {
     kov::CClientSite player;
     Recorder rec;
-    rec.player = &player;
-    kov::OpenParams p;
-    p.path = path;
-    player.open(&p, &Recorder::callback, &rec, false);
-    player.play(3);
+    open_and_play(player, rec, path);
     player.set_state(0);
     rec.wait_count(pictures, seconds(120));
     player.close(true);
@@ -153,11 +158,7 @@ struct Pacing {
 Pacing play_paced(const std::string& path, int ms) {
     kov::CClientSite player;
     Recorder rec;
-    rec.player = &player;
-    kov::OpenParams p;
-    p.path = path;
-    player.open(&p, &Recorder::callback, &rec, false);
-    player.play(3);
+    open_and_play(player, rec, path);
     player.set_speed(1);
     std::this_thread::sleep_for(milliseconds(ms));
     player.close(true);

@@ -144,6 +144,18 @@ struct ReviewPlayer : ::testing::Test {
     // The first picture after an info chunk: its key frame, right behind it.
     static int64_t first_picture_of(int64_t info) { return info + 128 + 4; }
     void settle() { std::this_thread::sleep_for(150ms); }
+    // Shows the first picture, then pauses the player by `how`: 1 pause, 7 or 8 a step.
+    void show_first_then_pause_by(int32_t how) {
+        ASSERT_TRUE(player.play(6));
+        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        if (how == 1) {
+            player.pause();
+        } else {
+            ASSERT_TRUE(player.play(how));
+            ASSERT_TRUE(log.wait_count(log.size() + 1));
+        }
+        settle();
+    }
 
     test::TempDir dir;
     SynthReport report;
@@ -289,15 +301,7 @@ TEST_F(ReviewPlayer, SoundResumesAfterPauseStepSeekAndSpeedChange) {
 TEST_F(ReviewPlayer, ChannelMaskChangeKeepsAPausedPlayerPaused) {
     for (int32_t paused_by : {1, 7, 8}) {
         SCOPED_TRACE(::testing::Message() << "paused by " << paused_by);
-        ASSERT_TRUE(player.play(6));
-        ASSERT_TRUE(log.wait_count(log.size() + 1));
-        if (paused_by == 1) {
-            player.pause();
-        } else {
-            ASSERT_TRUE(player.play(paused_by));
-            ASSERT_TRUE(log.wait_count(log.size() + 1));
-        }
-        settle();
+        ASSERT_NO_FATAL_FAILURE(show_first_then_pause_by(paused_by));
         const size_t before = log.size();
         player.set_channel_mask(0xFFFF);
         settle();
@@ -318,15 +322,7 @@ TEST_F(ReviewPlayer, SeekWhilePausedShowsOnePictureThere) {
     const auto& infos = report.info_positions;
     for (int32_t paused_by : {1, 7, 8}) {
         SCOPED_TRACE(::testing::Message() << "paused by " << paused_by);
-        ASSERT_TRUE(player.play(6));
-        ASSERT_TRUE(log.wait_count(log.size() + 1));
-        if (paused_by == 1) {
-            player.pause();
-        } else {
-            ASSERT_TRUE(player.play(paused_by));
-            ASSERT_TRUE(log.wait_count(log.size() + 1));
-        }
-        settle();
+        ASSERT_NO_FATAL_FAILURE(show_first_then_pause_by(paused_by));
         const size_t before = log.size();
         player.seek(infos[3] + 500, 0);
         ASSERT_TRUE(log.wait_count(before + 1));
