@@ -8,7 +8,7 @@
 
 #include "app/main_frame.h"
 #include "app/main_view_factory.h"
-#include "app/text_table.h"
+#include "text/text_table.h"
 #include "ui/widgets/google_map.h"
 
 namespace kov {

@@ -15,7 +15,7 @@
 
 #include "app/app.h"
 #include "app/main_frame.h"
-#include "app/text_table.h"
+#include "text/text_table.h"
 #include "platform/qt/posted_message.h"
 #include "platform/qt/skin_image.h"
 #include "platform/sound_buffer.h"

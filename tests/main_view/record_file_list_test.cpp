@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/text_table.h"
+#include "text/text_table.h"
 #include "tests/support/fixtures.h"
 
 namespace kov {

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/main_frame.h"
-#include "app/text_table.h"
+#include "text/text_table.h"
 #include "ui/widgets/mirn_chart.h"
 #include "platform/sound_buffer.h"
 #include "tests/support/fixtures.h"

@@ -12,8 +12,7 @@
 
 #include <mutex>
 
-#include "app/app.h"
-#include "app/text_table.h"
+#include "text/text_table.h"
 #include "platform/qt/posted_message.h"
 #include "platform/qt/skin_image.h"
 #include "ui/controls/bitmap_slider.h"
@@ -90,12 +89,8 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pPositionSlider->Enable(false);
     m_pPositionSlider->update();
 
-    // The folder of the command line, when there is one; else the program's own.
-    QString folder = record_folder;
-    if (folder.isEmpty()) {
-        if (const auto* app = C_mirn_eye_player_exe_app::Instance()) folder = app->RecordFolder();
-    }
-    Fill(folder.isEmpty() ? m_strStartupFolder : folder);
+    // The folder given to the view (the command line's), when there is one; else the program's own.
+    Fill(record_folder.isEmpty() ? m_strStartupFolder : record_folder);
 }
 
 void C_mirn_eye_player_exe_view::CreateVideoWindows() {

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "app/text_table.h"
+#include "text/text_table.h"
 
 namespace kov {
 

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "app/text_table.h"
+#include "text/text_table.h"
 
 namespace kov {
 
