@@ -318,8 +318,24 @@ bool C_mirn_eye_player_exe_view::OnCommand(int id) {
     case idc::kMinimize:
         if (QWidget* frame = window()) frame->showMinimized();
         return true;
+    // Playback (main_view_playback.cpp).
+    case idc::kPlay: OnPlay(); return true;
+    case idc::kBackPlay: OnBackPlay(); return true;
+    case idc::kPause: OnPause(); return true;
+    case idc::kFirst: OnFirst(); return true;
+    case idc::kLast: OnLast(); return true;
+    case idc::kBackStep: OnBackStep(); return true;
+    case idc::kPlayStep: OnPlayStep(); return true;
+    // Records (main_view_loading.cpp).
+    case idc::kOpen: OnOpen(); return true;
+    case idc::kAdd: OnAdd(); return true;
+    // Outputs (main_view_output.cpp).
+    case idc::kCapture: OnCapture(); return true;
+    case idc::kPrint: OnPrint(); return true;
+    case idc::kBackup: OnBackup(); return true;
+    // The recorder's card (main_view_device.cpp).
+    case idc::kSetup: OnSetup(); return true;
     default:
-        // The playback, file and feature commands are handled as their features arrive.
         return false;
     }
 }

@@ -91,6 +91,24 @@ private:
     void OnCheckAll();
     void OnVideoClick();
 
+    // Playback commands (main_view_playback.cpp).
+    void OnPlay();
+    void OnBackPlay();
+    void OnPause();
+    void OnFirst();
+    void OnLast();
+    void OnBackStep();
+    void OnPlayStep();
+    // Records (main_view_loading.cpp).
+    void OnOpen();
+    void OnAdd();
+    // Outputs (main_view_output.cpp).
+    void OnCapture();
+    void OnPrint();
+    void OnBackup();
+    // The recorder's card (main_view_device.cpp).
+    void OnSetup();
+
     QString m_strCurrentRecord;
     QStringList m_playList;
     CMirnChart* m_pChart = nullptr;

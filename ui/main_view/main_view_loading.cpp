@@ -1,0 +1,8 @@
+#include "ui/main_view/main_view.h"
+
+namespace kov {
+
+void C_mirn_eye_player_exe_view::OnOpen() {}
+void C_mirn_eye_player_exe_view::OnAdd() {}
+
+}  // namespace kov
