@@ -10,3 +10,9 @@ for b in build/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b"
 done
+# Benchmarks that drive whole programs (kov-manager under Xvfb, kovtool, reference tools).
+for s in bench/scripts/*.sh; do
+  [ -f "$s" ] || continue
+  echo "== $(basename "$s" .sh)"
+  bash "$s" build
+done
