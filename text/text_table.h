@@ -77,6 +77,8 @@ inline constexpr LangText PRINT_TITLE{"PRINT_TITLE", "Derozod Edado Zezizir"};
 inline constexpr LangText PRINT_RECORDING_DATE{"PRINT_RECORDING_DATE", "- Recording Date"};
 inline constexpr LangText PRINT_G_SENSOR{"PRINT_G_SENSOR", "- G-Sensor"};
 inline constexpr LangText PRINT_GPS_SPEED{"PRINT_GPS_SPEED", "- GPS Speed"};
+inline constexpr LangText BACKUP_FAILED{"BACKUP_FAILED", "These records were not backed up:"};
+inline constexpr LangText CAPTURE_FAILED{"CAPTURE_FAILED", "The picture could not be saved."};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -87,7 +89,7 @@ inline constexpr LangText kAll[] = {
     IMAGE_QUALITY, FRAME_RATE, SENSITIVITY, EVENT_ALARM, BUTTON_SOUND, AUDIO, AV_OUT,
     TIMESET_BTN, FORMAT_BTN, FACTORY_BTN, APPLY, ON, OFF, BACKUP_FILE, VERY_LOW, LOW, NORMAL,
     HIGH, VERY_HIGH, TIMESET_OK, FORMAT_CONFIRM, FORMAT_OK, FACTORY_CONFIRM, PRINT_TITLE,
-    PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED};
+    PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED, BACKUP_FAILED, CAPTURE_FAILED};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.
