@@ -45,8 +45,10 @@ std::vector<uint8_t> compose(CVideoWnd& wnd, int* w, int* h) {
 
 QString FreeStillName(const QString& path) {
     if (!QFileInfo::exists(path)) return path;
+    // The extension is looked for in the file name only: a dot in a folder name is none.
     const int dot = path.lastIndexOf(u'.');
-    const QString ext = dot < 0 ? QString() : path.mid(dot);
+    const int slash = path.lastIndexOf(u'/');
+    const QString ext = dot <= slash ? QString() : path.mid(dot);
     const QString stem = path.left(qMax(0, path.size() - 4));
     for (int n = 0; n <= 998; ++n) {
         const QString candidate = stem + QString::asprintf("_%03d", n) + ext;
