@@ -82,13 +82,6 @@ void answer(QWidget* w, const std::string& path) {
     QMetaObject::invokeMethod(fd, "accept");
 }
 
-void routeToMainWindow(const FrameInfo& frame, void* context) {
-    auto* view = static_cast<C_mirn_eye_player_exe_view*>(context);
-    CVideoWnd* wnd = view->VideoWindow(0);
-    std::lock_guard<std::mutex> g(wnd->WindowLock());
-    CVideoWnd::RenderFrame(wnd, &frame, 0);
-}
-
 class OutputCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,7 +108,8 @@ protected:
         CClientSite& player = view->Player();
         player.pause();
         player.close(true);
-        ASSERT_TRUE(player.open(&params, &routeToMainWindow, view.get(), false));
+        ASSERT_TRUE(player.open(&params, &C_mirn_eye_player_exe_view::PlaybackRenderCallback,
+                                view.get(), false));
         const uint64_t before = view->VideoWindow(0)->FramesRendered();
         player.play(6);
         ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > before; }));

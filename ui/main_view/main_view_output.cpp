@@ -45,7 +45,7 @@ void tell(QWidget* owner, const QString& text) {
 void C_mirn_eye_player_exe_view::OnCapture() {
     const int32_t state = m_player.get_state();
     if (state == 0) return;
-    m_player.pause();
+    OnPause();
 
     CalendarTime t = m_currentTime;
     if (t.year == 0) m_pVideoWnd[0]->GetFrameTime(&t);
@@ -65,7 +65,7 @@ void C_mirn_eye_player_exe_view::OnCapture() {
 void C_mirn_eye_player_exe_view::OnPrint() {
     const int32_t state = m_player.get_state();
     if (state == 0) return;
-    m_player.pause();
+    OnPause();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     m_pVideoWnd[0]->PrintFrame(0, m_startTime, m_currentTime, m_endTime);
     m_player.play(state);
