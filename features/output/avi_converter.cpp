@@ -38,6 +38,10 @@ private:
     bool CreateAudioStream();
     bool WriteFrame(bool key, const uint8_t* payload, uint32_t size);
     bool WriteAudio(const uint8_t* payload);
+    // The chunk's payload read by the walker straight into the AVI file's buffer. False with
+    // *short_read set when the record ended inside it.
+    bool CopyFrame(ChunkWalker& walker, const Chunk& chunk, bool* short_read);
+    bool CopyAudio(ChunkWalker& walker, bool* short_read);
     bool Tail(int64_t at);
     void Progress(int64_t position);
     bool Fail(std::string* error, const std::string& what) {
@@ -121,7 +125,6 @@ bool Conversion::WriteFrame(bool key, const uint8_t* payload, uint32_t size) {
         return false;
     ++frame_index_;
     ++sample_;
-    std::this_thread::yield();
     return true;
 }
 
@@ -129,6 +132,33 @@ bool Conversion::WriteAudio(const uint8_t* payload) {
     if (audio_ < 0 && !CreateAudioStream()) return false;
     if (!avi_.Write(audio_, audio_counter_, int32_t(kAudioPayloadSize), payload,
                     kAudioPayloadSize, AVIIF_KEYFRAME))
+        return false;
+    audio_counter_ += kAudioPayloadSize;
+    return true;
+}
+
+bool Conversion::CopyFrame(ChunkWalker& walker, const Chunk& chunk, bool* short_read) {
+    const bool key = chunk.video.key;
+    if (frame_index_ > frame_limit_) {
+        ++frame_index_;  // not written: the walker passes its payload
+        return true;
+    }
+    auto fill = [&](uint8_t* dest) { return *short_read = !walker.read_payload(dest), !*short_read; };
+    static const uint8_t kZero = 0;
+    if (!avi_.WriteWith(video_, sample_, 1, chunk.video.payload_size, key ? AVIIF_KEYFRAME : 0,
+                        fill) ||
+        !avi_.Write(text_, sample_, 1, &kZero, 1, AVIIF_KEYFRAME))
+        return false;
+    ++frame_index_;
+    ++sample_;
+    return true;
+}
+
+bool Conversion::CopyAudio(ChunkWalker& walker, bool* short_read) {
+    if (audio_ < 0 && !CreateAudioStream()) return false;
+    auto fill = [&](uint8_t* dest) { return *short_read = !walker.read_payload(dest), !*short_read; };
+    if (!avi_.WriteWith(audio_, audio_counter_, int32_t(kAudioPayloadSize), kAudioPayloadSize,
+                        AVIIF_KEYFRAME, fill))
         return false;
     audio_counter_ += kAudioPayloadSize;
     return true;
@@ -190,27 +220,28 @@ bool Conversion::Run(std::string* error) {
             if (video_ < 0 && !CreateVideoStreams(chunk.info))
                 return Fail(error, "cannot set the stream format");
             break;
-        case ChunkKind::Video:
+        case ChunkKind::Video: {
             if (chunk.video.key) frame_index_ = 0;
             if (video_ < 0) break;  // nothing before the first info chunk counts
-            payload_.resize(chunk.video.payload_size);
-            if (!walker.read_payload(payload_.data())) {
+            bool short_read = false;
+            if (!CopyFrame(walker, chunk, &short_read)) {
+                if (!short_read) return Fail(error, "cannot write the AVI file");
                 if (!Tail(chunk.start)) return Fail(error, "cannot write the AVI file");
                 Progress(size_);
                 return true;
             }
-            if (!WriteFrame(chunk.video.key, payload_.data(), chunk.video.payload_size))
-                return Fail(error, "cannot write the AVI file");
             break;
-        case ChunkKind::Audio:
-            payload_.resize(kAudioPayloadSize);
-            if (!walker.read_payload(payload_.data())) {
+        }
+        case ChunkKind::Audio: {
+            bool short_read = false;
+            if (!CopyAudio(walker, &short_read)) {
+                if (!short_read) return Fail(error, "cannot write the AVI file");
                 if (!Tail(chunk.start)) return Fail(error, "cannot write the AVI file");
                 Progress(size_);
                 return true;
             }
-            if (!WriteAudio(payload_.data())) return Fail(error, "cannot write the AVI file");
             break;
+        }
         default:
             break;
         }
