@@ -8,6 +8,7 @@
 
 #include "app/main_frame.h"
 #include "app/main_view_factory.h"
+#include "features/device/device_drive.h"
 #include "text/text_table.h"
 #include "ui/widgets/google_map.h"
 
@@ -53,8 +54,13 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         QStringLiteral("map-tiles"),
         QStringLiteral("Tile address template for the map page, e.g. https://host/{z}/{x}/{y}.png."),
         QStringLiteral("TEMPLATE"));
+    const QCommandLineOption card(
+        QStringLiteral("card"),
+        QStringLiteral("The recorder's card folder (default: KOV_CARD, else the volume labelled KOV)."),
+        QStringLiteral("DIR"));
     parser.addOption(map_url);
     parser.addOption(map_tiles);
+    parser.addOption(card);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "kov-manager: %s\n", qPrintable(parser.errorText()));
         m_exitCode = 2;
@@ -89,6 +95,7 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
 
     if (parser.isSet(map_url)) SetMapPageUrl(parser.value(map_url));
     if (parser.isSet(map_tiles)) SetMapTilesUrl(parser.value(map_tiles));
+    if (parser.isSet(card)) SetCardFolder(parser.value(card));
 
     // The text table's section and file, before the first text is asked for.
     SetLangName(SystemLangName());

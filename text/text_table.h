@@ -77,6 +77,11 @@ inline constexpr LangText PRINT_TITLE{"PRINT_TITLE", "Derozod Edado Zezizir"};
 inline constexpr LangText PRINT_RECORDING_DATE{"PRINT_RECORDING_DATE", "- Recording Date"};
 inline constexpr LangText PRINT_G_SENSOR{"PRINT_G_SENSOR", "- G-Sensor"};
 inline constexpr LangText PRINT_GPS_SPEED{"PRINT_GPS_SPEED", "- GPS Speed"};
+// Setup dialog: the sensitivity edits' checks, and a file the card did not take.
+inline constexpr LangText ENTER_INTEGER{"ENTER_INTEGER", "Please enter an integer."};
+inline constexpr LangText ENTER_INTEGER_RANGE{"ENTER_INTEGER_RANGE",
+                                              "Please enter an integer between %1 and %2."};
+inline constexpr LangText WRITE_FAILED{"WRITE_FAILED", "%1 could not be written: %2"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -87,7 +92,8 @@ inline constexpr LangText kAll[] = {
     IMAGE_QUALITY, FRAME_RATE, SENSITIVITY, EVENT_ALARM, BUTTON_SOUND, AUDIO, AV_OUT,
     TIMESET_BTN, FORMAT_BTN, FACTORY_BTN, APPLY, ON, OFF, BACKUP_FILE, VERY_LOW, LOW, NORMAL,
     HIGH, VERY_HIGH, TIMESET_OK, FORMAT_CONFIRM, FORMAT_OK, FACTORY_CONFIRM, PRINT_TITLE,
-    PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED};
+    PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED,
+    ENTER_INTEGER, ENTER_INTEGER_RANGE, WRITE_FAILED};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.
