@@ -96,6 +96,7 @@ QButtonGroup* switch_row(QGridLayout* grid, int row, QWidget* parent, QLabel* ca
 
 constexpr char kStyle[] = R"(
 QDialog { background-color: #202020; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 QLabel { color: #cfd1d7; }
 QLabel#title { color: #f2f2f2; font-size: 17px; font-weight: bold; }
 QFrame#accent { background-color: #ffae2a; border: none; }

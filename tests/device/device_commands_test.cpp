@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "features/device/setup_dlg.h"
@@ -166,7 +168,7 @@ TEST_F(DeviceCommands, ReadOnlyCardFolder) {
     const DeviceResult r = dlg.OnTimeSet();
     fs::permissions(card_, fs::perms::owner_all);
     EXPECT_EQ(r.outcome, DeviceOutcome::WriteFailed);
-    EXPECT_EQ(r.error, "Permission denied");
+    EXPECT_EQ(r.error, QString::fromLocal8Bit(std::strerror(EACCES)));
     EXPECT_FALSE(fs::exists(CardFile("DOZ_TIME.DOZ")));
 }
 
