@@ -172,12 +172,23 @@ bool CSetupDlg::TakeEdit(QLineEdit* edit, int* value) {
     return true;
 }
 
+void CSetupDlg::TakeRadios() {
+    m_nEventAlarm = checked_index(m_pAlarmGroup);
+    m_nButtonSound = checked_index(m_pButtonSoundGroup);
+    m_nAudio = checked_index(m_pAudioGroup);
+    m_nVideoOut = checked_index(m_pVideoOutGroup);
+}
+
+void CSetupDlg::OnSliderMoved() {
+    // The radio buttons the user set stay as they are: moving a slider puts every member
+    // value back into the controls.
+    TakeRadios();
+    OnHScroll();
+}
+
 bool CSetupDlg::UpdateData(bool save_and_validate) {
     if (save_and_validate) {
-        m_nEventAlarm = checked_index(m_pAlarmGroup);
-        m_nButtonSound = checked_index(m_pButtonSoundGroup);
-        m_nAudio = checked_index(m_pAudioGroup);
-        m_nVideoOut = checked_index(m_pVideoOutGroup);
+        TakeRadios();
         return TakeEdit(m_pEditX, &m_nX) && TakeEdit(m_pEditY, &m_nY) &&
                TakeEdit(m_pEditZ, &m_nZ);
     }

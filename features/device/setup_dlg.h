@@ -130,6 +130,8 @@ private:
     void ShowDefaults();
     bool PreTranslateMessage(QEvent* event);
     bool TakeEdit(QLineEdit* edit, int* value);
+    void TakeRadios();
+    void OnSliderMoved();
     // Writes SETUP.DOZ from the record to the card; messages for no card and failures.
     DeviceResult WriteSetupFile();
     DeviceResult WriteCommandFile(const char* name, const uint8_t* data, std::size_t size);

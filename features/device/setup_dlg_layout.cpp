@@ -278,7 +278,7 @@ void CSetupDlg::BuildControls() {
         gg->addWidget(edit, row, 2);
         *a.slider = slider;
         *a.edit = edit;
-        connect(slider, &QSlider::valueChanged, this, [this] { OnHScroll(); });
+        connect(slider, &QSlider::valueChanged, this, [this] { OnSliderMoved(); });
         const int id = a.edit_id;
         connect(edit, &QLineEdit::textChanged, this, [this, id] { OnEditChange(id); });
         ++row;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,26 @@ TEST_F(SetupApply, SlidersAreStoredNotTheEdits) {
     EXPECT_TRUE(same_bytes(expected_bytes("setup_sliders.hex"), read_file(CardFile("SETUP.DOZ"))));
     EXPECT_EQ(messages_.calls.size(), 3u);
     EXPECT_NE(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(SetupApply, RadioChoicesSurviveASliderMove) {
+    CSetupDlg dlg;
+    dlg.show();
+    for (int id : {idc::kAlarmOff, idc::kAudioOff, idc::kPal})
+        QTest::mouseClick(GetDlgItem<QAbstractButton>(&dlg, id), Qt::LeftButton);
+    GetDlgItem<QSlider>(&dlg, idc::kSliderX)->setValue(8);  // as a drag moves it
+    EXPECT_EQ(EditText(dlg, idc::kEditX), "4");
+    for (int id : {idc::kAlarmOff, idc::kAudioOff, idc::kPal})
+        EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, id)->isChecked()) << id;
+
+    EXPECT_EQ(dlg.OnApply().outcome, DeviceOutcome::Written);
+    const auto file = read_file(CardFile("SETUP.DOZ"));
+    ASSERT_EQ(file.size(), 2048u);
+    EXPECT_EQ(file[23], 8);
+    EXPECT_EQ(file[26], 0);  // event alarm OFF
+    EXPECT_EQ(file[27], 1);  // button sound (hidden) ON
+    EXPECT_EQ(file[28], 0);  // audio OFF
+    EXPECT_EQ(file[30], 1);  // PAL
 }
 
 TEST_F(SetupApply, WithoutCardSaysSoAndWritesNothing) {
