@@ -12,6 +12,7 @@ PKGS=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth imagemagick
   fonts-nanum
+  poppler-utils
 )
 
 missing=()

@@ -82,6 +82,8 @@ inline constexpr LangText ENTER_INTEGER{"ENTER_INTEGER", "Please enter an intege
 inline constexpr LangText ENTER_INTEGER_RANGE{"ENTER_INTEGER_RANGE",
                                               "Please enter an integer between %1 and %2."};
 inline constexpr LangText WRITE_FAILED{"WRITE_FAILED", "%1 could not be written: %2"};
+inline constexpr LangText BACKUP_FAILED{"BACKUP_FAILED", "These records were not backed up:"};
+inline constexpr LangText CAPTURE_FAILED{"CAPTURE_FAILED", "The picture could not be saved."};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -93,7 +95,9 @@ inline constexpr LangText kAll[] = {
     TIMESET_BTN, FORMAT_BTN, FACTORY_BTN, APPLY, ON, OFF, BACKUP_FILE, VERY_LOW, LOW, NORMAL,
     HIGH, VERY_HIGH, TIMESET_OK, FORMAT_CONFIRM, FORMAT_OK, FACTORY_CONFIRM, PRINT_TITLE,
     PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED,
-    ENTER_INTEGER, ENTER_INTEGER_RANGE, WRITE_FAILED};
+    ENTER_INTEGER, ENTER_INTEGER_RANGE, WRITE_FAILED,
+    BACKUP_FAILED, CAPTURE_FAILED,
+};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.
