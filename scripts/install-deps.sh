@@ -11,6 +11,7 @@ PKGS=(
   libgtest-dev libgmock-dev ffmpeg
   fonts-liberation fonts-dejavu-core
   xvfb xauth imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()
