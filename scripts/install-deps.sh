@@ -13,6 +13,7 @@ PKGS=(
   xvfb xauth imagemagick
   fonts-nanum
   poppler-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()
