@@ -11,6 +11,7 @@ PKGS=(
   libgtest-dev libgmock-dev ffmpeg
   fonts-liberation fonts-dejavu-core
   xvfb xauth imagemagick
+  libavformat-dev
 )
 
 missing=()
