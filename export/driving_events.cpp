@@ -12,11 +12,6 @@ namespace kov {
 
 namespace {
 
-// A deviation held longer than this is no event but a new resting value (the camera was moved
-// on its mount): the baseline takes it over.
-constexpr double kLongestEventMs = 10000;
-// The baseline starts as the mean of the first second.
-constexpr double kStartMs = 1000;
 
 bool parse_int(const std::string& text, int lo, int hi, int* out) {
     int v = 0;
@@ -74,19 +69,25 @@ std::vector<GSample> g_samples(const TripRecord& trip) {
 std::vector<DrivingEvent> find_driving_events(const std::vector<GSample>& samples,
                                               const EventSettings& settings) {
     std::vector<DrivingEvent> events;
-    if (samples.empty()) return events;
+    const size_t n = samples.size();
+    if (n == 0) return events;
     const double threshold = settings.threshold_mg;
-    const double tau_ms = std::max(1.0, settings.baseline_seconds * 1000.0);
+    const double half_window = std::max(1.0, settings.baseline_seconds * 1000.0) / 2;
+    // Start time of every sample.
+    std::vector<double> at(n);
+    for (size_t i = 1; i < n; ++i) at[i] = at[i - 1] + samples[i - 1].duration_ms;
 
     for (int axis = 0; axis < 3; ++axis) {
-        double start_sum = 0, start_ms = 0;
-        size_t start_n = 0;
-        while (start_n < samples.size() && start_ms < kStartMs) {
-            start_sum += samples[start_n].mg[axis];
-            start_ms += samples[start_n].duration_ms;
-            ++start_n;
-        }
-        double baseline = start_sum / double(start_n);
+        // The baseline is the median of the window around each sample: it follows slow
+        // changes (a slope, the mount's tilt, gravity on z) but not events shorter than half
+        // the window. Values are whole milli-g clamped to the sensor's range, counted in a
+        // histogram that slides with the window.
+        constexpr int kLo = -2048, kHi = 2047;
+        std::vector<int> histogram(size_t(kHi - kLo + 1), 0);
+        auto bin = [&](size_t i) {
+            return size_t(std::clamp<int32_t>(samples[i].mg[axis], kLo, kHi) - kLo);
+        };
+        size_t lo = 0, hi = 0, count = 0;  // window [lo, hi)
         Excursion ex;
         auto close = [&]() {
             if (ex.open && ex.duration + 1e-6 >= settings.min_duration_ms)
@@ -94,34 +95,43 @@ std::vector<DrivingEvent> find_driving_events(const std::vector<GSample>& sample
                                               ex.duration});
             ex = Excursion{};
         };
-        for (size_t i = 0; i < samples.size(); ++i) {
-            const double v = samples[i].mg[axis];
-            const double d = v - baseline;
-            const int sign = d > threshold ? 1 : d < -threshold ? -1 : 0;
-            if (sign != 0) {
-                if (ex.open && ex.sign != sign) close();
-                if (!ex.open) {
-                    ex.open = true;
-                    ex.sign = sign;
-                    ex.first = i;
-                }
-                ex.last = i;
-                ex.duration += samples[i].duration_ms;
-                if (std::fabs(d) > ex.peak_abs) {
-                    ex.peak_abs = std::fabs(d);
-                    ex.peak = i;
-                    ex.peak_mg = int32_t(std::lround(d));
-                }
-                if (ex.duration >= kLongestEventMs) {
-                    close();
-                    baseline = v;
-                }
-                // The baseline holds still while the axis is out, so that a long braking does
-                // not pull it along.
-                continue;
+        // The median bin, found by walking from the bin of the last median.
+        size_t median = bin(0);
+        int below = 0;  // samples in bins below `median`
+        auto add = [&](size_t b, int d) {
+            histogram[b] += d;
+            if (b < median) below += d;
+        };
+        for (size_t i = 0; i < n; ++i) {
+            while (hi < n && at[hi] <= at[i] + half_window) {
+                add(bin(hi++), 1);
+                ++count;
             }
-            close();
-            baseline += (v - baseline) * std::min(1.0, samples[i].duration_ms / tau_ms);
+            while (at[lo] < at[i] - half_window) {
+                add(bin(lo++), -1);
+                --count;
+            }
+            const int half = int(count / 2);
+            while (below > half) below -= histogram[--median];
+            while (below + histogram[median] <= half) below += histogram[median++];
+            const double baseline = double(int(median) + kLo);
+
+            const double d = samples[i].mg[axis] - baseline;
+            const int sign = d > threshold ? 1 : d < -threshold ? -1 : 0;
+            if (sign == 0 || (ex.open && ex.sign != sign)) close();
+            if (sign == 0) continue;
+            if (!ex.open) {
+                ex.open = true;
+                ex.sign = sign;
+                ex.first = i;
+            }
+            ex.last = i;
+            ex.duration += samples[i].duration_ms;
+            if (std::fabs(d) > ex.peak_abs) {
+                ex.peak_abs = std::fabs(d);
+                ex.peak = i;
+                ex.peak_mg = int32_t(std::lround(d));
+            }
         }
         close();
     }

@@ -12,7 +12,7 @@ struct TripRecord;
 struct EventSettings {
     int threshold_mg = 300;      // deviation from the baseline, thousandths of g
     int min_duration_ms = 100;   // how long the deviation must hold
-    double baseline_seconds = 5; // time constant of the running baseline
+    double baseline_seconds = 10; // the running baseline: median of this window around a picture
 };
 
 // Environment variables that change the defaults (whole numbers).
