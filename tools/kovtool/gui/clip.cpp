@@ -1,6 +1,10 @@
 // kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] FILE...: an MP4 clip of records.
 #include <QGuiApplication>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -100,6 +104,7 @@ int run(const std::vector<std::string>& args) {
         };
     }
     req.files = files;
+    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are no news to the user
     ProgressBar bar;
     req.progress = [&bar](int64_t done, int64_t total) { bar.update(done, total); };
     catch_interrupt();
