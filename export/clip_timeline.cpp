@@ -1,5 +1,6 @@
 #include "export/clip_timeline.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -75,6 +76,8 @@ namespace {
 size_t first_at_or_after(const ClipTimeline& tl, const ClipTime& at, size_t none) {
     if (at.kind == ClipTime::None) return none;
     const auto& pics = tl.pictures;
+    if (at.kind == ClipTime::Picture)
+        return size_t(std::clamp<int64_t>(at.ms, 0, int64_t(pics.size())));
     if (at.kind == ClipTime::Seconds) {
         for (size_t i = 0; i < pics.size(); ++i)
             if (pics[i].ms >= at.ms) return i;

@@ -11,8 +11,10 @@ namespace kov {
 
 // A range end: seconds from the start of the first record, or a recording time of day.
 struct ClipTime {
-    enum Kind { None, Seconds, TimeOfDay } kind = None;
-    int64_t ms = 0;  // Seconds: ms from the start; TimeOfDay: ms since midnight
+    enum Kind { None, Seconds, TimeOfDay, Picture } kind = None;
+    // Seconds: ms from the start; TimeOfDay: ms since midnight; Picture: an index into the
+    // joined pictures (the window's in and out marks).
+    int64_t ms = 0;
 };
 // "75", "12.5" (seconds) or "hh:mm:ss" (a record time). False for anything else.
 bool parse_clip_time(const std::string& text, ClipTime* out);

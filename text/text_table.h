@@ -77,6 +77,14 @@ inline constexpr LangText PRINT_TITLE{"PRINT_TITLE", "Derozod Edado Zezizir"};
 inline constexpr LangText PRINT_RECORDING_DATE{"PRINT_RECORDING_DATE", "- Recording Date"};
 inline constexpr LangText PRINT_G_SENSOR{"PRINT_G_SENSOR", "- G-Sensor"};
 inline constexpr LangText PRINT_GPS_SPEED{"PRINT_GPS_SPEED", "- GPS Speed"};
+inline constexpr LangText EXPORT_GPX{"EXPORT_GPX", "Export route (GPX)..."};
+inline constexpr LangText EXPORT_CSV{"EXPORT_CSV", "Export data (CSV)..."};
+inline constexpr LangText EXPORT_MP4{"EXPORT_MP4", "Export video clip (MP4)..."};
+inline constexpr LangText EXPORT_OVERLAY{"EXPORT_OVERLAY",
+                                         "Burn the date, time, G values and speed into the clip?"};
+inline constexpr LangText EXPORTING{"EXPORTING", " Exporting..."};
+inline constexpr LangText EXPORT_FAILED{"EXPORT_FAILED", "The export could not be written."};
+inline constexpr LangText EXPORT_NO_GPS{"EXPORT_NO_GPS", "There is no GPS position in these records."};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -87,7 +95,8 @@ inline constexpr LangText kAll[] = {
     IMAGE_QUALITY, FRAME_RATE, SENSITIVITY, EVENT_ALARM, BUTTON_SOUND, AUDIO, AV_OUT,
     TIMESET_BTN, FORMAT_BTN, FACTORY_BTN, APPLY, ON, OFF, BACKUP_FILE, VERY_LOW, LOW, NORMAL,
     HIGH, VERY_HIGH, TIMESET_OK, FORMAT_CONFIRM, FORMAT_OK, FACTORY_CONFIRM, PRINT_TITLE,
-    PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED};
+    PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED, EXPORT_GPX, EXPORT_CSV, EXPORT_MP4,
+    EXPORT_OVERLAY, EXPORTING, EXPORT_FAILED, EXPORT_NO_GPS};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.
