@@ -14,6 +14,7 @@ PKGS=(
   fonts-nanum
   poppler-utils
   clang libclang-rt-14-dev
+  libavformat-dev
 )
 
 missing=()

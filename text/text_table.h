@@ -84,6 +84,14 @@ inline constexpr LangText ENTER_INTEGER_RANGE{"ENTER_INTEGER_RANGE",
 inline constexpr LangText WRITE_FAILED{"WRITE_FAILED", "%1 could not be written: %2"};
 inline constexpr LangText BACKUP_FAILED{"BACKUP_FAILED", "These records were not backed up:"};
 inline constexpr LangText CAPTURE_FAILED{"CAPTURE_FAILED", "The picture could not be saved."};
+inline constexpr LangText EXPORT_GPX{"EXPORT_GPX", "Export route (GPX)..."};
+inline constexpr LangText EXPORT_CSV{"EXPORT_CSV", "Export data (CSV)..."};
+inline constexpr LangText EXPORT_MP4{"EXPORT_MP4", "Export video clip (MP4)..."};
+inline constexpr LangText EXPORT_OVERLAY{"EXPORT_OVERLAY",
+                                         "Burn the date, time, G values and speed into the clip?"};
+inline constexpr LangText EXPORTING{"EXPORTING", " Exporting..."};
+inline constexpr LangText EXPORT_FAILED{"EXPORT_FAILED", "The export could not be written."};
+inline constexpr LangText EXPORT_NO_GPS{"EXPORT_NO_GPS", "There is no GPS position in these records."};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -97,6 +105,7 @@ inline constexpr LangText kAll[] = {
     PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED,
     ENTER_INTEGER, ENTER_INTEGER_RANGE, WRITE_FAILED,
     BACKUP_FAILED, CAPTURE_FAILED,
+    EXPORT_GPX, EXPORT_CSV, EXPORT_MP4, EXPORT_OVERLAY, EXPORTING, EXPORT_FAILED, EXPORT_NO_GPS,
 };
 }  // namespace lang
 
