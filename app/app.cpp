@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -17,6 +19,9 @@ C_mirn_eye_player_exe_app::C_mirn_eye_player_exe_app(int& argc, char** argv)
     : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("kov-manager"));
     setApplicationVersion(QStringLiteral("1.3.4.9"));
+    // Ties the windows to the installed kov-manager.desktop and its icon.
+    setDesktopFileName(QStringLiteral("kov-manager"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("kov-manager")));
 }
 
 C_mirn_eye_player_exe_app::~C_mirn_eye_player_exe_app() {
@@ -53,8 +58,13 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         QStringLiteral("map-tiles"),
         QStringLiteral("Tile address template for the map page, e.g. https://host/{z}/{x}/{y}.png."),
         QStringLiteral("TEMPLATE"));
+    const QCommandLineOption quit_after(
+        QStringLiteral("quit-after"),
+        QStringLiteral("Close the window after MS milliseconds (to check that the program starts)."),
+        QStringLiteral("MS"));
     parser.addOption(map_url);
     parser.addOption(map_tiles);
+    parser.addOption(quit_after);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "kov-manager: %s\n", qPrintable(parser.errorText()));
         m_exitCode = 2;
@@ -87,6 +97,18 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         m_recordFolder = QDir::cleanPath(info.absoluteFilePath());
     }
 
+    int quit_ms = -1;
+    if (parser.isSet(quit_after)) {
+        bool ok = false;
+        quit_ms = parser.value(quit_after).toInt(&ok);
+        if (!ok || quit_ms < 0) {
+            std::fprintf(stderr, "kov-manager: --quit-after: not a number of milliseconds: %s\n",
+                         qPrintable(parser.value(quit_after)));
+            m_exitCode = 2;
+            return false;
+        }
+    }
+
     if (parser.isSet(map_url)) SetMapPageUrl(parser.value(map_url));
     if (parser.isSet(map_tiles)) SetMapTilesUrl(parser.value(map_tiles));
 
@@ -97,6 +119,7 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetView(CreateMainView(m_frame.get()));
     m_frame->show();
+    if (quit_ms >= 0) QTimer::singleShot(quit_ms, this, [this] { m_frame->close(); quit(); });
     return true;
 }
 

@@ -11,6 +11,7 @@ PKGS=(
   libgtest-dev libgmock-dev ffmpeg
   fonts-liberation fonts-dejavu-core
   xvfb xauth imagemagick
+  desktop-file-utils qt6-svg-dev qt6-webchannel-dev libqt6sql6-sqlite
 )
 
 missing=()

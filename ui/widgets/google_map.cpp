@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QUrlQuery>
@@ -9,6 +10,8 @@
 #include <QWebEngineSettings>
 
 #include <cmath>
+
+#include "platform/qt/program_paths.h"
 
 namespace kov {
 
@@ -48,7 +51,7 @@ QUrl MapPageUrl() {
     if (page.isEmpty()) page = qEnvironmentVariable("KOV_MAP_URL");
     if (tiles.isEmpty()) tiles = qEnvironmentVariable("KOV_MAP_TILES");
     QUrl url = page.isEmpty()
-                   ? QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/map.html")
+                   ? QUrl::fromLocalFile(ProgramFile(QStringLiteral("map.html")))
                    : QUrl::fromUserInput(page, QDir::currentPath(), QUrl::AssumeLocalFile);
     if (!tiles.isEmpty()) {
         QUrlQuery query(url);
@@ -70,7 +73,12 @@ GoogleMap::GoogleMap(QWidget* parent) : QWebEngineView(parent) {
 
 void GoogleMap::OnInitialUpdate() { OnInitialUpdate(MapPageUrl()); }
 
-void GoogleMap::OnInitialUpdate(const QUrl& url) { load(url); }
+void GoogleMap::OnInitialUpdate(const QUrl& url) {
+    // Said once on stderr: the panel itself would only stay blank.
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+        qWarning("kov-manager: map page not found: %s", qPrintable(url.toLocalFile()));
+    load(url);
+}
 
 QString GoogleMap::AnimateScript(double latitude, double longitude) {
     return QStringLiteral("(function(lon,lat){if(typeof window.animate==='function')"

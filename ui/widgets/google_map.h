@@ -12,9 +12,9 @@ namespace kov {
 inline constexpr int kMapPageId = 844;
 
 // The map page's address: the one set with SetMapPageUrl (the --map-url option), else the
-// environment's KOV_MAP_URL, else map.html beside the program. A tile address template
-// (SetMapTilesUrl, --map-tiles, or KOV_MAP_TILES), when there is one, is passed to the page as
-// its "tiles" query item.
+// environment's KOV_MAP_URL, else map.html beside the program or in its share folder. A tile
+// address template (SetMapTilesUrl, --map-tiles, or KOV_MAP_TILES), when there is one, is
+// passed to the page as its "tiles" query item.
 void SetMapPageUrl(const QString& url);
 void SetMapTilesUrl(const QString& url_template);
 QUrl MapPageUrl();
