@@ -56,8 +56,9 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         QStringLiteral("URL"));
     const QCommandLineOption map_tiles(
         QStringLiteral("map-tiles"),
-        QStringLiteral("Tile address template for the map page, e.g. https://host/{z}/{x}/{y}.png."),
-        QStringLiteral("TEMPLATE"));
+        QStringLiteral("Map tiles for the map page: an MBTiles file (offline), or a tile address "
+                       "template such as https://host/{z}/{x}/{y}.png (default: KOV_MAP_TILES)."),
+        QStringLiteral("FILE|TEMPLATE"));
     const QCommandLineOption quit_after(
         QStringLiteral("quit-after"),
         QStringLiteral("Close the window after MS milliseconds (to check that the program starts)."),
