@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -21,6 +22,9 @@ C_mirn_eye_player_exe_app::C_mirn_eye_player_exe_app(int& argc, char** argv)
     : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("kov-manager"));
     setApplicationVersion(QStringLiteral("1.3.4.9"));
+    // Ties the windows to the installed kov-manager.desktop and its icon.
+    setDesktopFileName(QStringLiteral("kov-manager"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("kov-manager")));
 }
 
 C_mirn_eye_player_exe_app::~C_mirn_eye_player_exe_app() {
@@ -55,8 +59,9 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         QStringLiteral("URL"));
     const QCommandLineOption map_tiles(
         QStringLiteral("map-tiles"),
-        QStringLiteral("Tile address template for the map page, e.g. https://host/{z}/{x}/{y}.png."),
-        QStringLiteral("TEMPLATE"));
+        QStringLiteral("Map tiles for the map page: an MBTiles file (offline), or a tile address "
+                       "template such as https://host/{z}/{x}/{y}.png (default: KOV_MAP_TILES)."),
+        QStringLiteral("FILE|TEMPLATE"));
     const QCommandLineOption card(
         QStringLiteral("card"),
         QStringLiteral("The recorder's card folder (default: KOV_CARD, else the volume labelled KOV)."),

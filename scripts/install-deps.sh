@@ -15,6 +15,7 @@ PKGS=(
   poppler-utils
   clang libclang-rt-14-dev
   libavformat-dev
+  desktop-file-utils qt6-svg-dev qt6-webchannel-dev libqt6sql6-sqlite
 )
 
 missing=()

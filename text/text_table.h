@@ -132,7 +132,9 @@ QString LangFile();
 QString LangNameOf(QLocale::Language language);
 // The section name of the system's language.
 QString SystemLangName();
-// The language file beside the program: "<program folder>/kov_lang.ini".
+// The language file: "kov_lang.ini" beside the program, else in the user's config folder
+// (~/.config/kov-manager), else in the installed share folder; the path beside the program
+// when there is none.
 QString DefaultLangFile();
 
 // A reader bound to one initialisation file; one is made for each lookup.
