@@ -1,4 +1,5 @@
 #include "platform/avi_file.h"
+#include "platform/file_mode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,9 +59,7 @@ bool AviFile::Open(const std::string& path) {
     if (fd_ < 0) return Fail(system_reason(errno));
     temp_path_ = tmpl;
     // mkostemp makes the file private; the result is an ordinary file of the user's.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
+    ::fchmod(fd_, NewFileMode());
     if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
     streams_.clear();
     index_.clear();
