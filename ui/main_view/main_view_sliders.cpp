@@ -74,7 +74,7 @@ void C_mirn_eye_player_exe_view::OnHScroll(quintptr wParam, qintptr lParam) {
     const double x = m_pChart->width() / static_cast<double>(r) * p;
     m_pChart->SetCursorPosition(x);
     m_pChart->SetCursorColour(kChartCursorGrey);
-    m_pChart->repaint();
+    m_pChart->update();  // painted with the window's next frame
     Button(idc::kPause)->setEnabled(true);
 
     const int label_x = static_cast<int>(x) + 24;

@@ -7,6 +7,7 @@
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "ui/main_view/main_view_layout.h"
+#include "ui/main_view/paint_later.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/video_wnd.h"
 
@@ -61,12 +62,12 @@ QString C_mirn_eye_player_exe_view::ElapsedText(const CalendarTime& start,
 
 void C_mirn_eye_player_exe_view::OnVideoSpeed(qintptr lParam) {
     const double knots = lParam < 0 ? 0 : static_cast<double>(lParam);
-    Label(idc::kSpeedKmh)->SetText(QString::asprintf("%1.1f", knots * kKmhPerKnot));
-    Label(idc::kSpeedMph)->SetText(QString::asprintf("%1.1f", knots * kMphPerKnot));
+    SetLabelText(Label(idc::kSpeedKmh), QString::asprintf("%1.1f", knots * kKmhPerKnot));
+    SetLabelText(Label(idc::kSpeedMph), QString::asprintf("%1.1f", knots * kMphPerKnot));
 }
 
 void C_mirn_eye_player_exe_view::OnVideoStatus(qintptr lParam) {
-    Label(idc::kStatus)->SetText(QString::asprintf("%d", lParam < 0 ? 0 : static_cast<int>(lParam)));
+    SetLabelText(Label(idc::kStatus), QString::asprintf("%d", lParam < 0 ? 0 : static_cast<int>(lParam)));
 }
 
 void C_mirn_eye_player_exe_view::OnVideoPosition(quintptr wParam, qintptr lParam) {
@@ -86,22 +87,23 @@ void C_mirn_eye_player_exe_view::OnFrameTimer() {
                                  [shown](uint32_t p) { return static_cast<int64_t>(p) == shown; });
     if (it != m_framePositions.end()) index = static_cast<int>(it - m_framePositions.begin());
     // A thumb the user is dragging stays where the mouse puts it; its release seeks there.
-    if (!m_pPositionSlider->IsDragging()) m_pPositionSlider->SetPosition(index);
+    if (!m_pPositionSlider->IsDragging())
+        PaintLater(m_pPositionSlider, [&] { m_pPositionSlider->SetPosition(index); });
 
     m_startTime = unpack(start);
     m_endTime = unpack(end);
     m_pVideoWnd[0]->GetFrameTime(&m_currentTime);
     if (start != 0 && static_cast<uint64_t>(start) < static_cast<uint64_t>(end) &&
         m_currentTime.year != 0) {
-        Label(idc::kElapsedTime)->SetText(ElapsedText(m_startTime, m_currentTime));
+        SetLabelText(Label(idc::kElapsedTime), ElapsedText(m_startTime, m_currentTime));
     }
 
     if (index >= 0 && static_cast<size_t>(index) < m_gsensorX.size() &&
         static_cast<size_t>(index) < m_gsensorY.size() &&
         static_cast<size_t>(index) < m_gsensorZ.size()) {
-        Label(idc::kXValue)->SetText(QString::asprintf("%1.1f", m_gsensorX[index]));
-        Label(idc::kYValue)->SetText(QString::asprintf("%1.1f", m_gsensorY[index]));
-        Label(idc::kZValue)->SetText(QString::asprintf("%1.1f", m_gsensorZ[index]));
+        SetLabelText(Label(idc::kXValue), QString::asprintf("%1.1f", m_gsensorX[index]));
+        SetLabelText(Label(idc::kYValue), QString::asprintf("%1.1f", m_gsensorY[index]));
+        SetLabelText(Label(idc::kZValue), QString::asprintf("%1.1f", m_gsensorZ[index]));
     }
 }
 
@@ -109,8 +111,8 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
     if (m_bLoading) return;
     const bool no_fix = m_latitude == kNoFix && m_longitude == kNoFix;
     if (m_latitude != 0 && m_longitude != 0) {
-        Label(idc::kLatitude)->SetText(QString::asprintf("Latitude : %1.4f", m_latitude));
-        Label(idc::kLongitude)->SetText(QString::asprintf("Longitude : %1.4f", m_longitude));
+        SetLabelText(Label(idc::kLatitude), QString::asprintf("Latitude : %1.4f", m_latitude));
+        SetLabelText(Label(idc::kLongitude), QString::asprintf("Longitude : %1.4f", m_longitude));
         // Without a fix the map keeps the last fixed position rather than going to (-9, -9).
         if (!no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
             m_pMap->Animate(m_latitude, m_longitude);
@@ -121,9 +123,9 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
             m_lastLatitude = m_latitude;
             m_lastLongitude = m_longitude;
         }
-        Label(idc::kGpsIndicator)->SetTextColor(kGpsRed);
+        SetLabelColour(Label(idc::kGpsIndicator), kGpsRed);
     }
-    if (no_fix) Label(idc::kGpsIndicator)->SetTextColor(kGpsWhite);
+    if (no_fix) SetLabelColour(Label(idc::kGpsIndicator), kGpsWhite);
 }
 
 void C_mirn_eye_player_exe_view::OnVideoFrame() {
