@@ -102,6 +102,9 @@ public:
     double Latitude() const { return m_latitude; }
     double Longitude() const { return m_longitude; }
     bool IsMapShown() const { return m_bMapShown; }
+    // The position last sent to the map page.
+    double LastShownLatitude() const { return m_lastLatitude; }
+    double LastShownLongitude() const { return m_lastLongitude; }
     // The three record times the 33 ms timer keeps (start, current picture, end).
     const CalendarTime& StartTime() const { return m_startTime; }
     const CalendarTime& CurrentTime() const { return m_currentTime; }

@@ -24,6 +24,7 @@ constexpr int kZoomStep = 50;
 }  // namespace
 
 void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
+    if (m_bLoading) return;  // the loader has the player
     if (id == idc::kSpeedSlider) {
         // The speed itself changes only when the drag ends.
         const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
@@ -36,6 +37,7 @@ void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
 }
 
 void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
+    if (m_bLoading) return;
     if (id == idc::kSpeedSlider) {
         SetSpeedMark(m_pSpeedSlider->GetPosition());
     } else if (id == idc::kPositionSlider) {
@@ -55,7 +57,7 @@ void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
 void C_mirn_eye_player_exe_view::SetSpeedMark(int value) {
     const int mark = SnapSpeedMark(value);
     m_pSpeedSlider->SetPosition(mark);
-    if (m_player.is_open()) m_player.set_speed(SpeedCodeOfMark(mark));
+    if (!m_bLoading && m_player.is_open()) m_player.set_speed(SpeedCodeOfMark(mark));
 }
 
 void C_mirn_eye_player_exe_view::SeekToPictureIndex(int index) {
