@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "app/main_frame.h"
 #include "app/main_view_factory.h"
+#include "features/device/device_drive.h"
 #include "text/text_table.h"
 #include "ui/main_view/main_view.h"
 #include "ui/widgets/google_map.h"
@@ -20,6 +22,9 @@ C_mirn_eye_player_exe_app::C_mirn_eye_player_exe_app(int& argc, char** argv)
     : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("kov-manager"));
     setApplicationVersion(QStringLiteral("1.3.4.9"));
+    // Ties the windows to the installed kov-manager.desktop and its icon.
+    setDesktopFileName(QStringLiteral("kov-manager"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("kov-manager")));
 }
 
 C_mirn_eye_player_exe_app::~C_mirn_eye_player_exe_app() {
@@ -54,10 +59,16 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         QStringLiteral("URL"));
     const QCommandLineOption map_tiles(
         QStringLiteral("map-tiles"),
-        QStringLiteral("Tile address template for the map page, e.g. https://host/{z}/{x}/{y}.png."),
-        QStringLiteral("TEMPLATE"));
+        QStringLiteral("Map tiles for the map page: an MBTiles file (offline), or a tile address "
+                       "template such as https://host/{z}/{x}/{y}.png (default: KOV_MAP_TILES)."),
+        QStringLiteral("FILE|TEMPLATE"));
+    const QCommandLineOption card(
+        QStringLiteral("card"),
+        QStringLiteral("The recorder's card folder (default: KOV_CARD, else the volume labelled KOV)."),
+        QStringLiteral("DIR"));
     parser.addOption(map_url);
     parser.addOption(map_tiles);
+    parser.addOption(card);
     // For scripts and benchmarks: play one record at start, at a speed, and end after a while.
     const QCommandLineOption play(
         QStringLiteral("play"),
@@ -147,6 +158,7 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
 
     if (parser.isSet(map_url)) SetMapPageUrl(parser.value(map_url));
     if (parser.isSet(map_tiles)) SetMapTilesUrl(parser.value(map_tiles));
+    if (parser.isSet(card)) SetCardFolder(parser.value(card));
 
     // The text table's section and file, before the first text is asked for.
     SetLangName(SystemLangName());
