@@ -19,6 +19,7 @@
 #include "text/text_table.h"
 #include "tools/synth/record_synth.h"
 #include "ui/main_view/main_view.h"
+#include "ui/widgets/google_map.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace {
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     kov::use_virtual_sound_device(true);
+    // The map page is not part of this measure.
+    kov::SetMapPageUrl(QStringLiteral("about:blank"));
 
     const QString dir = QDir::tempPath() + QStringLiteral("/kov_bench_first_picture");
     QDir().mkpath(dir);
