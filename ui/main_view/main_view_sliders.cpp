@@ -74,9 +74,11 @@ void C_mirn_eye_player_exe_view::OnHScroll(quintptr wParam, qintptr lParam) {
     const int r = m_pPositionSlider->GetRangeMax() - m_pPositionSlider->GetRangeMin();
     if (r <= 0) return;
     const double x = m_pChart->width() / static_cast<double>(r) * p;
-    m_pChart->SetCursorPosition(x);
-    m_pChart->SetCursorColour(kChartCursorGrey);
-    m_pChart->update();  // painted with the window's next frame
+    if (m_pChart->CursorPosition() != x || m_pChart->CursorColour() != kChartCursorGrey) {
+        m_pChart->SetCursorPosition(x);
+        m_pChart->SetCursorColour(kChartCursorGrey);
+        m_pChart->update();  // painted with the window's next frame
+    }
     Button(idc::kPause)->setEnabled(true);
 
     const int label_x = static_cast<int>(x) + 24;

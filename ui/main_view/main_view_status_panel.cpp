@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/qt/posted_message.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "ui/main_view/main_view_layout.h"
@@ -87,8 +88,19 @@ void C_mirn_eye_player_exe_view::OnFrameTimer() {
                                  [shown](uint32_t p) { return static_cast<int64_t>(p) == shown; });
     if (it != m_framePositions.end()) index = static_cast<int>(it - m_framePositions.begin());
     // A thumb the user is dragging stays where the mouse puts it; its release seeks there.
-    if (!m_pPositionSlider->IsDragging())
-        PaintLater(m_pPositionSlider, [&] { m_pPositionSlider->SetPosition(index); });
+    if (!m_pPositionSlider->IsDragging()) {
+        // As the slider keeps it: the minimum first, then the maximum.
+        const int clamped = std::max(m_pPositionSlider->GetRangeMin(),
+                                     std::min(index, m_pPositionSlider->GetRangeMax()));
+        if (clamped != m_pPositionSlider->GetPosition()) {
+            PaintLater(m_pPositionSlider, [&] { m_pPositionSlider->SetPosition(index); });
+        } else {
+            // The thumb stays (paused, or a picture held): no repaint, only the scroll message
+            // SetPosition would post.
+            postMessage(this, WM_HSCROLL, static_cast<quintptr>(static_cast<qintptr>(index) * 65536),
+                        reinterpret_cast<qintptr>(m_pPositionSlider));
+        }
+    }
 
     m_startTime = unpack(start);
     m_endTime = unpack(end);
