@@ -78,15 +78,28 @@ void C_mirn_eye_player_exe_view::OnVideoPosition(quintptr wParam, qintptr lParam
 }
 
 void C_mirn_eye_player_exe_view::OnFrameTimer() {
+    // While pictures come, the panel follows each of them (OnVideoFrame), so that its changes
+    // are painted together with the picture; the timer does it when none came since its last
+    // tick (paused, a step, a slow frame rate).
+    if (m_nFramesSinceTick > 0) {
+        m_nFramesSinceTick = 0;
+        return;
+    }
+    UpdatePositionPanel();
+}
+
+void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
     if (m_bLoading || !m_player.is_open()) return;
     const PackedDateTime start = m_player.get_start_time_packed();
     const PackedDateTime end = m_player.get_end_time_packed();
 
+    // The positions are in file order, each once: the first equal entry is the one found here.
     const int64_t shown = m_player.get_current_frame_position();
     int index = -1;
-    const auto it = std::find_if(m_framePositions.begin(), m_framePositions.end(),
-                                 [shown](uint32_t p) { return static_cast<int64_t>(p) == shown; });
-    if (it != m_framePositions.end()) index = static_cast<int>(it - m_framePositions.begin());
+    const auto it = std::lower_bound(m_framePositions.begin(), m_framePositions.end(), shown,
+                                     [](uint32_t p, int64_t v) { return static_cast<int64_t>(p) < v; });
+    if (it != m_framePositions.end() && static_cast<int64_t>(*it) == shown)
+        index = static_cast<int>(it - m_framePositions.begin());
     // A thumb the user is dragging stays where the mouse puts it; its release seeks there.
     if (!m_pPositionSlider->IsDragging()) {
         // As the slider keeps it: the minimum first, then the maximum.
@@ -146,11 +159,15 @@ void C_mirn_eye_player_exe_view::OnVideoFrame() {
     const int64_t current = m_player.get_current_info_position();
     const int64_t last = m_player.get_last_info_position();
     const int32_t state = m_player.get_state();
+    const QString record = m_strCurrentRecord;
     if (current == last && state == 3) {
         StepIntoNextRecord();
     } else if (current == first && state == 4) {
         StepIntoPreviousRecord();
     }
+    if (m_strCurrentRecord != record) return;  // another record is loaded and playing
+    ++m_nFramesSinceTick;
+    UpdatePositionPanel();
 }
 
 void C_mirn_eye_player_exe_view::StepIntoNextRecord() {
