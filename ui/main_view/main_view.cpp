@@ -325,6 +325,13 @@ bool C_mirn_eye_player_exe_view::OnCommand(int id) {
     case idc::kMinimize:
         if (QWidget* frame = window()) frame->showMinimized();
         return true;
+    default:
+        break;
+    }
+    // While a record loads its loader has the player; the modal dialog keeps the user's clicks
+    // away, this keeps other callers' commands away.
+    if (m_bLoading) return false;
+    switch (id) {
     // Playback (main_view_playback.cpp).
     case idc::kPlay: OnPlay(); return true;
     case idc::kBackPlay: OnBackPlay(); return true;

@@ -105,6 +105,9 @@ public:
     double Latitude() const { return m_latitude; }
     double Longitude() const { return m_longitude; }
     bool IsMapShown() const { return m_bMapShown; }
+    // The position last sent to the map page.
+    double LastShownLatitude() const { return m_lastLatitude; }
+    double LastShownLongitude() const { return m_lastLongitude; }
     // The three record times the 33 ms timer keeps (start, current picture, end).
     const CalendarTime& StartTime() const { return m_startTime; }
     const CalendarTime& CurrentTime() const { return m_currentTime; }
@@ -155,6 +158,8 @@ private:
     void OnVideoPosition(quintptr wParam, qintptr lParam);
     void OnVideoFrame();
     void OnFrameTimer();
+    // What timer 1024 shows: position slider, record times, elapsed time, G values.
+    void UpdatePositionPanel();
     void OnSecondTimer();
     // The next (forward) or previous (backward) record of the play list, loaded and played on.
     void StepIntoNextRecord();
@@ -216,6 +221,8 @@ private:
     // Set while a record is being loaded: its modal G-sensor dialog lets timers and posted
     // reports through, which must not touch the player or start another load meanwhile.
     bool m_bLoading = false;
+    // Pictures reported since timer 1024's last tick.
+    int m_nFramesSinceTick = 0;
 
     CMainViewExport* m_pExport = nullptr;
 
