@@ -10,4 +10,7 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 else
   cmake -S "$src" -B "$dir" "$@" >/dev/null
 fi
-cmake --build "$dir" -j "$(nproc)"
+# Moc's pass is skipped by Ninja when only a new Q_OBJECT header appeared (for example through a
+# merge); dropping its stamps makes it look again. It is incremental, so this costs little.
+find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+cmake --build "$dir" -j "${KOV_BUILD_JOBS:-$(nproc)}"

@@ -35,8 +35,9 @@ const char kUsageText[] =
     "  --highest-frame-index N           byte 13 of the info chunks (default fps - 1)\n"
     "  --qp N                            H.264 quantiser 1 to 51 (default 28; lower is better)\n"
     "  --detail N|recorder               fine detail (noise) 0 to 64 (default 0); \"recorder\"\n"
-    "                                    gives the recorder's bitrates (about 6 Mbit/s at\n"
-    "                                    640x480, 20 Mbit/s at 1280x1024)\n"
+    "                                    gives the recorder's bitrates (about 5.4 Mbit/s at\n"
+    "                                    640x480, 21 Mbit/s at 1280x1024)\n"
+    "  --calm                            a steady drive: no hard braking, no turn at the start\n"
     "\n"
     "exit status: 0 written, 1 the file cannot be written, 2 usage error";
 
@@ -153,6 +154,8 @@ int run(const std::vector<std::string>& args) {
         } else if (a == "--junk") {
             if (!need(&v) || !parse_number(v, size_t(0), size_t(1) << 30, &o.junk_before))
                 return bad("--junk: '" + v + "' is not a byte count");
+        } else if (a == "--calm" && flag()) {
+            o.calm = true;
         } else if (a == "--damage" && flag()) {
             o.damaged_block = true;
         } else if (a == "--seed") {

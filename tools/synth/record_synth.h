@@ -28,8 +28,9 @@ struct SynthOptions {
     int highest_frame_index = -1;     // byte 13 of every info chunk; -1: fps - 1
     int quantiser = 0;                // H.264 QP, 1..51; 0: the default (28)
     // Fine detail (noise) in every picture, 0..64: 0 none (a few hundred kbit/s); the recorder's
-    // bitrates come at kRecorderDetail (about 6 Mbit/s at 640 x 480, 20 at 1280 x 1024).
+    // bitrates come at kRecorderDetail (about 5.4 Mbit/s at 640 x 480, 21 at 1280 x 1024).
     int detail = 0;
+    bool calm = false;                // a steady drive: no hard braking, no turn at the start
 };
 inline constexpr int kRecorderDetail = 10;
 // The detail that benchmarks synthesize with: KOV_BENCH_DETAIL (a number or "recorder"), else 0.

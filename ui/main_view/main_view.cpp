@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 #include <mutex>
 
@@ -20,6 +21,7 @@
 #include "ui/controls/gdi_font.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
+#include "ui/main_view/main_view_export.h"
 #include "ui/main_view/main_view_layout.h"
 #include "ui/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
@@ -82,6 +84,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pChart->show();
 
     CreateSliders();
+    m_pExport = new CMainViewExport(this);
 
     m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
     m_secondTimer = startTimer(kSecondTimerMs);
@@ -105,6 +108,8 @@ void C_mirn_eye_player_exe_view::CreateVideoWindows() {
     }
     m_pVideoWnd[0]->setGeometry(kVideoRect);
     m_pVideoWnd[1]->setGeometry(kPreviewRect);
+    // The wheel over the main video window zooms it.
+    m_pVideoWnd[0]->installEventFilter(this);
     for (CVideoWnd* wnd : m_pVideoWnd) {
         wnd->show();
         wnd->Redraw();
@@ -144,6 +149,8 @@ void C_mirn_eye_player_exe_view::PlaceControls() {
     m_pFileList->setFont(MakeFont(DefaultGuiLogFont()));
     connect(m_pFileList, &CRecordFileList::recordItemChanged, this,
             &C_mirn_eye_player_exe_view::OnRecordItemChanged);
+    connect(m_pFileList, &CRecordFileList::recordDoubleClicked, this,
+            &C_mirn_eye_player_exe_view::OnRecordDoubleClicked);
 
     m_pCheckAll = new QCheckBox(this);
     SetDlgCtrlID(m_pCheckAll, idc::kCheckAll);
@@ -340,27 +347,39 @@ bool C_mirn_eye_player_exe_view::OnCommand(int id) {
     }
 }
 
-bool C_mirn_eye_player_exe_view::OnMessage(unsigned msg, quintptr, qintptr) {
+bool C_mirn_eye_player_exe_view::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
     switch (msg) {
     case WM_VIDEO_CLICK:
         OnVideoClick();
         return true;
+    case WM_VIDEO_SPEED: OnVideoSpeed(lParam); return true;
+    case WM_VIDEO_STATUS: OnVideoStatus(lParam); return true;
+    case WM_VIDEO_POSITION: OnVideoPosition(wParam, lParam); return true;
+    case WM_VIDEO_FRAME: OnVideoFrame(); return true;
+    case WM_SLIDER_DRAG: OnSliderDrag(static_cast<int>(wParam)); return true;
+    case WM_SLIDER_DRAG_END: OnSliderDragEnd(static_cast<int>(wParam)); return true;
+    case WM_HSCROLL: OnHScroll(wParam, lParam); return true;
     default:
-        // WM_VIDEO_SIZE and WM_VIDEO_DBLCLK take the default processing; the per-frame reports
-        // and the sliders' messages are handled with the status panel and the playback commands.
+        // WM_VIDEO_SIZE and WM_VIDEO_DBLCLK take the default processing.
         return false;
     }
 }
 
 void C_mirn_eye_player_exe_view::OnTimer(int id) {
     switch (id) {
-    case kFrameTimerId:
-    case kSecondTimerId:
-        // Both poll the player for the status panel, which arrives with the playback commands.
-        break;
-    default:
-        break;
+    case kFrameTimerId: OnFrameTimer(); break;
+    case kSecondTimerId: OnSecondTimer(); break;
+    default: break;
     }
+}
+
+bool C_mirn_eye_player_exe_view::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Wheel && watched == m_pVideoWnd[0]) {
+        const auto* wheel = static_cast<QWheelEvent*>(e);
+        OnMouseWheel(wheel->globalPosition().toPoint(), wheel->angleDelta().y());
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool C_mirn_eye_player_exe_view::event(QEvent* e) {

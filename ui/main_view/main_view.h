@@ -6,12 +6,14 @@
 // (OnTimer). Each command and message has one handler.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/client_site.h"
@@ -23,6 +25,7 @@ namespace kov {
 
 class CBitmapSlider;
 class CLabel;
+class CMainViewExport;
 class CMirnChart;
 class CRecordFileList;
 class CUITrackLookButton;
@@ -44,6 +47,35 @@ public:
     // Shows the first picture of a record file in the preview window.
     void Preview(const QString& path);
 
+    // Loads a record and plays it forward, as a double click on its row does (the play list is
+    // emptied, so playback stops at its last picture).
+    void PlayRecord(const QString& path);
+    // Loads a record for playback: the player opens it, the position slider gets its range,
+    // the G-sensor values are loaded, the first picture is shown. False when it cannot be
+    // played (nothing is left open then).
+    bool LoadRecord(const QString& path);
+
+    // For keys and other callers: plays forward from picture `index` of the loaded record (an
+    // index into FramePositions(); past the end means the last picture), as releasing the
+    // position slider there does. Nothing happens while no record is loaded for playback.
+    void SeekToPictureIndex(int index);
+    // For keys and other callers: moves the speed slider to the mark nearest `value` (0 .. 40;
+    // 0 quarter, 10 half, 20 normal, 30 double, 40 fourfold speed) and sets that speed when a
+    // record is open, as releasing the speed slider there does.
+    void SetSpeedMark(int value);
+    // The speed slider's mark for a value, and the player's speed code of a mark.
+    static int SnapSpeedMark(int value);
+    static int SpeedCodeOfMark(int mark);
+
+    // The folder chooser of OPEN: returns the chosen folder, empty when cancelled. Tests
+    // replace it; the default is the system's folder dialog.
+    using FolderChooser = std::function<QString(QWidget* owner, const QString& title)>;
+    void SetFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+
+    // The mouse wheel at a global position: zooms the main video window when the position is
+    // over it (delta > 0 in, otherwise out, never below 0). True when it zoomed.
+    bool OnMouseWheel(const QPoint& global_position, int delta);
+
     // Commands by dialog id (buttons, the check-all box). False for a command not handled.
     bool OnCommand(int id);
     // Posted window messages by number. False for a message not handled.
@@ -52,6 +84,8 @@ public:
     void OnTimer(int id);
 
     CClientSite& Player() { return m_player; }
+    // The trip exports: context menu, clip marks, driving events (main_view_export.h).
+    CMainViewExport* Exports() const { return m_pExport; }
     CVideoWnd* VideoWindow(int index) const { return m_pVideoWnd[index]; }  // 0 main, 1 preview
     CMirnChart* Chart() const { return m_pChart; }
     GoogleMap* MapPage() const { return m_pMap; }
@@ -62,6 +96,22 @@ public:
     CLabel* Label(int id) const;
 
     const QString& CurrentRecord() const { return m_strCurrentRecord; }
+    const std::vector<uint32_t>& FramePositions() const { return m_framePositions; }
+    int PositionCount() const { return m_nPositionCount; }
+    const std::vector<double>& GSensorValues(int axis) const {
+        return axis == 0 ? m_gsensorX : axis == 1 ? m_gsensorY : m_gsensorZ;
+    }
+    int32_t GpsFlag() const { return m_nGpsFlag; }
+    double Latitude() const { return m_latitude; }
+    double Longitude() const { return m_longitude; }
+    bool IsMapShown() const { return m_bMapShown; }
+    // The three record times the 33 ms timer keeps (start, current picture, end).
+    const CalendarTime& StartTime() const { return m_startTime; }
+    const CalendarTime& CurrentTime() const { return m_currentTime; }
+    const CalendarTime& EndTime() const { return m_endTime; }
+    // The elapsed-time text of the label for a start and a current time ("hh:mm:ss", hours
+    // within the day); empty when the times do not give one.
+    static QString ElapsedText(const CalendarTime& start, const CalendarTime& current);
     const QStringList& PlayList() const { return m_playList; }
     const QString& StartupFolder() const { return m_strStartupFolder; }
     bool IsTimerRunning(int id) const;
@@ -71,9 +121,12 @@ public:
 
     // Pictures of the preview playback: channels 0 and 1 go to the preview window.
     static void PreviewRenderCallback(const FrameInfo& frame, void* context);
+    // Pictures of the playback: channel 0 to the main window, channel 1 to the preview window.
+    static void PlaybackRenderCallback(const FrameInfo& frame, void* context);
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
 
@@ -90,6 +143,26 @@ private:
     void OnRecordItemChanged(const QString& selected_path);
     void OnCheckAll();
     void OnVideoClick();
+    void OnRecordDoubleClicked(const QString& path);
+
+    // Sliders (main_view_sliders.cpp).
+    void OnSliderDrag(int id);
+    void OnSliderDragEnd(int id);
+    void OnHScroll(quintptr wParam, qintptr lParam);
+    // Status panel (main_view_status_panel.cpp).
+    void OnVideoSpeed(qintptr lParam);
+    void OnVideoStatus(qintptr lParam);
+    void OnVideoPosition(quintptr wParam, qintptr lParam);
+    void OnVideoFrame();
+    void OnFrameTimer();
+    void OnSecondTimer();
+    // The next (forward) or previous (backward) record of the play list, loaded and played on.
+    void StepIntoNextRecord();
+    void StepIntoPreviousRecord();
+    // The G-sensor loading of a freshly opened record (main_view_gsensor.cpp).
+    void RunGSensorLoading();
+    // The six playback buttons and CAPTURE, PRINT, BACKUP after a playback command.
+    void SetPlaybackButtons(bool pause_enabled);
 
     // Playback commands (main_view_playback.cpp).
     void OnPlay();
@@ -139,6 +212,12 @@ private:
     CBitmapSlider* m_pSpeedSlider = nullptr;
     CBitmapSlider* m_pVolumeSlider = nullptr;
     QCheckBox* m_pCheckAll = nullptr;
+    FolderChooser m_folderChooser;
+    // Set while a record is being loaded: its modal G-sensor dialog lets timers and posted
+    // reports through, which must not touch the player or start another load meanwhile.
+    bool m_bLoading = false;
+
+    CMainViewExport* m_pExport = nullptr;
 
     // Qt's ids of the two window timers (0 when not running).
     int m_frameTimer = 0;

@@ -1,4 +1,4 @@
-// Faults found in review of the main view, each pinned by the case that showed it.
+// The preview window: what it shows while records are selected one after another.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -34,7 +34,7 @@ void settle() {
     }
 }
 
-class MainViewReview : public ::testing::Test {
+class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         use_virtual_sound_device(true);
@@ -46,7 +46,7 @@ protected:
 // A record that cannot be shown must not be previewed with the picture of the record chosen
 // before it: the preview window goes back to its idle picture once no picture has come. One
 // that can be shown replaces the previous picture without the idle picture in between.
-TEST_F(MainViewReview, ABadRecordDoesNotKeepThePreviousPreview) {
+TEST_F(PreviewTest, ABadRecordDoesNotKeepThePreviousPreview) {
     SynthOptions options;
     options.seconds = 2;
     options.fps = 10;
@@ -84,31 +84,6 @@ TEST_F(MainViewReview, ABadRecordDoesNotKeepThePreviousPreview) {
     settle();
     settle();
     EXPECT_TRUE(preview->HasPicture()) << "a record with a picture is not cleared afterwards";
-}
-
-// Only the skin itself drags the window: a press in the video windows or the chart stays there.
-TEST_F(MainViewReview, PressingInTheVideoWindowsOrTheChartDoesNotMoveTheWindow) {
-    CMainFrame frame;
-    auto* view = new C_mirn_eye_player_exe_view(nullptr, qs(dir_.path()));
-    frame.SetView(view);
-    frame.move(100, 50);
-    frame.show();
-    const QPoint start = frame.pos();
-    auto send = [](QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
-                   Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
-                      Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    };
-    for (QWidget* w : {static_cast<QWidget*>(view->VideoWindow(0)),
-                       static_cast<QWidget*>(view->VideoWindow(1)),
-                       static_cast<QWidget*>(view->Chart())}) {
-        send(w, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
-        send(w, QEvent::MouseMove, {60, 50}, Qt::NoButton, Qt::LeftButton);
-        send(w, QEvent::MouseButtonRelease, {60, 50}, Qt::LeftButton, Qt::NoButton);
-        EXPECT_EQ(frame.pos(), start) << w->objectName().toStdString();
-        EXPECT_FALSE(CMainFrame::IsDragging());
-    }
 }
 
 }  // namespace

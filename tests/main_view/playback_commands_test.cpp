@@ -1,0 +1,121 @@
+// The playback buttons with their player calls and button states, and the speed and volume
+// sliders.
+#include "engine/client_site.h"
+#include "engine/media_source.h"
+#include "platform/qt/posted_message.h"
+#include "tests/main_view/view_fixture.h"
+#include "ui/controls/bitmap_slider.h"
+#include "ui/controls/ui_track_look_button.h"
+
+namespace kov {
+namespace {
+
+using test::wait_until;
+
+class PlaybackCommandsTest : public test::ViewTest {};
+
+constexpr int kPlaybackButtons[] = {805, 818, 814, 815, 804, 808, 795, 793, 791};
+
+TEST_F(PlaybackCommandsTest, EachCommandCallsThePlayerAndSetsTheButtons) {
+    const std::string path = record(3);
+    auto view = make_view();
+    play(*view, path);
+    struct Case {
+        int command;
+        int state;  // the player's state right after
+        bool pause_enabled;
+    };
+    const Case cases[] = {
+        {815, 1, false},  // PAUSE
+        {804, 3, true},   // PLAY
+        {808, 7, false},  // PLAY STEP
+        {814, 4, true},   // BACK PLAY
+        {818, 8, false},  // Back Step
+        {805, 6, false},  // FIRST (pause, then the first picture)
+        {806, 5, false},  // LAST
+    };
+    for (const Case& c : cases) {
+        for (int id : kPlaybackButtons) view->Button(id)->setEnabled(false);
+        ASSERT_TRUE(view->OnCommand(c.command));
+        EXPECT_EQ(view->Player().get_state(), c.state) << c.command;
+        for (int id : kPlaybackButtons)
+            EXPECT_EQ(view->Button(id)->isEnabled(), id == 815 ? c.pause_enabled : true)
+                << "after " << c.command << ", button " << id;
+        test::settle(5);
+    }
+    // The position slider's scroll message (the 33 ms timer sends one) turns PAUSE on again.
+    view->OnCommand(815);
+    EXPECT_FALSE(view->Button(815)->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return view->Button(815)->isEnabled(); }));
+}
+
+TEST_F(PlaybackCommandsTest, SpeedSliderSnapsToItsMarksAndSetsTheSpeedWhenReleased) {
+    struct Case {
+        int value, mark, code;
+    };
+    const Case cases[] = {{0, 0, -4},   {5, 0, -4},   {6, 10, -2},  {15, 10, -2}, {16, 20, 1},
+                          {17, 20, 1},  {25, 20, 1},  {26, 30, 2},  {35, 30, 2},  {36, 40, 4},
+                          {40, 40, 4}};
+    auto view = make_view();
+    CBitmapSlider* speed = view->Slider(798);
+    // No record open: a release only snaps.
+    speed->SetPosition(36);
+    view->OnMessage(WM_SLIDER_DRAG_END, 798, 36);
+    EXPECT_EQ(speed->GetPosition(), 40);
+    EXPECT_EQ(view->Player().get_speed(), 0) << "nothing to set the speed of";
+
+    play(*view, record(2));
+    for (const Case& c : cases) {
+        speed->SetPosition(c.value);
+        view->OnMessage(WM_SLIDER_DRAG_END, 798, c.value);
+        EXPECT_EQ(speed->GetPosition(), c.mark) << c.value;
+        EXPECT_EQ(view->Player().get_speed(), c.code) << c.value;
+        EXPECT_EQ(C_mirn_eye_player_exe_view::SpeedCodeOfMark(c.mark), c.code);
+    }
+    // The public form does the same.
+    view->SetSpeedMark(12);
+    EXPECT_EQ(speed->GetPosition(), 10);
+    EXPECT_EQ(view->Player().get_speed(), -2);
+}
+
+TEST_F(PlaybackCommandsTest, DraggingTheSpeedSliderSnapsWithoutChangingTheSpeed) {
+    auto view = make_view();
+    play(*view, record(2));
+    CBitmapSlider* speed = view->Slider(798);
+    view->SetSpeedMark(40);
+    ASSERT_EQ(view->Player().get_speed(), 4);
+    speed->SetPosition(22);
+    view->OnMessage(WM_SLIDER_DRAG, 798, 22);
+    EXPECT_EQ(speed->GetPosition(), 20);
+    EXPECT_EQ(view->Player().get_speed(), 4) << "the speed changes when the drag ends";
+    EXPECT_EQ(view->Player().get_state(), 3) << "forward play goes on at the normal mark";
+}
+
+TEST_F(PlaybackCommandsTest, PlayAndBackPlayTakeTheSpeedSlidersSpeed) {
+    auto view = make_view();
+    play(*view, record(3));
+    view->Slider(798)->SetPosition(3);
+    view->OnCommand(804);
+    EXPECT_EQ(view->Slider(798)->GetPosition(), 0);
+    EXPECT_EQ(view->Player().get_speed(), -4) << "quarter speed";
+    view->OnCommand(814);
+    EXPECT_EQ(view->Player().get_state(), 4);
+    EXPECT_EQ(view->Player().get_speed(), -4) << "backward play keeps quarter speed";
+}
+
+TEST_F(PlaybackCommandsTest, TheVolumeSliderSetsTheVolumeWhileDraggedAndPlayHandsItOver) {
+    auto view = make_view();
+    play(*view, record(2));
+    auto* source = dynamic_cast<c_mirn_eye_media_source*>(view->Player().source());
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->volume(), -1875) << "PLAY hands over the slider's volume";
+    view->Slider(801)->SetPosition(-3000);
+    view->OnMessage(WM_SLIDER_DRAG, 801, -3000);
+    EXPECT_EQ(source->volume(), -3000);
+    view->Slider(801)->SetPosition(0);
+    view->OnMessage(WM_SLIDER_DRAG_END, 801, 0);
+    EXPECT_EQ(source->volume(), -3000) << "the end of the drag does nothing more";
+}
+
+}  // namespace
+}  // namespace kov

@@ -1,0 +1,169 @@
+// The position slider (release plays from the picture there; its scroll message moves the chart
+// cursor and the elapsed time label) and the wheel zoom of the main video window.
+#include <QTest>
+#include <QWheelEvent>
+
+#include "engine/client_site.h"
+#include "platform/qt/posted_message.h"
+#include "tests/main_view/view_fixture.h"
+#include "ui/controls/bitmap_slider.h"
+#include "ui/controls/label.h"
+#include "ui/controls/ui_track_look_button.h"
+#include "ui/widgets/mirn_chart.h"
+
+namespace kov {
+namespace {
+
+using test::wait_until;
+
+class PositionSliderTest : public test::ViewTest {};
+
+// The picture shown after a release, once it differs from the one shown before.
+int64_t next_shown(C_mirn_eye_player_exe_view& view, int64_t before) {
+    int64_t now = before;
+    EXPECT_TRUE(wait_until([&] {
+        now = view.Player().get_current_frame_position();
+        return now != before && now > 0;
+    }));
+    return now;
+}
+
+TEST_F(PositionSliderTest, ReleasingPlaysOnFromTheSecondOfThePictureThere) {
+    auto view = make_view();
+    play(*view, record(4));
+    const std::vector<uint32_t> positions = view->FramePositions();
+    ASSERT_EQ(positions.size(), 40u);
+    view->OnCommand(805);  // FIRST: paused at the first picture
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions[0]);
+    }));
+    view->Slider(798)->SetPosition(0);  // quarter speed: the pictures come slowly
+    CBitmapSlider* slider = view->Slider(792);
+    slider->SetPosition(25);
+    view->OnMessage(WM_SLIDER_DRAG_END, 792, 25);
+    EXPECT_EQ(view->Player().get_state(), 3) << "a release plays even when paused";
+    // Forward play from the info chunk before picture 25: the first picture of its second.
+    EXPECT_EQ(next_shown(*view, positions[0]), int64_t(positions[20]));
+}
+
+// The maximum is one past the last picture; it stands for the last picture, not for the start.
+TEST_F(PositionSliderTest, ReleasingAtTheMaximumShowsTheLastSecond) {
+    auto view = make_view();
+    play(*view, record(4));
+    const std::vector<uint32_t> positions = view->FramePositions();
+    view->OnCommand(805);
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions[0]);
+    }));
+    view->Slider(798)->SetPosition(0);
+    CBitmapSlider* slider = view->Slider(792);
+    slider->SetPosition(slider->GetRangeMax());
+    view->OnMessage(WM_SLIDER_DRAG_END, 792, slider->GetRangeMax());
+    EXPECT_EQ(next_shown(*view, positions[0]), int64_t(positions[30]));
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions.back());
+    }));
+}
+
+// While the user drags the thumb the 33 ms timer leaves it alone; the release seeks to where it
+// was let go, not to the picture playing at that moment.
+TEST_F(PositionSliderTest, TheTimerDoesNotFightADraggedThumb) {
+    auto view = make_view();
+    play(*view, record(4));
+    const std::vector<uint32_t> positions = view->FramePositions();
+    view->Slider(798)->SetPosition(0);
+    view->OnCommand(804);  // quarter speed: the playing index stays near the start
+    CBitmapSlider* slider = view->Slider(792);
+    const QPoint to(slider->Pos2Pixel(32), 5);
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->Pos2Pixel(slider->GetPosition()), 5));
+    QTest::mouseMove(slider, to);
+    ASSERT_TRUE(slider->IsDragging());
+    const int dragged = slider->GetPosition();
+    ASSERT_GE(dragged, 30);
+    for (int i = 0; i < 5; ++i) {
+        view->OnTimer(1024);
+        test::settle(2);
+    }
+    EXPECT_EQ(slider->GetPosition(), dragged);
+    const int64_t before = view->Player().get_current_frame_position();
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+    test::settle(2);  // the release is posted
+    EXPECT_EQ(next_shown(*view, before), int64_t(positions[30]));
+}
+
+TEST_F(PositionSliderTest, SeekToPictureIndexIsTheReleaseForOtherCallers) {
+    auto view = make_view();
+    view->SeekToPictureIndex(5);  // nothing loaded: nothing happens
+    EXPECT_FALSE(view->Player().is_open());
+    play(*view, record(4));
+    const std::vector<uint32_t> positions = view->FramePositions();
+    view->OnCommand(805);
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions[0]);
+    }));
+    view->Slider(798)->SetPosition(0);
+    view->SeekToPictureIndex(12);
+    EXPECT_EQ(view->Slider(792)->GetPosition(), 12);
+    EXPECT_EQ(next_shown(*view, positions[0]), int64_t(positions[10]));
+}
+
+TEST_F(PositionSliderTest, ScrollMovesTheChartCursorAndTheElapsedLabel) {
+    auto view = make_view();
+    CBitmapSlider* slider = view->Slider(792);
+    slider->SetRange(0, 620);
+    CLabel* elapsed = view->Label(853);
+    view->Button(815)->setEnabled(false);
+    struct Case {
+        unsigned position;
+        int label_x;  // where the label stands afterwards
+    };
+    // x' = position + 24: followed up to 618, kept at 619 and past 643.
+    const Case cases[] = {{0, 24}, {300, 324}, {594, 618}, {595, 618}, {596, 618},
+                          {600, 618}, {619, 618}, {620, 618}, {100, 124}, {595, 124}, {620, 124}};
+    for (const Case& c : cases) {
+        view->OnMessage(WM_HSCROLL, quintptr(c.position) << 16, reinterpret_cast<qintptr>(slider));
+        EXPECT_DOUBLE_EQ(view->Chart()->CursorPosition(), c.position) << c.position;
+        EXPECT_EQ(view->Chart()->CursorColour(), 0x464646u);
+        EXPECT_EQ(elapsed->geometry(), QRect(c.label_x, 699, 50, 10)) << c.position;
+    }
+    EXPECT_TRUE(view->Button(815)->isEnabled());
+
+    // Another slider's scroll message is not the position slider's.
+    view->Button(815)->setEnabled(false);
+    view->OnMessage(WM_HSCROLL, quintptr(10) << 16, reinterpret_cast<qintptr>(view->Slider(798)));
+    EXPECT_FALSE(view->Button(815)->isEnabled());
+    EXPECT_DOUBLE_EQ(view->Chart()->CursorPosition(), 620);
+
+    // A range of 31 positions: x = 620 / 31 x p.
+    slider->SetRange(0, 31);
+    view->OnMessage(WM_HSCROLL, quintptr(3) << 16, reinterpret_cast<qintptr>(slider));
+    EXPECT_DOUBLE_EQ(view->Chart()->CursorPosition(), 60);
+    EXPECT_EQ(elapsed->x(), 84);
+}
+
+TEST_F(PositionSliderTest, WheelZoomsTheMainVideoWindowAndNeverBelowZero) {
+    auto view = make_view();
+    CVideoWnd* main = view->VideoWindow(0);
+    auto wheel = [&](int delta, QPoint at) {
+        QWheelEvent e(QPointF(at), QPointF(main->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(main, &e);
+    };
+    for (int i = 0; i < 3; ++i) wheel(-120, {100, 100});
+    EXPECT_EQ(main->ZoomAmount(), 0) << "turns towards the user never go below 0";
+    wheel(120, {100, 80});
+    wheel(120, {100, 80});
+    EXPECT_EQ(main->ZoomAmount(), 100);
+    wheel(-120, {10, 10});
+    EXPECT_EQ(main->ZoomAmount(), 50);
+    // Elsewhere the wheel does nothing.
+    const QPoint over_chart = view->Chart()->mapToGlobal(QPoint(10, 10));
+    EXPECT_FALSE(view->OnMouseWheel(over_chart, 120));
+    EXPECT_EQ(main->ZoomAmount(), 50);
+    EXPECT_TRUE(view->OnMouseWheel(main->mapToGlobal(QPoint(5, 5)), -120));
+    EXPECT_TRUE(view->OnMouseWheel(main->mapToGlobal(QPoint(5, 5)), -120));
+    EXPECT_EQ(main->ZoomAmount(), 0);
+}
+
+}  // namespace
+}  // namespace kov
