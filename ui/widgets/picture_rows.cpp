@@ -112,23 +112,32 @@ __attribute__((target("ssse3"))) void MixRowsSsse3(const uint8_t* s0, const uint
     MixRowsScalar(s0 + i, s1 + i, fy, m + i, n - i);
 }
 
-// One pixel a step: its two neighbours' six bytes paired per colour and weighted in one
-// multiply-add. Reads 8 bytes from each pair: the mixed row has spare bytes at its end.
+// Two pixels a step: each one's two neighbours (six bytes) paired per colour and weighted in
+// one multiply-add. Reads 8 bytes from each pair: the mixed row has spare bytes at its end.
 __attribute__((target("ssse3"))) void MixColumnsSsse3(const uint8_t* m, const int* xa,
                                                       const int* xf, uint32_t* d, int dw) {
     const __m128i pairs = _mm_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    const __m128i pairs_high =
+        _mm_setr_epi8(8, -1, 11, -1, 9, -1, 12, -1, 10, -1, 13, -1, -1, -1, -1, -1);
     const __m128i half = _mm_set1_epi32(128);
     const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-    for (int x = 0; x < dw; ++x) {
-        const __m128i px = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + xa[x]));
-        const int fx = xf[x];
-        const __m128i w = _mm_set1_epi32((fx << 16) | (256 - fx));
-        __m128i sum = _mm_madd_epi16(_mm_shuffle_epi8(px, pairs), w);  // b, g, r, 0
-        sum = _mm_srli_epi32(_mm_add_epi32(sum, half), 8);
-        sum = _mm_packs_epi32(sum, sum);
-        sum = _mm_packus_epi16(sum, sum);
-        d[x] = uint32_t(_mm_cvtsi128_si32(_mm_or_si128(sum, alpha)));
+    int x = 0;
+    for (; x + 2 <= dw; x += 2) {
+        const __m128i both = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + xa[x])),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + xa[x + 1])));
+        const int f0 = xf[x], f1 = xf[x + 1];
+        const __m128i w0 = _mm_set1_epi32((f0 << 16) | (256 - f0));
+        const __m128i w1 = _mm_set1_epi32((f1 << 16) | (256 - f1));
+        __m128i s0 = _mm_madd_epi16(_mm_shuffle_epi8(both, pairs), w0);       // b, g, r, 0
+        __m128i s1 = _mm_madd_epi16(_mm_shuffle_epi8(both, pairs_high), w1);  // b, g, r, 0
+        s0 = _mm_srli_epi32(_mm_add_epi32(s0, half), 8);
+        s1 = _mm_srli_epi32(_mm_add_epi32(s1, half), 8);
+        __m128i px = _mm_packs_epi32(s0, s1);
+        px = _mm_packus_epi16(px, px);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_or_si128(px, alpha));
     }
+    MixColumnsScalar(m, xa + x, xf + x, d + x, dw - x);
 }
 #endif
 
