@@ -10,9 +10,9 @@ extern "C" {
 #include <map>
 #include <memory>
 
-#include "engine/audio_play.h"
 #include "engine/file_io.h"
 #include "export/aac_encoder.h"
+#include "export/clip_sound.h"
 #include "export/h264_stream.h"
 #include "export/mp4_writer.h"
 #include "export/output_file.h"
@@ -38,47 +38,6 @@ bool read_picture(FileIO& file, const TripPicture& p, AVPacket* packet) {
     return file.seek(0, p.payload_position()) &&
            file.read(packet->data, p.payload_size) == p.payload_size;
 }
-
-// The sound of the clip: each record's audio chunks placed on the joined clock, gaps filled
-// with silence, overlaps and everything outside the clip dropped.
-class ClipSound {
-public:
-    ClipSound(int64_t start_ms, int64_t end_ms)
-        : start_(start_ms), total_((end_ms - start_ms) * AacEncoder::kSampleRate / 1000) {}
-
-    // Chunk at `ms` on the joined clock with 8000 mu-law bytes.
-    bool add(int64_t ms, const uint8_t* mulaw, AacEncoder& enc, std::vector<AvPacketPtr>* out,
-             std::string* error) {
-        int64_t at = (ms - start_) * AacEncoder::kSampleRate / 1000;
-        int64_t skip = 0;
-        if (at < next_) {
-            skip = next_ - at;
-            at = next_;
-        }
-        if (skip >= kAudioPayloadSize || at >= total_) return true;
-        if (at > next_ && !pad(at - next_, enc, out, error)) return false;
-        const int64_t n = std::min<int64_t>(kAudioPayloadSize - skip, total_ - at);
-        samples_.resize(size_t(n));
-        for (int64_t i = 0; i < n; ++i) samples_[size_t(i)] = mulaw_to_linear(mulaw[skip + i]);
-        next_ += n;
-        return enc.encode(samples_.data(), size_t(n), out, error);
-    }
-    // Silence up to the end of the clip.
-    bool finish(AacEncoder& enc, std::vector<AvPacketPtr>* out, std::string* error) {
-        if (next_ < total_ && !pad(total_ - next_, enc, out, error)) return false;
-        return enc.finish(out, error);
-    }
-
-private:
-    bool pad(int64_t n, AacEncoder& enc, std::vector<AvPacketPtr>* out, std::string* error) {
-        samples_.assign(size_t(n), 0);
-        next_ += n;
-        return enc.encode(samples_.data(), size_t(n), out, error);
-    }
-    int64_t start_, total_;
-    int64_t next_ = 0;
-    std::vector<int16_t> samples_;
-};
 
 }  // namespace
 
@@ -210,7 +169,8 @@ ClipResult export_clip(const ClipRequest& req) {
     }
     if (!mp4.start(&why)) return fail(ClipResult::Failed, req.out + ": " + why);
 
-    ClipSound sound(start_ms, end_ms);
+    std::unique_ptr<ClipSoundEncoder> sound;
+    if (has_audio) sound = std::make_unique<ClipSoundEncoder>(aac, start_ms, end_ms);
     std::vector<AvPacketPtr> audio_packets, video_packets;
     std::vector<AvFramePtr> frames;
     std::vector<uint8_t> mulaw(kAudioPayloadSize);
@@ -236,9 +196,13 @@ ClipResult export_clip(const ClipRequest& req) {
             if (ms + 1000 > start_ms &&
                 f.seek(0, t.audio[audio_index].payload_position) &&
                 f.read(mulaw.data(), kAudioPayloadSize) == kAudioPayloadSize) {
-                if (!sound.add(ms, mulaw.data(), aac, &audio_packets, &why)) return false;
+                sound->add(ms, mulaw.data());
             }
             ++audio_index;
+        }
+        // Whatever the sound thread has encoded by now.
+        if (has_audio) {
+            if (!sound->take(&audio_packets, &why)) return false;
             for (auto& p : audio_packets)
                 if (!mp4.write(p.get(), audio_stream, AacEncoder::kSampleRate, &why)) return false;
             audio_packets.clear();
@@ -308,7 +272,7 @@ ClipResult export_clip(const ClipRequest& req) {
             return fail(ClipResult::Failed, req.out + ": " + why);
     }
     if (has_audio) {
-        if (!write_audio_until(end_ms) || !sound.finish(aac, &audio_packets, &why))
+        if (!write_audio_until(end_ms) || !sound->finish(&audio_packets, &why))
             return fail(ClipResult::Failed, req.out + ": " + why);
         for (auto& p : audio_packets)
             if (!mp4.write(p.get(), audio_stream, AacEncoder::kSampleRate, &why))
