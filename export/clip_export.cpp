@@ -12,6 +12,7 @@ extern "C" {
 
 #include "engine/file_io.h"
 #include "export/aac_encoder.h"
+#include "export/clip_painter_thread.h"
 #include "export/clip_sound.h"
 #include "export/h264_stream.h"
 #include "export/mp4_writer.h"
@@ -217,6 +218,9 @@ ClipResult export_clip(const ClipRequest& req) {
         video_packets.clear();
         return true;
     };
+    std::unique_ptr<ClipPainterThread> painter;
+    if (encode) painter = std::make_unique<ClipPainterThread>(encoder, req.painter);
+    // Decoded pictures to the painter's thread, its packets into the file.
     auto paint_and_encode = [&]() -> bool {
         for (AvFramePtr& f : frames) {
             const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -224,20 +228,10 @@ ClipResult export_clip(const ClipRequest& req) {
             if (it == by_ms.end() || it->second < range.begin) continue;
             const ClipPicture& cp = tl.pictures[it->second];
             by_ms.erase(by_ms.begin(), std::next(it));
-            if (av_frame_make_writable(f.get()) < 0) {
-                why = "out of memory";
-                return false;
-            }
-            const FrameInfo info = frame_info_for(trips[cp.record], cp.picture);
-            uint8_t* planes[3] = {f->data[0], f->data[1], f->data[2]};
-            const int strides[3] = {f->linesize[0], f->linesize[1], f->linesize[2]};
-            req.painter(planes, strides, f->width, f->height, info);
-            f->pts = pts - start_ms;
-            f->pict_type = AV_PICTURE_TYPE_NONE;
-            if (!encoder.encode(f.get(), &video_packets, &why)) return false;
+            painter->push(std::move(f), frame_info_for(trips[cp.record], cp.picture), pts - start_ms);
         }
         frames.clear();
-        return write_video_packets();
+        return painter->take(&video_packets, &why) && write_video_packets();
     };
 
     for (size_t i = range.key_begin; i < range.end; ++i) {
@@ -267,7 +261,7 @@ ClipResult export_clip(const ClipRequest& req) {
     }
     if (encode) {
         decoder.flush(&frames);
-        if (!paint_and_encode() || !encoder.encode(nullptr, &video_packets, &why) ||
+        if (!paint_and_encode() || !painter->finish(&video_packets, &why) ||
             !write_video_packets())
             return fail(ClipResult::Failed, req.out + ": " + why);
     }
