@@ -122,7 +122,9 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPPauseOnThem) {
     size_t next = 0;
     while (next < e->Events().size() && e->Events()[next].first == 0) ++next;
     ASSERT_LT(next, e->Events().size());
-    QTest::keyClick(view.get(), Qt::Key_N);
+    // Typed while the record list has the focus, as after a double click on a row.
+    view->FileList()->setFocus();
+    QTest::keyClick(view->FileList(), Qt::Key_N);
     EXPECT_EQ(view->Player().get_state(), 1) << "paused there";
     const size_t at = e->Events()[next].first;
     // The second of the event is shown (a seek lands on its info chunk).
