@@ -2,4 +2,8 @@
 # without it the page draws its plain view, so a missing library is not an error.
 if(EXISTS "${SRC}/leaflet.js")
   file(COPY "${SRC}/leaflet.js" "${SRC}/leaflet.css" "${SRC}/images" DESTINATION "${DST}")
+  # Its licence travels with it (into the installed tree and the package).
+  if(EXISTS "${SRC}/../LICENSE")
+    file(COPY "${SRC}/../LICENSE" DESTINATION "${DST}")
+  endif()
 endif()

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/ini_reader.h"
+#include "platform/qt/program_paths.h"
 
 namespace kov {
 namespace {
@@ -49,7 +50,11 @@ QString SystemLangName() { return LangNameOf(QLocale::system().language()); }
 QString DefaultLangFile() {
     // Without an application object there is no program folder, hence no language file.
     if (!QCoreApplication::instance()) return QString();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kov_lang.ini"));
+    const QString name = QStringLiteral("kov_lang.ini");
+    // Beside the program first (as the recorder's own copy on a card has it), then the user's
+    // own file, then the one an installed program ships.
+    const QString found = FindIn({ProgramDir(), UserConfigDir(), ProgramDataDir()}, name);
+    return found.isEmpty() ? QDir(ProgramDir()).filePath(name) : found;
 }
 
 void SetLangName(const QString& language_name) {

@@ -77,6 +77,13 @@ inline constexpr LangText PRINT_TITLE{"PRINT_TITLE", "Derozod Edado Zezizir"};
 inline constexpr LangText PRINT_RECORDING_DATE{"PRINT_RECORDING_DATE", "- Recording Date"};
 inline constexpr LangText PRINT_G_SENSOR{"PRINT_G_SENSOR", "- G-Sensor"};
 inline constexpr LangText PRINT_GPS_SPEED{"PRINT_GPS_SPEED", "- GPS Speed"};
+// Setup dialog: the sensitivity edits' checks, and a file the card did not take.
+inline constexpr LangText ENTER_INTEGER{"ENTER_INTEGER", "Please enter an integer."};
+inline constexpr LangText ENTER_INTEGER_RANGE{"ENTER_INTEGER_RANGE",
+                                              "Please enter an integer between %1 and %2."};
+inline constexpr LangText WRITE_FAILED{"WRITE_FAILED", "%1 could not be written: %2"};
+inline constexpr LangText BACKUP_FAILED{"BACKUP_FAILED", "These records were not backed up:"};
+inline constexpr LangText CAPTURE_FAILED{"CAPTURE_FAILED", "The picture could not be saved."};
 inline constexpr LangText EXPORT_GPX{"EXPORT_GPX", "Export route (GPX)..."};
 inline constexpr LangText EXPORT_CSV{"EXPORT_CSV", "Export data (CSV)..."};
 inline constexpr LangText EXPORT_MP4{"EXPORT_MP4", "Export video clip (MP4)..."};
@@ -95,8 +102,11 @@ inline constexpr LangText kAll[] = {
     IMAGE_QUALITY, FRAME_RATE, SENSITIVITY, EVENT_ALARM, BUTTON_SOUND, AUDIO, AV_OUT,
     TIMESET_BTN, FORMAT_BTN, FACTORY_BTN, APPLY, ON, OFF, BACKUP_FILE, VERY_LOW, LOW, NORMAL,
     HIGH, VERY_HIGH, TIMESET_OK, FORMAT_CONFIRM, FORMAT_OK, FACTORY_CONFIRM, PRINT_TITLE,
-    PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED, EXPORT_GPX, EXPORT_CSV, EXPORT_MP4,
-    EXPORT_OVERLAY, EXPORTING, EXPORT_FAILED, EXPORT_NO_GPS};
+    PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED,
+    ENTER_INTEGER, ENTER_INTEGER_RANGE, WRITE_FAILED,
+    BACKUP_FAILED, CAPTURE_FAILED,
+    EXPORT_GPX, EXPORT_CSV, EXPORT_MP4, EXPORT_OVERLAY, EXPORTING, EXPORT_FAILED, EXPORT_NO_GPS,
+};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.
@@ -122,7 +132,9 @@ QString LangFile();
 QString LangNameOf(QLocale::Language language);
 // The section name of the system's language.
 QString SystemLangName();
-// The language file beside the program: "<program folder>/kov_lang.ini".
+// The language file: "kov_lang.ini" beside the program, else in the user's config folder
+// (~/.config/kov-manager), else in the installed share folder; the path beside the program
+// when there is none.
 QString DefaultLangFile();
 
 // A reader bound to one initialisation file; one is made for each lookup.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/widgets/map_tile_scheme.h"
+
 #include <memory>
 
 namespace {
@@ -15,6 +17,7 @@ public:
         // The main view hosts a browser view, which shares OpenGL contexts; this has to be said
         // before the application object exists.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        kov::RegisterMapTileScheme();
         app_ = std::make_unique<kov::C_mirn_eye_player_exe_app>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }

@@ -13,9 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fixtures.h"
+#include "tests/widgets/map_page_util.h"
 
 namespace kov {
 namespace {
+
+using test::eval;
+using test::load;
 
 const char* const kRecordingPage = R"(<!DOCTYPE html><html><body><script>
 window.calls = [];
@@ -33,29 +37,6 @@ void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
-}
-
-// Runs a script in the page and waits for its result.
-QVariant eval(GoogleMap& map, const QString& script) {
-    QVariant result;
-    bool done = false;
-    QEventLoop loop;
-    map.page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    if (!done) loop.exec();
-    EXPECT_TRUE(done) << "no answer to " << script.toStdString();
-    return result;
-}
-
-bool load(GoogleMap& map, const QUrl& url) {
-    QSignalSpy finished(&map, &QWebEngineView::loadFinished);
-    map.OnInitialUpdate(url);
-    if (!finished.wait(60000)) return false;
-    return finished.takeFirst().at(0).toBool() && map.IsPageLoaded();
 }
 
 TEST(MapScript, NumbersOnlyInTheCLocale) {
@@ -126,22 +107,6 @@ TEST_F(MapPageTest, APageWithoutAnimateIsLeftAlone) {
     EXPECT_EQ(eval(map, "typeof window.animate").toString(), "undefined");
 }
 
-// The source tree, from this file's place in it (tests/widgets/).
-QString source_root() {
-    QDir d = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    d.cdUp();
-    d.cdUp();
-    return d.absolutePath();
-}
-
-void copy_tree(const QString& from, const QString& to) {
-    ASSERT_TRUE(QDir().mkpath(to));
-    for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (fi.isDir()) copy_tree(fi.filePath(), to + "/" + fi.fileName());
-        else ASSERT_TRUE(QFile::copy(fi.filePath(), to + "/" + fi.fileName())) << fi.filePath().toStdString();
-    }
-}
-
 // Our page lays out as it does beside the programs: map.html, map/, map/leaflet/.
 void check_our_page(const QString& page, const QString& renderer) {
     GoogleMap map;
@@ -168,15 +133,11 @@ void check_our_page(const QString& page, const QString& renderer) {
 }
 
 TEST_F(MapPageTest, OurPageWithoutItsLibraryDrawsAPlainView) {
-    const QString res = source_root() + "/resources";
-    ASSERT_TRUE(QFile::copy(res + "/map.html", file("map.html")));
-    copy_tree(res + "/map", file("map"));
-    QDir(file("map/leaflet")).removeRecursively();
-    check_our_page(file("map.html"), "plain");
+    check_our_page(test::plain_page_in(QString::fromStdString(dir_.path())), "plain");
 }
 
 TEST_F(MapPageTest, OurPageWithItsLibraryBesideThePrograms) {
-    if (!QFile::exists(source_root() + "/node_modules/leaflet/dist/leaflet.js"))
+    if (!QFile::exists(test::source_root() + "/node_modules/leaflet/dist/leaflet.js"))
         GTEST_SKIP() << "map library not installed (scripts/install-map-lib.sh)";
     const QString bin = QStringLiteral(KOV_BIN_DIR);
     ASSERT_TRUE(QFile::exists(bin + "/map/leaflet/leaflet.js"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/widgets/map_tile_scheme.h"
+
 #include <memory>
 
 namespace {
@@ -13,6 +15,7 @@ public:
         // The browser view shares OpenGL contexts; this has to be said before the application
         // object exists.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        kov::RegisterMapTileScheme();
         app_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }

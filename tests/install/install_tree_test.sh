@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The installed tree and the Debian package of a finished build:
+#   install_tree_test.sh BUILD_DIR CMAKE CPACK
+# Installs into a temporary prefix, checks the files, the desktop entry and the icons, starts
+# both programs from there (offscreen), then builds the package and reads its file list.
+set -euo pipefail
+build=$(cd "$1" && pwd) cmake=$2 cpack=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+# Nothing of the caller's own set-up may stand in for what the prefix holds.
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset KOV_MAP_URL KOV_MAP_TILES
+
+prefix=$tmp/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+echo "== files"
+share=$prefix/share
+for f in bin/kov-manager bin/kovtool; do
+  [ -x "$prefix/$f" ] || fail "$f not installed as a program"
+done
+for f in share/kov-manager/map.html share/kov-manager/map/map.js share/kov-manager/map/map.css \
+         share/kov-manager/kov_lang.ini share/applications/kov-manager.desktop \
+         share/icons/hicolor/scalable/apps/kov-manager.svg; do
+  [ -s "$prefix/$f" ] || fail "$f missing or empty"
+done
+# Each PNG is of the size its folder names (width and height from the PNG header).
+sizes=0
+for png in "$share"/icons/hicolor/*x*/apps/kov-manager.png; do
+  [ -f "$png" ] || continue
+  dir=$(basename "$(dirname "$(dirname "$png")")")
+  read -r w h < <(od -An -tu1 -j16 -N8 "$png" |
+                  awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+  [ "${w}x${h}" = "$dir" ] || fail "$png is ${w}x${h}"
+  sizes=$((sizes + 1))
+done
+[ "$sizes" -ge 4 ] || fail "only $sizes PNG icon sizes installed"
+grep -q '<svg' "$share/icons/hicolor/scalable/apps/kov-manager.svg" || fail "the SVG icon is no SVG"
+
+echo "== desktop entry"
+desktop=$share/applications/kov-manager.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon is not installed"
+exe=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$prefix/bin/$exe" ] || fail "Exec=$exe is not installed"
+
+echo "== kovtool from the prefix"
+"$prefix/bin/kovtool" --help | grep -q '^commands:' || fail "kovtool --help"
+rec=$tmp/records
+mkdir -p "$rec"
+"$prefix/bin/kovtool" synth "$rec" --length 2 --fps 5 --no-audio >/dev/null || fail "kovtool synth"
+kind() { "$prefix/bin/kovtool" list "$rec" | sed -n 's/.*"kind": "\([^"]*\)".*/\1/p'; }
+# The language file of the share folder: the Korean section's text.
+korean=$(awk '/^\[Korean\]/{s=1;next} /^\[/{s=0} s && /^CONTINUOUS=/{sub(/^CONTINUOUS=/,"");print}' \
+         "$share/kov-manager/kov_lang.ini")
+[ -n "$korean" ] || fail "no Korean CONTINUOUS text in the sample language file"
+[ "$(LC_ALL= LANG=ko_KR.UTF-8 kind)" = "$korean" ] || fail "language file of the share folder not read"
+# The user's own file wins over the installed one.
+mkdir -p "$XDG_CONFIG_HOME/kov-manager"
+printf '[Korean]\nCONTINUOUS=from-config\n' >"$XDG_CONFIG_HOME/kov-manager/kov_lang.ini"
+[ "$(LC_ALL= LANG=ko_KR.UTF-8 kind)" = "from-config" ] || fail "language file of the config folder not read"
+rm -rf "$XDG_CONFIG_HOME/kov-manager"
+
+echo "== kov-manager from the prefix"
+"$prefix/bin/kov-manager" --version | grep -q '^kov-manager [0-9]' || fail "kov-manager --version"
+"$prefix/bin/kov-manager" --quit-after 1.5 "$rec" >"$tmp/out" 2>"$tmp/err" ||
+  { cat "$tmp/err" >&2; fail "kov-manager did not start and end cleanly"; }
+if grep -q 'map page not found' "$tmp/err"; then cat "$tmp/err" >&2; fail "map page not found"; fi
+# The same program alone (nothing beside it, no share folder) says so: the check above can fail.
+mkdir -p "$tmp/alone/bin" && cp "$prefix/bin/kov-manager" "$tmp/alone/bin/"
+"$tmp/alone/bin/kov-manager" --quit-after 0.5 >/dev/null 2>"$tmp/err_alone" || true
+grep -q 'map page not found' "$tmp/err_alone" || fail "a program without its files did not say so"
+
+echo "== Debian package"
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log" >&2; fail "cpack -G DEB"; }
+deb=$(ls "$tmp"/pkg/*.deb)
+dpkg-deb -c "$deb" | awk '{print $NF}' >"$tmp/contents"
+for f in ./usr/bin/kov-manager ./usr/bin/kovtool ./usr/share/applications/kov-manager.desktop \
+         ./usr/share/kov-manager/map.html ./usr/share/kov-manager/map/map.js \
+         ./usr/share/kov-manager/kov_lang.ini ./usr/share/icons/hicolor/scalable/apps/kov-manager.svg \
+         ./usr/share/icons/hicolor/48x48/apps/kov-manager.png; do
+  grep -qxF "$f" "$tmp/contents" || fail "package lacks $f"
+done
+if grep -q '^\./usr/local/' "$tmp/contents"; then fail "package installs into /usr/local"; fi
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for d in libqt6webenginewidgets6 libqt6widgets6 libavcodec libsdl2 libqt6sql6-sqlite; do
+  grep -q "$d" <<<"$depends" || fail "package does not depend on $d"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = kov-manager ] || fail "package name"
+echo "ok"
