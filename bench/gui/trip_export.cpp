@@ -122,6 +122,24 @@ int main(int argc, char** argv) {
         return kov::export_clip(r).status == kov::ClipResult::Done;
     });
 
+    // The same without sound: what copying the pictures costs.
+    const std::string silent = (dir / "silent.doz").string();
+    kov::SynthOptions quiet = o;
+    quiet.audio = false;
+    if (!fs::exists(silent) && !kov::synthesize_record(silent, quiet, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const double t_copy_silent = best_of_three([&] {
+        return fs::copy_file(silent, copy, fs::copy_options::overwrite_existing);
+    });
+    const double t_clip_silent = best_of_three([&] {
+        kov::ClipRequest r;
+        r.files = {silent};
+        r.out = mp4;
+        return kov::export_clip(r).status == kov::ClipResult::Done;
+    });
+
     const double t_walk = best_of_three([&] {
         kov::FileIO f;
         return f.open(record) && kov::index_record(f).complete;
@@ -182,6 +200,7 @@ int main(int argc, char** argv) {
     std::printf("record: %d s, %.1f MB\n", seconds, double(fs::file_size(record)) / 1e6);
     std::printf("copy_file_s: %.4f\nclip_copy_s: %.4f\n", t_copy, t_clip);
     std::printf("clip_copy_vs_copy_file: %.2f\n", t_clip / t_copy);
+    std::printf("clip_copy_without_sound_vs_copy_file: %.2f\n", t_clip_silent / t_copy_silent);
     std::printf("walk_s: %.4f\ngpx_s: %.4f\ncsv_s: %.4f\n", t_walk, t_gpx, t_csv);
     std::printf("gpx_vs_walk: %.2f\ncsv_vs_walk: %.2f\n", t_gpx / t_walk, t_csv / t_walk);
     std::printf("transcode_fps: %.1f\noverlay_fps: %.1f\n", pictures / t_ref, pictures / t_overlay);
