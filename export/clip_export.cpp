@@ -157,7 +157,12 @@ ClipResult export_clip(const ClipRequest& req) {
             return fail(ClipResult::Failed, why);
         video_stream = mp4.add_encoded(encoder.context(), &why);
     } else {
-        video_stream = mp4.add_copied_h264(width, height, frame_rate, parameter_sets, &why);
+        // The muxer would rewrite every access unit itself, scanning it a byte at a time.
+        const std::vector<uint8_t> avcc = avcc_from_parameter_sets(parameter_sets);
+        if (avcc.empty())
+            return fail(ClipResult::BadInput,
+                        first_trip.path + ": its first key frame has no usable parameter sets");
+        video_stream = mp4.add_copied_h264(width, height, frame_rate, avcc, &why);
     }
     if (video_stream < 0) return fail(ClipResult::Failed, why);
 
@@ -234,6 +239,7 @@ ClipResult export_clip(const ClipRequest& req) {
         return painter->take(&video_packets, &why) && write_video_packets();
     };
 
+    std::vector<uint8_t> sample;
     for (size_t i = range.key_begin; i < range.end; ++i) {
         if (stopped(req.stop)) return fail(ClipResult::Stopped, "stopped");
         const ClipPicture& cp = tl.pictures[i];
@@ -248,6 +254,12 @@ ClipResult export_clip(const ClipRequest& req) {
             if (!ok) return fail(ClipResult::Failed, trips[cp.record].path + ": decoding failed");
             if (!paint_and_encode()) return fail(ClipResult::Failed, req.out + ": " + why);
         } else if (i >= out_begin) {
+            sample.clear();
+            annexb_to_length_prefixed(packet->data, size_t(packet->size), &sample);
+            av_packet_unref(packet.get());
+            if (av_new_packet(packet.get(), int(sample.size())) < 0)
+                return fail(ClipResult::Failed, "out of memory");
+            std::memcpy(packet->data, sample.data(), sample.size());
             packet->pts = packet->dts = cp.ms - start_ms;
             packet->duration = cp.duration;
             if (p.key) packet->flags |= AV_PKT_FLAG_KEY;
