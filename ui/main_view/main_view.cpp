@@ -75,6 +75,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pMap->hide();
     m_pMap->setGeometry(679, 252, m_nMapWidth, m_nMapHeight);
     m_pMap->OnInitialUpdate();
+    connect(m_pMap, &GoogleMap::seekRequested, this, &C_mirn_eye_player_exe_view::SeekToPictureIndex);
 
     m_pChart = new CMirnChart(this);
     SetDlgCtrlID(m_pChart, idc::kChart);

@@ -158,6 +158,8 @@ private:
     void StepIntoPreviousRecord();
     // The G-sensor loading of a freshly opened record (main_view_gsensor.cpp).
     void RunGSensorLoading();
+    // The map's route of the loaded record or play list (main_view_map.cpp).
+    void UpdateMapRoute();
     // The six playback buttons and CAPTURE, PRINT, BACKUP after a playback command.
     void SetPlaybackButtons(bool pause_enabled);
 
@@ -213,6 +215,9 @@ private:
     // Set while a record is being loaded: its modal G-sensor dialog lets timers and posted
     // reports through, which must not touch the player or start another load meanwhile.
     bool m_bLoading = false;
+
+    // The first picture of every second of the loaded record (for the map and the 10 s keys).
+    std::vector<uint32_t> m_secondStarts;
 
     // Qt's ids of the two window timers (0 when not running).
     int m_frameTimer = 0;
