@@ -174,7 +174,11 @@ TEST_F(KeysTest, FullScreenVideoAndTheListOfKeys) {
     ASSERT_TRUE(view->IsVideoFullScreen());
     EXPECT_NE(video->window(), view->window());
     EXPECT_TRUE(video->window()->isFullScreen());
-    EXPECT_EQ(video->size(), video->window()->size());
+    // As large as the screen allows, in the picture's shape (640 x 480).
+    const QSize screen = video->window()->size();
+    EXPECT_TRUE(video->width() == screen.width() || video->height() == screen.height())
+        << video->width() << "x" << video->height() << " on " << screen.width() << "x" << screen.height();
+    EXPECT_NEAR(video->width() * 3.0, video->height() * 4.0, 4.0);
     // Keys keep working there; Esc leaves.
     QTest::keyClick(video->window(), Qt::Key_Space);
     EXPECT_EQ(view->Player().get_state(), 1);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,8 +58,14 @@ protected:
         if (!m_view->OnKey(e->key(), e->modifiers())) QWidget::keyPressEvent(e);
     }
     void resizeEvent(QResizeEvent*) override {
-        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            child->setGeometry(rect());
+        // As large as the screen allows with the picture's own shape, centred.
+        for (CVideoWnd* video : findChildren<CVideoWnd*>(Qt::FindDirectChildrenOnly)) {
+            QSize size(video->PictureWidth(), video->PictureHeight());
+            if (size.isEmpty()) size = this->size();
+            size.scale(this->size(), Qt::KeepAspectRatio);
+            video->setGeometry(QRect(QPoint((width() - size.width()) / 2,
+                                            (height() - size.height()) / 2), size));
+        }
     }
     void closeEvent(QCloseEvent*) override {
         // Closed by the desktop: the picture goes back into the window.
@@ -253,7 +260,9 @@ void C_mirn_eye_player_exe_view::SetVideoFullScreen(bool on) {
         auto* host = new FullScreenHost(this);
         m_pFullScreenHost = host;
         main->setParent(host);
-        main->setGeometry(host->rect());
+        // The screen's size first: without a window manager, full screen alone leaves the
+        // window as small as it was made.
+        if (QScreen* screen = window()->screen()) host->setGeometry(screen->geometry());
         main->show();
         host->showFullScreen();
         host->activateWindow();
