@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QIcon>
 #include <QTimer>
 
@@ -10,7 +11,9 @@
 
 #include "app/main_frame.h"
 #include "app/main_view_factory.h"
+#include "features/device/device_drive.h"
 #include "text/text_table.h"
+#include "ui/main_view/main_view.h"
 #include "ui/widgets/google_map.h"
 
 namespace kov {
@@ -59,12 +62,29 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         QStringLiteral("Map tiles for the map page: an MBTiles file (offline), or a tile address "
                        "template such as https://host/{z}/{x}/{y}.png (default: KOV_MAP_TILES)."),
         QStringLiteral("FILE|TEMPLATE"));
-    const QCommandLineOption quit_after(
-        QStringLiteral("quit-after"),
-        QStringLiteral("Close the window after MS milliseconds (to check that the program starts)."),
-        QStringLiteral("MS"));
+    const QCommandLineOption card(
+        QStringLiteral("card"),
+        QStringLiteral("The recorder's card folder (default: KOV_CARD, else the volume labelled KOV)."),
+        QStringLiteral("DIR"));
     parser.addOption(map_url);
     parser.addOption(map_tiles);
+    parser.addOption(card);
+    // For scripts and benchmarks: play one record at start, at a speed, and end after a while.
+    const QCommandLineOption play(
+        QStringLiteral("play"),
+        QStringLiteral("Load and play FILE at start, as a double click on its row does (its folder "
+                       "is listed when no FOLDER is given)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption speed(
+        QStringLiteral("speed"),
+        QStringLiteral("Speed for --play: 4, 2, 1, -2 or -4 (fourfold to quarter; default 1)."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption quit_after(
+        QStringLiteral("quit-after"),
+        QStringLiteral("End the program SECONDS after start-up (after --play has started)."),
+        QStringLiteral("SECONDS"));
+    parser.addOption(play);
+    parser.addOption(speed);
     parser.addOption(quit_after);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "kov-manager: %s\n", qPrintable(parser.errorText()));
@@ -98,20 +118,47 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         m_recordFolder = QDir::cleanPath(info.absoluteFilePath());
     }
 
-    int quit_ms = -1;
+    int speed_mark = 20;
+    if (parser.isSet(speed)) {
+        static const std::pair<QString, int> kMarks[] = {
+            {QStringLiteral("-4"), 0}, {QStringLiteral("-2"), 10}, {QStringLiteral("1"), 20},
+            {QStringLiteral("2"), 30}, {QStringLiteral("4"), 40}};
+        speed_mark = -1;
+        for (const auto& [code, mark] : kMarks)
+            if (parser.value(speed) == code) speed_mark = mark;
+        if (speed_mark < 0) {
+            std::fprintf(stderr, "kov-manager: --speed: one of 4, 2, 1, -2, -4 (got %s)\n",
+                         qPrintable(parser.value(speed)));
+            m_exitCode = 2;
+            return false;
+        }
+    }
+    double quit_seconds = -1;
     if (parser.isSet(quit_after)) {
         bool ok = false;
-        quit_ms = parser.value(quit_after).toInt(&ok);
-        if (!ok || quit_ms < 0) {
-            std::fprintf(stderr, "kov-manager: --quit-after: not a number of milliseconds: %s\n",
+        quit_seconds = parser.value(quit_after).toDouble(&ok);
+        if (!ok || quit_seconds < 0 || quit_seconds > 86400) {
+            std::fprintf(stderr, "kov-manager: --quit-after: seconds from 0 to 86400 (got %s)\n",
                          qPrintable(parser.value(quit_after)));
             m_exitCode = 2;
             return false;
         }
     }
+    QString play_file;
+    if (parser.isSet(play)) {
+        const QFileInfo info(parser.value(play));
+        if (!info.isFile()) {
+            std::fprintf(stderr, "kov-manager: %s: not a record file\n", qPrintable(parser.value(play)));
+            m_exitCode = 1;
+            return false;
+        }
+        play_file = info.absoluteFilePath();
+        if (m_recordFolder.isEmpty()) m_recordFolder = info.absolutePath();
+    }
 
     if (parser.isSet(map_url)) SetMapPageUrl(parser.value(map_url));
     if (parser.isSet(map_tiles)) SetMapTilesUrl(parser.value(map_tiles));
+    if (parser.isSet(card)) SetCardFolder(parser.value(card));
 
     // The text table's section and file, before the first text is asked for.
     SetLangName(SystemLangName());
@@ -120,7 +167,18 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetView(CreateMainView(m_frame.get()));
     m_frame->show();
-    if (quit_ms >= 0) QTimer::singleShot(quit_ms, this, [this] { m_frame->close(); quit(); });
+
+    // Guarded: the frame (and its view) may be replaced before the event loop gets here.
+    QPointer<C_mirn_eye_player_exe_view> view =
+        qobject_cast<C_mirn_eye_player_exe_view*>(m_frame->View());
+    QTimer::singleShot(0, this, [view, play_file, speed_mark, quit_seconds] {
+        if (view && !play_file.isEmpty()) {
+            view->SetSpeedMark(speed_mark);
+            view->PlayRecord(play_file);
+        }
+        if (quit_seconds >= 0)
+            QTimer::singleShot(static_cast<int>(quit_seconds * 1000), qApp, &QCoreApplication::quit);
+    });
     return true;
 }
 

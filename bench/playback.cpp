@@ -1,9 +1,11 @@
 // Playback benchmarks, each against a reference measured in the same run:
 //   - unpaced playback (state 0) against a decode-only loop over the same samples, one thread
 //     each: the pipeline's overhead (1.0 = none);
-//   - pacing at normal speed on the timer clock and on the (virtual) audio clock: mean and 99th
+//   - pacing at normal speed on the timer clock and with sound (the virtual device, and SDL's
+//     output, on its "dummy" driver unless SDL_AUDIODRIVER says otherwise): mean and 99th
 //     percentile of the interval between presented pictures over the frame duration, and the
-//     99th percentile of |picture timestamp - clock| with audio;
+//     99th percentile of |picture timestamp - clock| (the playback clock, and the sound clock);
+//   - half and quarter speed on the timer clock: mean interval over the nominal one;
 //   - peak resident memory while playing a 1280 x 1024 record.
 #include <algorithm>
 #include <atomic>
@@ -39,6 +41,7 @@ struct Shot {
     double wall_ms;
     int64_t timestamp;
     int64_t clock;
+    int64_t sound;  // -1: no sound playing
 };
 
 struct Recorder {
@@ -52,8 +55,10 @@ struct Recorder {
         auto* r = static_cast<Recorder*>(ctx);
         const double wall = duration<double, std::milli>(steady::now() - r->t0).count();
         const int64_t clock = r->player->clock().load();
+        int64_t sound = -1;
+        if (!r->player->read_sound_clock(&sound)) sound = -1;
         std::lock_guard<std::mutex> g(r->m);
-        r->shots.push_back({wall, f.timestamp, clock});
+        r->shots.push_back({wall, f.timestamp, clock, sound});
         if (r->shots.size() == r->target) r->cv.notify_all();  // wake the waiter once
     }
     bool wait_count(size_t n, seconds limit) {
@@ -150,30 +155,34 @@ double percentile(std::vector<double> v, double q) {
 }
 
 struct Pacing {
-    double mean_interval = 0, p99_interval = 0, p99_av = 0;
+    double mean_interval = 0, p99_interval = 0, p99_av = 0, p99_sound = 0;
+    double with_sound = 0;  // share of pictures presented while sound played
 };
 
-// Plays at normal speed for `ms` and measures the presented pictures (the first second, where
-// the clock settles, is left out).
-Pacing play_paced(const std::string& path, int ms) {
+// Plays at `speed` for `ms` and measures the presented pictures (the first second, where the
+// clock settles, is left out).
+Pacing play_paced(const std::string& path, int ms, int32_t speed = 1) {
     kov::CClientSite player;
     Recorder rec;
     open_and_play(player, rec, path);
-    player.set_speed(1);
+    player.set_speed(speed);
     std::this_thread::sleep_for(milliseconds(ms));
     player.close(true);
     const auto shots = rec.get();
-    std::vector<double> intervals, av;
+    std::vector<double> intervals, av, sound;
     for (size_t i = 1; i < shots.size(); ++i) {
         if (shots[i].wall_ms < 1000) continue;
         intervals.push_back(shots[i].wall_ms - shots[i - 1].wall_ms);
         av.push_back(double(std::llabs(shots[i].timestamp - shots[i].clock)));
+        if (shots[i].sound >= 0) sound.push_back(double(std::llabs(shots[i].timestamp - shots[i].sound)));
     }
     Pacing r;
     for (double d : intervals) r.mean_interval += d;
     if (!intervals.empty()) r.mean_interval /= double(intervals.size());
     r.p99_interval = percentile(intervals, 0.99);
     r.p99_av = percentile(av, 0.99);
+    r.p99_sound = percentile(sound, 0.99);
+    r.with_sound = av.empty() ? 0 : double(sound.size()) / double(av.size());
     return r;
 }
 
@@ -194,6 +203,7 @@ void reset_peak_rss() {
 }  // namespace
 
 int main() {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     char tmpl[] = "/tmp/bench_playback_XXXXXX";
     const char* dir = mkdtemp(tmpl);
     if (!dir) return 1;
@@ -239,9 +249,16 @@ int main() {
     mute.seconds = 8;
     mute.audio = false;
     const Pacing timer = play_paced(synth(dir, "mute.doz", mute), 6000);
+    const std::string mute_path = dir + std::string("/mute.doz");
+    const Pacing half = play_paced(mute_path, 6000, -2);
+    const Pacing quarter = play_paced(mute_path, 6000, -4);
     kov::SynthOptions sound = plain;
     sound.seconds = 8;
-    const Pacing audio = play_paced(synth(dir, "sound.doz", sound), 6000);
+    const std::string sound_path = synth(dir, "sound.doz", sound);
+    const Pacing audio = play_paced(sound_path, 6000);
+    kov::use_virtual_sound_device(false);
+    const Pacing sdl = play_paced(sound_path, 6000);
+    kov::use_virtual_sound_device(true);
     const double frame_ms = 1000.0 / plain.fps;
 
     std::printf("decode_only_fps: %.1f\n", 1.0 / t_decode);
@@ -254,6 +271,15 @@ int main() {
     std::printf("audio_clock_p99_interval_over_frame: %.3f\n", audio.p99_interval / frame_ms);
     std::printf("audio_clock_p99_abs_timestamp_minus_clock_ms: %.0f\n", audio.p99_av);
     std::printf("audio_clock_p99_abs_timestamp_minus_clock_over_frame: %.2f\n", audio.p99_av / frame_ms);
+    std::printf("audio_clock_p99_abs_timestamp_minus_sound_clock_ms: %.0f\n", audio.p99_sound);
+    std::printf("audio_clock_share_with_sound_playing: %.2f\n", audio.with_sound);
+    std::printf("sdl_audio_mean_interval_over_frame: %.3f\n", sdl.mean_interval / frame_ms);
+    std::printf("sdl_audio_p99_interval_over_frame: %.3f\n", sdl.p99_interval / frame_ms);
+    std::printf("sdl_audio_p99_abs_timestamp_minus_clock_ms: %.0f\n", sdl.p99_av);
+    std::printf("sdl_audio_p99_abs_timestamp_minus_sound_clock_ms: %.0f\n", sdl.p99_sound);
+    std::printf("sdl_audio_share_with_sound_playing: %.2f\n", sdl.with_sound);
+    std::printf("half_speed_mean_interval_over_nominal: %.3f\n", half.mean_interval / (2 * frame_ms));
+    std::printf("quarter_speed_mean_interval_over_nominal: %.3f\n", quarter.mean_interval / (4 * frame_ms));
     std::printf("peak_rss_1280x1024_mib: %.1f\n", double(rss_peak) / 1024.0);
     std::printf("peak_rss_growth_1280x1024_mib: %.1f\n", double(rss_peak - rss_before) / 1024.0);
     std::printf("peak_rss_growth_over_record_size: %.2f\n", double(rss_peak - rss_before) / big_size_kib);

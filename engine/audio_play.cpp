@@ -45,6 +45,7 @@ bool CAudioPlay::open_device(SoundDevice device) {
     last_play_cursor_ = 0;
     write_cursor_ = 0;
     buffer_ = std::move(buffer);
+    reset_timeline_locked();
     write_at_cursor_locked(nullptr, kRefillThreshold);
     state_.store(kCreated);
     buffer_->set_volume(saved_volume_.load());
@@ -81,6 +82,7 @@ void CAudioPlay::stop_locked() {
         buffer_->write_silence(0, buffer_->size());
     }
     write_cursor_ = 0;
+    reset_timeline_locked();
     underrun_.store(false);
     state_.store(kCreated);
 }
@@ -99,6 +101,7 @@ void CAudioPlay::release() {
     std::lock_guard<std::mutex> core(core_lock_);
     clear_queue();
     buffer_.reset();
+    reset_timeline_locked();
     write_cursor_ = 0;
     last_play_cursor_ = 0;
     audible_.store(true);
@@ -113,6 +116,7 @@ void CAudioPlay::mute() {
     saved_volume_.store(volume);
     buffer_->set_volume(SoundBuffer::kMinVolume);
     audible_.store(false);
+    if (sound_clock_) sound_clock_->hold();
 }
 
 void CAudioPlay::prime_and_unmute() {
@@ -121,6 +125,7 @@ void CAudioPlay::prime_and_unmute() {
     buffer_->set_play_position(0);
     last_play_cursor_ = 0;
     write_cursor_ = 0;
+    reset_timeline_locked();
     write_at_cursor_locked(nullptr, kRefillThreshold);
     audible_.store(true);
     buffer_->set_volume(saved_volume_.load());
@@ -167,9 +172,57 @@ bool CAudioPlay::queue_piece(uint32_t bytes, int32_t volume, const uint8_t* data
     return true;
 }
 
-void CAudioPlay::write_at_cursor_locked(const void* data, uint32_t bytes) {
+void CAudioPlay::write_at_cursor_locked(const void* data, uint32_t bytes, int64_t timestamp) {
     buffer_->write(write_cursor_, data, bytes);
     write_cursor_ = static_cast<uint32_t>((uint64_t{write_cursor_} + bytes) % kBufferSize);
+    if (!data) timestamp = -1;
+    const uint64_t begin = written_total_;
+    written_total_ += bytes;
+    if (!spans_.empty()) {
+        Span& last = spans_.back();
+        const bool both_silent = last.timestamp < 0 && timestamp < 0;
+        const bool continues = last.timestamp >= 0 && timestamp >= 0 &&
+                               last.timestamp + int64_t(last.end - last.begin) * 1000 /
+                                                    kBytesPerSecond == timestamp;
+        if (both_silent || continues) {
+            last.end = written_total_;
+            return;
+        }
+    }
+    spans_.push_back({begin, written_total_, timestamp});
+}
+
+void CAudioPlay::reset_timeline_locked() {
+    spans_.clear();
+    written_total_ = 0;
+    if (sound_clock_) sound_clock_->reset();
+}
+
+void CAudioPlay::report_sound_clock_locked() {
+    if (!sound_clock_) return;
+    uint32_t play = 0;
+    SoundClock::time_point at;
+    if (!audible_.load() || state_.load() != kPlaying || !buffer_->is_playing() ||
+        !buffer_->get_played_position(&play, &at)) {
+        sound_clock_->hold();
+        return;
+    }
+    const uint32_t lead = (write_cursor_ + kBufferSize - play) % kBufferSize;
+    if (lead > written_total_) {
+        sound_clock_->hold();
+        return;
+    }
+    const uint64_t played = written_total_ - lead;
+    while (!spans_.empty() && spans_.front().end <= played) spans_.pop_front();
+    if (spans_.empty() || spans_.front().begin > played || spans_.front().timestamp < 0) {
+        sound_clock_->hold();  // silence plays: nothing to hold the pictures to
+        return;
+    }
+    const Span& s = spans_.front();
+    const int64_t bytes_per_ms = kBytesPerSecond / 1000;
+    const int64_t now_ts = s.timestamp + int64_t(played - s.begin) / bytes_per_ms;
+    const int64_t until = s.timestamp + int64_t(s.end - s.begin) / bytes_per_ms;
+    sound_clock_->report(now_ts, at, until);
 }
 
 void CAudioPlay::update_clock(int64_t timestamp) {
@@ -202,14 +255,18 @@ void CAudioPlay::feed_once() {
         while (budget > 0 && !queue_.empty()) {
             Item& item = queue_.front();
             const uint32_t n = static_cast<uint32_t>(std::min<size_t>(budget, item.remaining()));
-            write_at_cursor_locked(reinterpret_cast<const uint8_t*>(item.pcm.data()) + item.read, n);
+            const int64_t ts = item.timestamp + int64_t(item.read) * 1000 / kBytesPerSecond;
+            write_at_cursor_locked(reinterpret_cast<const uint8_t*>(item.pcm.data()) + item.read,
+                                   n, ts);
             item.read += n;
             budget -= n;
             written += n;
             if (item.remaining() == 0) {
-                const int64_t timestamp = item.timestamp;
+                // The timestamp at the write cursor is the item's end, not its start.
+                const int64_t end = item.timestamp + int64_t(item.pcm.size() * 2) * 1000 /
+                                                         kBytesPerSecond;
                 queue_.pop_front();
-                update_clock(timestamp);
+                update_clock(end);
             }
         }
         empty = queue_.empty();
@@ -224,6 +281,7 @@ void CAudioPlay::feed_once() {
             underrun_.store(true);
         }
     }
+    report_sound_clock_locked();
 }
 
 uint32_t CAudioPlay::write_cursor() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine_types.h"
+#include "engine/sound_clock.h"
 #include "platform/periodic_timer.h"
 #include "platform/sound_buffer.h"
 
@@ -65,6 +66,11 @@ public:
     // Taken by the media source around changes of live and mute.
     std::recursive_mutex& live_lock() { return live_lock_; }
 
+    // Reported at every feed with the timestamp of the sound at the device's played position;
+    // held while nothing audible plays. The clock must outlive this output (the media source
+    // owns both). Set before start.
+    void set_sound_clock(SoundClock* clock) { sound_clock_ = clock; }
+
     // One feed of the buffer; the feed timer calls it every 40 ms.
     void feed_once();
 
@@ -94,7 +100,11 @@ private:
     void stop_locked();
     void clear_queue();
     void update_clock(int64_t timestamp);
-    void write_at_cursor_locked(const void* data, uint32_t bytes);
+    // Writes at the write cursor; `timestamp` is that of the first byte, -1 for silence.
+    void write_at_cursor_locked(const void* data, uint32_t bytes, int64_t timestamp = -1);
+    // The ring starts again from position 0: what was written no longer plays.
+    void reset_timeline_locked();
+    void report_sound_clock_locked();
 
     void* window_;
     Clock* clock_;
@@ -116,6 +126,16 @@ private:
     std::atomic<int32_t> saved_volume_{0};
     std::atomic<int32_t> error_{0};
     PeriodicTimer timer_;
+
+    // What the ring holds ahead of the play cursor, in bytes counted since the timeline began:
+    // stretches of sound with the timestamp of their first byte, or of silence (-1).
+    struct Span {
+        uint64_t begin, end;
+        int64_t timestamp;
+    };
+    std::deque<Span> spans_;
+    uint64_t written_total_ = 0;
+    SoundClock* sound_clock_ = nullptr;
 
     // The queue has its own lock.
     mutable std::mutex queue_lock_;

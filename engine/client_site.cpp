@@ -150,6 +150,11 @@ void CClientSite::set_volume(int32_t volume) {
     if (m_source) m_source->set_volume(volume);
 }
 
+bool CClientSite::read_sound_clock(int64_t* ms) {
+    // The source outlives every callback: it goes only after the transform has stopped.
+    return m_source && m_source->sound_clock().read(std::chrono::steady_clock::now(), ms);
+}
+
 void CClientSite::on_timer() {
     std::lock_guard<std::mutex> g(m_source_lock);
     if (!m_source) return;

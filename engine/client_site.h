@@ -24,7 +24,8 @@
 //     pauses and resumes the transform and does not wait). After pause() and close() no callback
 //     comes until the next play, step or seek; after close(true) or the player's destruction
 //     none comes again;
-//   - it may read the player's clock (clock()), which is atomic, and nothing else of the player.
+//   - it may read the player's clock (clock()), which is atomic, and the sound clock
+//     (read_sound_clock()), and nothing else of the player.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,8 @@ public:
     void set_volume(int32_t volume);
 
     Clock& clock() { return m_global_ts; }
+    // The time of the sound being heard now (see SoundClock); false while none plays.
+    bool read_sound_clock(int64_t* ms);
     // The open file's stages; null when no file was opened (or after close(true)).
     I_media_source* source() { return m_source.get(); }
     I_media_transform* transform() { return m_transform.get(); }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/engine_types.h"
+#include "engine/sound_clock.h"
 
 namespace kov {
 
@@ -34,6 +35,8 @@ public:
 
     // Installed by the player right after construction.
     virtual void set_render_callback(RenderCallback callback, void* context) = 0;
+    // The clock of the sound being heard, set by the media source that owns it.
+    virtual void set_sound_clock(SoundClock* clock) = 0;
 };
 
 }  // namespace kov

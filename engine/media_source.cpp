@@ -31,7 +31,9 @@ bool c_mirn_eye_media_source::open_source(const OpenParams* params, I_media_tran
     if (!params) return false;
     stop_read_thread();
 
+    m_sound_clock.reset();
     m_audio = std::make_unique<CAudioPlay>(params->window, params->clock);
+    m_audio->set_sound_clock(&m_sound_clock);
     if (m_audio->open()) {
         m_audio->start();
         silence_audio();
@@ -45,6 +47,7 @@ bool c_mirn_eye_media_source::open_source(const OpenParams* params, I_media_tran
     m_clock_started = 0;
     m_clock = params->clock;
     m_transform = transform;
+    if (m_transform) m_transform->set_sound_clock(&m_sound_clock);
     m_params = *params;
 
     m_first_info_position = -1;

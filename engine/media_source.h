@@ -76,6 +76,8 @@ public:
     // Observers for tests and tools.
     bool has_audio_output() const { return m_audio != nullptr; }
     CAudioPlay* audio_output() { return m_audio.get(); }
+    // The time of the sound being heard (see SoundClock).
+    SoundClock& sound_clock() { return m_sound_clock; }
     bool read_thread_running() const { return m_read_thread.joinable(); }
     int32_t volume() const { return m_volume.load(); }
 
@@ -115,6 +117,9 @@ private:
     PackedDateTime m_start_time = 0;
     PackedDateTime m_end_time = 0;
     int64_t m_file_size = 0;
+    // Before the audio output, which writes it, and outliving it: the transform reads it until
+    // the player stops the transform, after the source has released its audio output.
+    SoundClock m_sound_clock;
     std::unique_ptr<CAudioPlay> m_audio;
     std::mutex m_lock;  // the source lock: set_audio_sync
 };

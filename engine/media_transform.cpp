@@ -14,12 +14,8 @@ namespace {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The wait step (ms per 10 ms of budget) of the frame-rate table; 0 = no wait for this rate.
-int step_for(int32_t frame_rate, std::initializer_list<std::pair<int32_t, int>> rows) {
-    for (const auto& r : rows)
-        if (r.first == frame_rate) return r.second;
-    return 0;
-}
+// Backward display moves the clock to a picture this far ahead of it.
+constexpr int64_t kBackwardLeadMs = 240;
 
 }  // namespace
 
@@ -28,23 +24,15 @@ int64_t frame_budget(int32_t frame_rate, uint32_t t0, uint32_t t1) {
     return 1000 / frame_rate - static_cast<int64_t>(static_cast<uint32_t>(t1 - t0));
 }
 
-PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, int64_t budget, bool audio_clock) {
+PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, bool audio_clock) {
     PacingPlan plan;
-    if (frame_rate <= 0) return plan;
-    auto sleep = [&](int64_t b, int step) {
-        if (step) {
-            plan.kind = PacingPlan::Sleep;
-            plan.budget = b;
-            plan.step = step;
-        }
-    };
-    if (speed >= 1 && !(speed == 1 && audio_clock)) {
-        plan.kind = PacingPlan::Deadline;
-        plan.frame_ms = 1000.0 / frame_rate / speed;
-    } else if (speed == 1) {
+    if (frame_rate <= 0 || speed == 0) return plan;
+    if (speed == 1 && audio_clock) {
         plan.kind = PacingPlan::ClockWait;
-    } else if (speed < 0) {
-        sleep(budget * std::abs(speed), step_for(frame_rate, {{5, 9}, {10, 9}, {15, 9}, {30, 10}}));
+    } else {
+        plan.kind = PacingPlan::Deadline;
+        plan.frame_ms = speed > 0 ? 1000.0 / frame_rate / speed
+                                  : 1000.0 / frame_rate * -static_cast<double>(speed);
     }
     return plan;
 }
@@ -83,6 +71,8 @@ void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_sta
     m_run_flag = 1;
     m_data_event.reset();
     m_have_deadline = false;
+    m_sound_offset = 0;
+    m_due_info_position = -1;
     if (state && state->load() == 4) {
         m_fill_index = 0;
         m_display_index = 0;
@@ -350,11 +340,21 @@ void c_ruza_media_transform::present_forward(const FrameInfo& info) {
         }
         return;  // pictures below the target are decoded and dropped
     }
-    const auto t0_steady = std::chrono::steady_clock::now();
-    const uint32_t t0 = time_get_time();
+    const bool paced = m_state && m_state->load() == 3 && info.frame_rate > 0;
+    const bool audio_clock = m_enable_audio && m_enable_audio->load();
+    const PacingPlan plan =
+        paced ? forward_pacing(m_speed.load(), info.frame_rate, audio_clock) : PacingPlan{};
+    if (plan.kind == PacingPlan::ClockWait) {
+        // Shown when the sound gets there, not before.
+        m_have_deadline = false;
+        wait_for_clock(due_time(info));
+        present(info);
+        return;
+    }
+    const auto t0 = m_time->now();
     present(info);
-    const uint32_t t1 = time_get_time();
-    if (m_state && m_state->load() == 3) pace_forward(info, t0, t1, t0_steady);
+    if (plan.kind == PacingPlan::Deadline) pace_to_deadline(t0, plan.frame_ms);
+    else m_have_deadline = false;
 }
 
 bool c_ruza_media_transform::sleep_budget(int64_t budget, int step) {
@@ -365,26 +365,9 @@ bool c_ruza_media_transform::sleep_budget(int64_t budget, int step) {
     return running();
 }
 
-void c_ruza_media_transform::pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1,
-                                          std::chrono::steady_clock::time_point t0_steady) {
-    const int32_t fr = info.frame_rate;
-    if (fr <= 0) return;
-    const int64_t budget = frame_budget(fr, t0, t1);
-    const bool audio_clock = m_enable_audio && m_enable_audio->load();
-    const PacingPlan plan = forward_pacing(m_speed.load(), fr, budget, audio_clock);
-    switch (plan.kind) {
-    case PacingPlan::Sleep: sleep_budget(plan.budget, plan.step); break;
-    case PacingPlan::ClockWait: wait_for_clock(info.timestamp); break;
-    case PacingPlan::Deadline: pace_to_deadline(t0_steady, plan.frame_ms); break;
-    case PacingPlan::None: break;
-    }
-    if (plan.kind != PacingPlan::Deadline) m_have_deadline = false;
-}
-
-void c_ruza_media_transform::pace_to_deadline(std::chrono::steady_clock::time_point t0,
-                                              double frame_ms) {
+void c_ruza_media_transform::pace_to_deadline(PacingTime::time_point t0, double frame_ms) {
     using namespace std::chrono;
-    const auto frame = duration_cast<steady_clock::duration>(duration<double, std::milli>(frame_ms));
+    const auto frame = duration_cast<PacingTime::duration>(duration<double, std::milli>(frame_ms));
     // A picture more than two frames late (a pause, a slow start) starts a new schedule rather
     // than rushing to catch up.
     if (!m_have_deadline.exchange(true) || m_next_deadline + 2 * frame < t0)
@@ -392,10 +375,30 @@ void c_ruza_media_transform::pace_to_deadline(std::chrono::steady_clock::time_po
     else
         m_next_deadline += frame;
     while (running()) {
-        const auto left = m_next_deadline - steady_clock::now();
-        if (left <= steady_clock::duration::zero()) break;
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(left, milliseconds(10)));
+        const auto left = m_next_deadline - m_time->now();
+        if (left <= PacingTime::duration::zero()) break;
+        m_time->sleep_for(std::min<PacingTime::duration>(left, milliseconds(10)));
     }
+}
+
+int64_t c_ruza_media_transform::due_time(const FrameInfo& info) {
+    if (info.frame_rate <= 0) return info.timestamp;
+    const double frame = 1000.0 / info.frame_rate;
+    if (info.info_position == m_due_info_position) {
+        ++m_due_index;
+    } else {
+        m_due_info_position = info.info_position;
+        m_due_base = info.timestamp;
+        m_due_index = 0;
+    }
+    const int64_t due = m_due_base + static_cast<int64_t>(frame * double(m_due_index) + 0.5);
+    // Timestamps that do not follow the count (a damaged record, a dropped picture): their own.
+    if (std::llabs(due - info.timestamp) > static_cast<int64_t>(frame)) {
+        m_due_base = info.timestamp;
+        m_due_index = 0;
+        return info.timestamp;
+    }
+    return due;
 }
 
 void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
@@ -403,13 +406,20 @@ void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
     m_waited_timestamp = timestamp;
     m_waiting = 1;
     while (!m_stop.load()) {
-        const int64_t clock = m_global_ts->load();
-        if (timestamp <= clock + kAudioLeadMs) break;
+        int64_t sound = 0;
+        const bool live = m_sound_clock && m_sound_clock->read(m_time->now(), &sound);
+        // The sound is back on the pictures' timeline: the re-anchoring is no longer needed.
+        if (live && m_sound_offset != 0 && timestamp <= sound + kAudioResyncMs) m_sound_offset = 0;
+        const int64_t clock = live ? sound + m_sound_offset : m_global_ts->load();
+        if (timestamp <= clock) break;
         if (timestamp > clock + kAudioResyncMs) {
-            m_global_ts->store(timestamp - kAudioLeadMs);
+            // At the picture itself: the pictures after it then go on at the sound's pace
+            // without a pause.
+            if (live) m_sound_offset = timestamp - sound;
+            m_global_ts->store(timestamp);
             break;
         }
-        sleep_ms(2);
+        m_time->sleep_for(std::chrono::milliseconds(std::min<int64_t>(timestamp - clock, 2)));
     }
     m_waiting = 0;
     m_waited_timestamp = -1;
@@ -500,7 +510,7 @@ void c_ruza_media_transform::do_backward_display() {
                         sleep_budget(budget / 4, 9);
                 }
             }
-            if (m_global_ts && info.timestamp > m_global_ts->load() + kAudioLeadMs)
+            if (m_global_ts && info.timestamp > m_global_ts->load() + kBackwardLeadMs)
                 m_global_ts->store(info.timestamp);
             m_run_event.wait();
         }

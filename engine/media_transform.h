@@ -21,38 +21,37 @@
 #include "engine/engine_types.h"
 #include "engine/i_a_codec.h"
 #include "engine/i_media_transform.h"
+#include "engine/pacing_time.h"
+#include "engine/sound_clock.h"
 #include "platform/manual_reset_event.h"
 
 namespace kov {
 
-// What the decode thread does after presenting a forward picture (state 3, not stepping).
+// How the decode thread paces a forward picture (state 3, not stepping).
 //
-// Normal, double and fourfold speed on the timer clock wait for each picture's deadline: the
-// time it is due at the chosen speed, one frame duration / speed after the previous picture's.
-// (Sleeping a fixed share of the budget, as the slow speeds still do, assumed that decoding
-// filled the rest of the frame time; on a fast machine double and fourfold speed then ran
-// several times too fast.) Normal speed with sound waits for the clock that the audio sets.
+// Every speed on the timer clock waits for each picture's deadline: the time it is due at the
+// chosen speed, one frame duration / speed after the previous picture's (a quarter of the speed
+// is four frame durations). Sleeping a share of the frame's budget, as the frame-rate table
+// once did, assumed that decoding filled the rest of the frame time and ran several per cent
+// slow at the slow speeds and several times too fast at the fast ones on a quick machine.
+// Normal speed with sound waits, before presenting, until the sound reaches the picture.
 struct PacingPlan {
-    enum Kind { None, Sleep, ClockWait, Deadline };
+    enum Kind { None, ClockWait, Deadline };
     Kind kind = None;
-    int64_t budget = 0;     // Sleep: ms of budget, slept as `step` ms for every 10 ms (rounded up)
-    int step = 0;
     double frame_ms = 0;    // Deadline: ms between two pictures at this speed
 };
 // The frame duration (1000 / frame rate) less the time spent presenting, t0 and t1 being the
 // millisecond clock before and after; the clock's wrap-around (every 49.7 days) between the two
 // counts as the few milliseconds it is, not as a budget of 49 days.
 int64_t frame_budget(int32_t frame_rate, uint32_t t0, uint32_t t1);
-// budget: as frame_budget.
-PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, int64_t budget, bool audio_clock);
+PacingPlan forward_pacing(int32_t speed, int32_t frame_rate, bool audio_clock);
 
 class c_ruza_media_transform : public I_media_transform {
 public:
     // The largest payload the decode thread takes (a 1280 x 1024 picture at 3 bytes per pixel).
     static constexpr uint32_t kInputBufferSize = 3932160;
-    // The clock may run this far behind the picture before the decode thread waits for it.
-    static constexpr int64_t kAudioLeadMs = 240;
-    // A picture this far ahead of the clock re-anchors the clock instead of waiting.
+    // A picture this far ahead of the clock re-anchors the clock to the picture instead of
+    // waiting: the sound and the pictures are on different timelines.
     static constexpr int64_t kAudioResyncMs = 1740;
 
     using CodecFactory = std::function<std::unique_ptr<I_A_Codec>()>;
@@ -82,6 +81,12 @@ public:
     int64_t get_waited_timestamp() override;                                         // 19
 
     void set_render_callback(RenderCallback callback, void* context) override;
+    // The sound clock that pictures wait for at normal speed with sound (the playback clock
+    // while it has no value). It must outlive the decode thread. Set while stopped.
+    void set_sound_clock(SoundClock* clock) override { m_sound_clock = clock; }
+
+    // The time pacing runs on (the steady clock unless replaced). Set while stopped.
+    void set_pacing_time(PacingTime* time) { m_time = time ? time : &steady_pacing_time(); }
 
     // Decoders are made by this factory (a CFFMpegWrapper unless replaced). Set it while stopped.
     void set_codec_factory(CodecFactory factory);
@@ -120,16 +125,21 @@ private:
     void present(const FrameInfo& info);
     // Resets the run event after a step picture, so that the thread pauses after it.
     void pause_after_step();
-    void pace_forward(const FrameInfo& info, uint32_t t0, uint32_t t1,
-                      std::chrono::steady_clock::time_point t0_steady);
+    // Waits until the clock reaches the picture's timestamp, or re-anchors it when the picture
+    // is far ahead.
     void wait_for_clock(int64_t timestamp);
+    // When the picture is due on the clock: its info chunk's timestamp plus its index times the
+    // exact frame duration. The record's timestamps step by whole milliseconds (33 at 30 fps)
+    // and leave the rest (43 ms) before the next info chunk; held to them, pictures would come
+    // unevenly.
+    int64_t due_time(const FrameInfo& info);
     void buffer_backward(const FrameInfo& info, bool* key_flag, bool* first_group);
 
     // Sleeps `step` ms for every 10 ms of budget while running; false when stopped or paused.
     bool sleep_budget(int64_t budget, int step);
     // Waits until the next picture's deadline (frame_ms after this one's) in short sleeps
     // while running; t0 is when this picture was handed over.
-    void pace_to_deadline(std::chrono::steady_clock::time_point t0, double frame_ms);
+    void pace_to_deadline(PacingTime::time_point t0, double frame_ms);
     bool running() const { return m_stop.load() == 0 && m_run_flag.load() != 0; }
     void clear_backward_queues();
     void set_shown(const ShownFrame& f);
@@ -137,6 +147,15 @@ private:
     RenderCallback m_callback = nullptr;
     void* m_callback_context = nullptr;
     CodecFactory m_codec_factory;
+    SoundClock* m_sound_clock = nullptr;
+    PacingTime* m_time = &steady_pacing_time();
+    // Added to the sound clock after a re-anchoring while the sound plays on another timeline
+    // than the pictures (decode thread only; cleared by start).
+    int64_t m_sound_offset = 0;
+    // due_time's count (decode thread only; cleared by start).
+    int64_t m_due_info_position = -1;
+    int64_t m_due_base = 0;
+    int64_t m_due_index = 0;
 
     std::atomic<uint8_t> m_stop{1};
     ManualResetEvent m_run_event;
@@ -167,7 +186,7 @@ private:
 
     // When the next forward picture is due (decode thread only); m_have_deadline is cleared
     // by start, resume and speed changes, so the next picture sets a new one.
-    std::chrono::steady_clock::time_point m_next_deadline;
+    PacingTime::time_point m_next_deadline;
     std::atomic<bool> m_have_deadline{false};
 
     std::thread m_decode_thread;

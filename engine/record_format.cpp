@@ -170,6 +170,7 @@ float degrees(float v) {
 }  // namespace
 
 void parse_gps(const char* text, size_t length, GpsState* state) {
+    if (!text || !state) return;
     const std::string_view s(text, strnlen(text, std::min<size_t>(length, kGpsTextSize)));
     if (s.empty() || s[0] != '$') return;
     const std::string_view name = s.substr(0, s.find(','));

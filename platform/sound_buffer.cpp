@@ -83,6 +83,7 @@ bool SoundBuffer::open(uint32_t size_bytes, const Format& format, SoundDevice de
         device_ = device;
         sdl_device_ = sdl_device;
         cursor_.store(0);
+        reported_at_ = std::chrono::steady_clock::now();
         virtual_base_ = 0;
         virtual_since_ = std::chrono::steady_clock::now();
         open_ = true;
@@ -159,6 +160,20 @@ bool SoundBuffer::get_play_cursor(uint32_t* play) const {
     return true;
 }
 
+bool SoundBuffer::get_played_position(uint32_t* position,
+                                      std::chrono::steady_clock::time_point* at) const {
+    if (!open_ || !position || !at) return false;
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (device_ == SoundDevice::Virtual) {
+        *position = virtual_cursor_locked();
+        *at = std::chrono::steady_clock::now();
+    } else {
+        *position = cursor_.load();
+        *at = reported_at_;
+    }
+    return true;
+}
+
 bool SoundBuffer::set_play_position(uint32_t position) {
     if (!open_) return false;
     std::lock_guard<std::mutex> guard(mutex_);
@@ -169,6 +184,7 @@ bool SoundBuffer::set_play_position(uint32_t position) {
         virtual_since_ = std::chrono::steady_clock::now();
     } else {
         cursor_.store(position);
+        reported_at_ = std::chrono::steady_clock::now();
     }
     return true;
 }
@@ -178,6 +194,7 @@ void SoundBuffer::advance(uint32_t bytes) {
     std::lock_guard<std::mutex> guard(mutex_);
     bytes -= bytes % static_cast<uint32_t>(format_.block_align());
     cursor_.store(static_cast<uint32_t>((uint64_t{cursor_.load()} + bytes) % size_));
+    reported_at_ = std::chrono::steady_clock::now();
 }
 
 SoundBuffer::Region SoundBuffer::lock(uint32_t offset, uint32_t bytes) {
@@ -239,6 +256,9 @@ void SoundBuffer::render(uint8_t* out, uint32_t len) {
     }
     const float gain = gain_.load();
     uint32_t cursor = cursor_.load();
+    // What the device takes now starts playing now, and its end when it has played.
+    reported_at_ = std::chrono::steady_clock::now() +
+                   std::chrono::microseconds(int64_t(len) * 1000000 / format_.bytes_per_second());
     for (uint32_t i = 0; i + 1 < len; i += 2) {
         int16_t s;
         std::memcpy(&s, ring_.data() + cursor, 2);

@@ -67,6 +67,11 @@ public:
 
     // The byte offset the device plays next (block aligned). False when not open.
     bool get_play_cursor(uint32_t* play) const;
+    // The play cursor and when the device plays the byte there: for the SDL device the end of
+    // the sound its last callback took, at that callback's time plus the length taken (which
+    // may lie ahead of now); the virtual device now; the manual one at its last advance.
+    // False when not open.
+    bool get_played_position(uint32_t* position, std::chrono::steady_clock::time_point* at) const;
     // Moves the play position (block aligned, modulo the size). False when not open.
     bool set_play_position(uint32_t position);
     // Manual device only: moves the play cursor on by bytes while playing (wrapping).
@@ -117,6 +122,8 @@ private:
     uint32_t sdl_device_ = 0;
     std::atomic<bool> playing_{false};
     std::atomic<uint32_t> cursor_{0};  // SDL and manual devices
+    // SDL and manual: when the byte at the play cursor plays.
+    std::chrono::steady_clock::time_point reported_at_;
     // Virtual device: cursor = base + elapsed playing time x bytes per second.
     uint32_t virtual_base_ = 0;
     std::chrono::steady_clock::time_point virtual_since_;

@@ -11,6 +11,10 @@ PKGS=(
   libgtest-dev libgmock-dev ffmpeg
   fonts-liberation fonts-dejavu-core
   xvfb xauth imagemagick
+  fonts-nanum
+  poppler-utils
+  clang libclang-rt-14-dev
+  libavformat-dev
   desktop-file-utils qt6-svg-dev qt6-webchannel-dev libqt6sql6-sqlite
 )
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build (all tests, UI offscreen), then the non-UI tests
-# under AddressSanitizer + UndefinedBehaviorSanitizer, then the engine tests under ThreadSanitizer.
+# under AddressSanitizer + UndefinedBehaviorSanitizer, then the engine tests under ThreadSanitizer,
+# then each libFuzzer harness for 30 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -24,3 +25,6 @@ echo "== engine tests under TSan"
 bash scripts/build.sh build-tsan -DKOV_BUILD_GUI=OFF -DKOV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
    ctest --output-on-failure -j "$jobs" -L engine)
+
+echo "== fuzzing: each harness 30 s (clang, ASan + UBSan)"
+bash scripts/fuzz.sh 30

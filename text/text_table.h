@@ -77,6 +77,21 @@ inline constexpr LangText PRINT_TITLE{"PRINT_TITLE", "Derozod Edado Zezizir"};
 inline constexpr LangText PRINT_RECORDING_DATE{"PRINT_RECORDING_DATE", "- Recording Date"};
 inline constexpr LangText PRINT_G_SENSOR{"PRINT_G_SENSOR", "- G-Sensor"};
 inline constexpr LangText PRINT_GPS_SPEED{"PRINT_GPS_SPEED", "- GPS Speed"};
+// Setup dialog: the sensitivity edits' checks, and a file the card did not take.
+inline constexpr LangText ENTER_INTEGER{"ENTER_INTEGER", "Please enter an integer."};
+inline constexpr LangText ENTER_INTEGER_RANGE{"ENTER_INTEGER_RANGE",
+                                              "Please enter an integer between %1 and %2."};
+inline constexpr LangText WRITE_FAILED{"WRITE_FAILED", "%1 could not be written: %2"};
+inline constexpr LangText BACKUP_FAILED{"BACKUP_FAILED", "These records were not backed up:"};
+inline constexpr LangText CAPTURE_FAILED{"CAPTURE_FAILED", "The picture could not be saved."};
+inline constexpr LangText EXPORT_GPX{"EXPORT_GPX", "Export route (GPX)..."};
+inline constexpr LangText EXPORT_CSV{"EXPORT_CSV", "Export data (CSV)..."};
+inline constexpr LangText EXPORT_MP4{"EXPORT_MP4", "Export video clip (MP4)..."};
+inline constexpr LangText EXPORT_OVERLAY{"EXPORT_OVERLAY",
+                                         "Burn the date, time, G values and speed into the clip?"};
+inline constexpr LangText EXPORTING{"EXPORTING", " Exporting..."};
+inline constexpr LangText EXPORT_FAILED{"EXPORT_FAILED", "The export could not be written."};
+inline constexpr LangText EXPORT_NO_GPS{"EXPORT_NO_GPS", "There is no GPS position in these records."};
 inline constexpr LangText TIP_PLAY{"TIP_PLAY", "Play"};
 inline constexpr LangText TIP_PAUSE{"TIP_PAUSE", "Pause"};
 inline constexpr LangText TIP_BACK_PLAY{"TIP_BACK_PLAY", "Play backward"};
@@ -116,6 +131,9 @@ inline constexpr LangText kAll[] = {
     TIMESET_BTN, FORMAT_BTN, FACTORY_BTN, APPLY, ON, OFF, BACKUP_FILE, VERY_LOW, LOW, NORMAL,
     HIGH, VERY_HIGH, TIMESET_OK, FORMAT_CONFIRM, FORMAT_OK, FACTORY_CONFIRM, PRINT_TITLE,
     PRINT_RECORDING_DATE, PRINT_G_SENSOR, PRINT_GPS_SPEED,
+    ENTER_INTEGER, ENTER_INTEGER_RANGE, WRITE_FAILED,
+    BACKUP_FAILED, CAPTURE_FAILED,
+    EXPORT_GPX, EXPORT_CSV, EXPORT_MP4, EXPORT_OVERLAY, EXPORTING, EXPORT_FAILED, EXPORT_NO_GPS,
     TIP_PLAY, TIP_PAUSE, TIP_BACK_PLAY, TIP_BACK_STEP, TIP_PLAY_STEP, TIP_FIRST, TIP_LAST,
     TIP_CAPTURE, TIP_PRINT, TIP_BACKUP, TIP_SETUP, TIP_OPEN, TIP_ADD, TIP_MINIMIZE, TIP_EXIT,
     TIP_SPEED, TIP_VOLUME, TIP_POSITION, TIP_PLAY_PAUSE, TIP_STEP_KEYS, TIP_SEEK_KEYS,

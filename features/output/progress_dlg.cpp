@@ -117,6 +117,7 @@ void CProgressDlg::OnProgress(unsigned msg, quintptr amount, qintptr total) {
         m_pProgress->update();
         break;
     case WM_PROGRESS_DONE:
+        m_bDoneHandled = true;
         // The worker has posted its last report; it ends right after, so wait for it here and
         // no thread is left behind once the modal loop returns.
         JoinWorker();
@@ -128,7 +129,9 @@ void CProgressDlg::OnProgress(unsigned msg, quintptr amount, qintptr total) {
 }
 
 void CProgressDlg::reject() {
-    if (m_running.load()) {
+    // Until the worker's done report has been handled here the job is not over, even when its
+    // thread has just returned: its last reports are still on their way.
+    if (m_bStarted && !m_bDoneHandled) {
         // The G-sensor loader fills the view's arrays: it cannot be cut short. Other jobs are
         // asked to stop after the current file; the dialog closes when the worker says done.
         if (m_nMode != kProgressModeGSensor) m_stop = true;

@@ -87,6 +87,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_donePosted{false};
     bool m_bStarted = false;
+    bool m_bDoneHandled = false;
 };
 
 // The bar position for `done` of `total`: done / total x 100 in floating point, truncated, kept

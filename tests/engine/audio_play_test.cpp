@@ -115,8 +115,9 @@ TEST_F(AudioPlayTest, FeedWritesQueuedSoundAndSetsTheClock) {
     EXPECT_FALSE(audio.underrun());
     EXPECT_EQ(audio.queued_items(), 0u);
     EXPECT_EQ(audio.write_cursor(), 2560u + 4000u);
-    // Second item (40125) finished at 6560; 5920 bytes (370 ms) ahead of the play cursor 640.
-    EXPECT_EQ(clock.load(), 40125 - 370);
+    // The second item (40125) ends, at 40250, at 6560: 5920 bytes (370 ms) ahead of the play
+    // cursor 640, which thus plays 40250 - 370.
+    EXPECT_EQ(clock.load(), 40250 - 370);
     const std::vector<uint8_t> ring = buffer->snapshot();
     int16_t s;
     std::memcpy(&s, &ring[2560], 2);

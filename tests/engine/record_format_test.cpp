@@ -229,6 +229,18 @@ TEST(GpsText, FieldIsReadAtMost85Characters) {
     EXPECT_EQ(s.speed, 0);
 }
 
+TEST(GpsText, AnEmptyFieldWithoutStorageChangesNothing) {
+    // Found by fuzzing: an empty field may come as a null pointer (an empty vector's data).
+    GpsState s;
+    s.latitude = 1;
+    s.longitude = 2;
+    s.speed = 3;
+    parse_gps(nullptr, 0, &s);
+    EXPECT_EQ(s.latitude, 1);
+    EXPECT_EQ(s.longitude, 2);
+    EXPECT_EQ(s.speed, 3);
+}
+
 TEST(GpsText, CommaDecimalLocaleDoesNotChangeNumbers) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";

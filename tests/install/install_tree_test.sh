@@ -69,12 +69,12 @@ rm -rf "$XDG_CONFIG_HOME/kov-manager"
 
 echo "== kov-manager from the prefix"
 "$prefix/bin/kov-manager" --version | grep -q '^kov-manager [0-9]' || fail "kov-manager --version"
-"$prefix/bin/kov-manager" --quit-after 1500 "$rec" >"$tmp/out" 2>"$tmp/err" ||
+"$prefix/bin/kov-manager" --quit-after 1.5 "$rec" >"$tmp/out" 2>"$tmp/err" ||
   { cat "$tmp/err" >&2; fail "kov-manager did not start and end cleanly"; }
 if grep -q 'map page not found' "$tmp/err"; then cat "$tmp/err" >&2; fail "map page not found"; fi
 # The same program alone (nothing beside it, no share folder) says so: the check above can fail.
 mkdir -p "$tmp/alone/bin" && cp "$prefix/bin/kov-manager" "$tmp/alone/bin/"
-"$tmp/alone/bin/kov-manager" --quit-after 500 >/dev/null 2>"$tmp/err_alone" || true
+"$tmp/alone/bin/kov-manager" --quit-after 0.5 >/dev/null 2>"$tmp/err_alone" || true
 grep -q 'map page not found' "$tmp/err_alone" || fail "a program without its files did not say so"
 
 echo "== Debian package"

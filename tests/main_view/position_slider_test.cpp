@@ -1,5 +1,6 @@
 // The position slider (release plays from the picture there; its scroll message moves the chart
 // cursor and the elapsed time label) and the wheel zoom of the main video window.
+#include <QTest>
 #include <QWheelEvent>
 
 #include "engine/client_site.h"
@@ -62,6 +63,32 @@ TEST_F(PositionSliderTest, ReleasingAtTheMaximumShowsTheLastSecond) {
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions.back());
     }));
+}
+
+// While the user drags the thumb the 33 ms timer leaves it alone; the release seeks to where it
+// was let go, not to the picture playing at that moment.
+TEST_F(PositionSliderTest, TheTimerDoesNotFightADraggedThumb) {
+    auto view = make_view();
+    play(*view, record(4));
+    const std::vector<uint32_t> positions = view->FramePositions();
+    view->Slider(798)->SetPosition(0);
+    view->OnCommand(804);  // quarter speed: the playing index stays near the start
+    CBitmapSlider* slider = view->Slider(792);
+    const QPoint to(slider->Pos2Pixel(32), 5);
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->Pos2Pixel(slider->GetPosition()), 5));
+    QTest::mouseMove(slider, to);
+    ASSERT_TRUE(slider->IsDragging());
+    const int dragged = slider->GetPosition();
+    ASSERT_GE(dragged, 30);
+    for (int i = 0; i < 5; ++i) {
+        view->OnTimer(1024);
+        test::settle(2);
+    }
+    EXPECT_EQ(slider->GetPosition(), dragged);
+    const int64_t before = view->Player().get_current_frame_position();
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+    test::settle(2);  // the release is posted
+    EXPECT_EQ(next_shown(*view, before), int64_t(positions[30]));
 }
 
 TEST_F(PositionSliderTest, SeekToPictureIndexIsTheReleaseForOtherCallers) {

@@ -156,6 +156,24 @@ TEST(ProgressDlg, EscapeAsksABackupToStopAndClosesWhenItHas) {
     EXPECT_TRUE(visible_after_escape);
 }
 
+TEST(ProgressDlg, EscapeAfterTheWorkerReturnedWaitsForItsDoneReport) {
+    CProgressDlg dlg(2);
+    dlg.SetWorker([](CProgressDlg& d) {
+        d.Post(WM_PROGRESS_SAVE, 1, 2);
+        d.Post(WM_PROGRESS_DONE, 0, 0);
+    });
+    dlg.show();
+    // The thread has returned, its reports are still queued: the job is not over yet.
+    for (int i = 0; i < 3000 && dlg.WorkerRunning(); ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(dlg.WorkerRunning());
+    press_escape(&dlg);
+    EXPECT_TRUE(dlg.isVisible());
+    deliver(dlg);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.ProgressBar()->GetPos(), 50);
+}
+
 TEST(ProgressDlg, TeardownStopsAndJoinsARunningWorker) {
     std::atomic<bool> started{false};
     std::atomic<bool> ended{false};

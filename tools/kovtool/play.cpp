@@ -25,9 +25,10 @@ const char kUsage[] =
     "Plays a record file with the player and no window. Prints one JSON object per line:\n"
     "  after every command:   {\"cmd\": TEXT, \"wall_ms\": N, \"state\": N}\n"
     "  for every picture:     {\"wall_ms\": N, \"timestamp\": N, \"chunk_position\": N,\n"
-    "                          \"info_position\": N, \"clock\": N, \"width\": N, \"height\": N}\n"
+    "                          \"info_position\": N, \"clock\": N, \"sound_clock\": N,\n"
+    "                          \"width\": N, \"height\": N}\n"
     "wall_ms counts from the start of the run; clock is the playback clock when the picture\n"
-    "is handed over.\n"
+    "is handed over, sound_clock the time of the sound heard then (-1 while none plays).\n"
     "\n"
     "Commands (default \"play 3; wait 3000; close\"):\n"
     "  play MODE     3 forward, 4 backward, 5 last, 6 first, 7 step forward, 8 step back\n"
@@ -175,13 +176,16 @@ struct Run {
 
 void on_picture(const kov::FrameInfo& f, void* context) {
     auto* run = static_cast<Run*>(context);
-    char buf[320];
+    int64_t sound = -1;
+    if (!run->player->read_sound_clock(&sound)) sound = -1;
+    char buf[360];
     std::snprintf(buf, sizeof buf,
                   "{\"wall_ms\": %lld, \"timestamp\": %lld, \"chunk_position\": %lld, "
-                  "\"info_position\": %lld, \"clock\": %lld, \"width\": %d, \"height\": %d}",
+                  "\"info_position\": %lld, \"clock\": %lld, \"sound_clock\": %lld, "
+                  "\"width\": %d, \"height\": %d}",
                   run->wall_ms(), (long long)f.timestamp, (long long)f.chunk_position,
-                  (long long)f.info_position, (long long)run->player->clock().load(), f.width,
-                  f.height);
+                  (long long)f.info_position, (long long)run->player->clock().load(),
+                  (long long)sound, f.width, f.height);
     run->line(buf);
     if (run->pictures++ == run->dump_index && f.planes) {
         const uint8_t* planes[3] = {f.planes[0], f.planes[1], f.planes[2]};

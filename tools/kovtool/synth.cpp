@@ -34,6 +34,7 @@ const char kUsageText[] =
     "  --seed N                          seed of the noise (default 1)\n"
     "  --highest-frame-index N           byte 13 of the info chunks (default fps - 1)\n"
     "  --qp N                            H.264 quantiser 1 to 51 (default 28; lower is better)\n"
+    "  --calm                            a steady drive: no hard braking, no turn at the start\n"
     "\n"
     "exit status: 0 written, 1 the file cannot be written, 2 usage error";
 
@@ -150,6 +151,8 @@ int run(const std::vector<std::string>& args) {
         } else if (a == "--junk") {
             if (!need(&v) || !parse_number(v, size_t(0), size_t(1) << 30, &o.junk_before))
                 return bad("--junk: '" + v + "' is not a byte count");
+        } else if (a == "--calm" && flag()) {
+            o.calm = true;
         } else if (a == "--damage" && flag()) {
             o.damaged_block = true;
         } else if (a == "--seed") {

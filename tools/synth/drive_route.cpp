@@ -40,7 +40,8 @@ double brake_weight(double t, double t0) {
 
 }  // namespace
 
-DriveRoute::DriveRoute(int seconds) : brake_(seconds / 2.0) {
+DriveRoute::DriveRoute(int seconds, bool calm)
+    : brake_(calm ? 1e12 : seconds / 2.0), start_distance_(calm ? 150.0 : 0.0) {
     leg_start_.resize(kWaypoints + 1, 0.0);
     for (int i = 0; i < kWaypoints; ++i) {
         double e, n;
@@ -67,7 +68,7 @@ double DriveRoute::distance(double t) const {
     const double x = std::clamp(t / step_, 0.0, double(distance_.size() - 1));
     const size_t k = std::min(size_t(x), distance_.size() - 2);
     const double f = x - double(k);
-    return distance_[k] * (1 - f) + distance_[k + 1] * f;
+    return start_distance_ + distance_[k] * (1 - f) + distance_[k + 1] * f;
 }
 
 void DriveRoute::locate(double d, double* lat, double* lon, double* course) const {

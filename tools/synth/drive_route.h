@@ -18,7 +18,8 @@ struct Motion {
 
 class DriveRoute {
 public:
-    explicit DriveRoute(int seconds);
+    // calm: no hard braking, and the drive starts along a straight street (no turn).
+    explicit DriveRoute(int seconds, bool calm = false);
     RoutePoint at(double t) const;  // t: seconds since the recording started
     Motion motion(double t) const;
     double braking_start() const { return brake_; }
@@ -29,6 +30,7 @@ private:
     void locate(double d, double* lat, double* lon, double* course) const;
 
     double brake_ = 0;
+    double start_distance_ = 0;  // metres along the loop where the drive starts
     double step_ = 0.05;
     std::vector<double> distance_;   // metres at t = k * step_
     std::vector<double> leg_start_;  // metres at each waypoint along the loop

@@ -420,7 +420,7 @@ bool synthesize_record(const std::string& path, const SynthOptions& o, std::stri
     }
     rep.first_chunk_position = pos;
 
-    const DriveRoute route(o.seconds);
+    const DriveRoute route(o.seconds, o.calm);
     const int damaged_second = o.damaged_block ? o.seconds / 2 : -1;
     const std::vector<uint8_t> tone = tone_second();
     const uint8_t frame_index_limit =

@@ -27,6 +27,7 @@ struct SynthOptions {
     uint32_t seed = 1;                // noise, junk and damage bytes
     int highest_frame_index = -1;     // byte 13 of every info chunk; -1: fps - 1
     int quantiser = 0;                // H.264 QP, 1..51; 0: the default (28)
+    bool calm = false;                // a steady drive: no hard braking, no turn at the start
 };
 
 // Where things went, for tests that check readers against the writer.

@@ -21,6 +21,7 @@
 #include "ui/controls/gdi_font.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
+#include "ui/main_view/main_view_export.h"
 #include "ui/main_view/main_view_layout.h"
 #include "ui/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
@@ -84,6 +85,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pChart->show();
 
     CreateSliders();
+    m_pExport = new CMainViewExport(this);
 
     m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
     m_secondTimer = startTimer(kSecondTimerMs);

@@ -26,6 +26,7 @@ namespace kov {
 
 class CBitmapSlider;
 class CLabel;
+class CMainViewExport;
 class CMirnChart;
 class CRecordFileList;
 class CUITrackLookButton;
@@ -102,6 +103,8 @@ public:
     void OnTimer(int id);
 
     CClientSite& Player() { return m_player; }
+    // The trip exports: context menu, clip marks, driving events (main_view_export.h).
+    CMainViewExport* Exports() const { return m_pExport; }
     CVideoWnd* VideoWindow(int index) const { return m_pVideoWnd[index]; }  // 0 main, 1 preview
     CMirnChart* Chart() const { return m_pChart; }
     GoogleMap* MapPage() const { return m_pMap; }
@@ -246,6 +249,8 @@ private:
     // Set while a record is being loaded: its modal G-sensor dialog lets timers and posted
     // reports through, which must not touch the player or start another load meanwhile.
     bool m_bLoading = false;
+
+    CMainViewExport* m_pExport = nullptr;
 
     // The first picture of every second of the loaded record (for the map and the 10 s keys).
     std::vector<uint32_t> m_secondStarts;

@@ -14,6 +14,7 @@
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
+#include "ui/main_view/main_view_export.h"
 #include "ui/main_view/main_view_layout.h"
 #include "ui/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
@@ -173,6 +174,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     m_pPositionSlider->update();
     Button(idc::kPlay)->setEnabled(false);
     for (int id : {idc::kFirst, idc::kSetup, idc::kPause}) Button(id)->setEnabled(true);
+    if (m_pExport) m_pExport->OnRecordLoaded(path);
     return true;
 }
 

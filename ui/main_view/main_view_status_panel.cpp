@@ -85,7 +85,8 @@ void C_mirn_eye_player_exe_view::OnFrameTimer() {
     const auto it = std::find_if(m_framePositions.begin(), m_framePositions.end(),
                                  [shown](uint32_t p) { return static_cast<int64_t>(p) == shown; });
     if (it != m_framePositions.end()) index = static_cast<int>(it - m_framePositions.begin());
-    m_pPositionSlider->SetPosition(index);
+    // A thumb the user is dragging stays where the mouse puts it; its release seeks there.
+    if (!m_pPositionSlider->IsDragging()) m_pPositionSlider->SetPosition(index);
 
     m_startTime = unpack(start);
     m_endTime = unpack(end);

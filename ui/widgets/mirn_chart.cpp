@@ -64,6 +64,7 @@ void CMirnChart::ResetBackground() {
     // The window's size as the user-interface thread knows it (a hidden window may not have
     // had its resize event yet); other threads use the size of the last resize.
     if (QThread::currentThread() == thread()) m_size = size();
+    m_event_marks.clear();
     if (m_size.isEmpty()) {
         m_back = QImage();
         return;
@@ -122,6 +123,13 @@ void CMirnChart::paintEvent(QPaintEvent*) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!m_back.isNull()) p.drawImage(0, 0, m_back);
+        // Event marks: short orange ticks at both edges, clear of the graphs' middle.
+        const int tick = std::max(1, height() / 8);
+        for (double f : m_event_marks) {
+            const int x = to_pixel(std::trunc(f * width()));
+            p.fillRect(x, 0, 2, tick, QColor(255, 140, 0));
+            p.fillRect(x, height() - tick, 2, tick, QColor(255, 140, 0));
+        }
     }
     const double range = m_range_maximum - m_range_minimum;
     const double x = std::trunc(width() / range * m_cursor_position);
@@ -132,6 +140,19 @@ void CMirnChart::paintEvent(QPaintEvent*) {
 }
 
 void CMirnChart::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void CMirnChart::SetEventMarks(std::vector<double> fractions) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_event_marks = std::move(fractions);
+    }
+    update();
+}
+
+std::vector<double> CMirnChart::EventMarks() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_event_marks;
+}
 
 void CMirnChart::resizeEvent(QResizeEvent* event) {
     {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace kov {
 
@@ -41,6 +42,11 @@ public:
     double CursorPosition() const { return m_cursor_position; }
     uint32_t CursorColour() const { return m_cursor_colour; }
 
+    // Driving events: marks at the top and bottom edges, each at a fraction (0..1) of the
+    // width. ResetBackground removes them. User-interface thread.
+    void SetEventMarks(std::vector<double> fractions);
+    std::vector<double> EventMarks() const;
+
     // A copy of the back buffer (null before the first ResetBackground).
     QImage BackBuffer() const;
 
@@ -64,6 +70,7 @@ private:
     double m_range_maximum = 0;
     double m_cursor_position = 0;
     uint32_t m_cursor_colour = 0x464646;
+    std::vector<double> m_event_marks;  // under m_lock
 };
 
 }  // namespace kov

@@ -13,7 +13,7 @@
 #include "platform/qt/locale_format.h"
 #include "platform/qt/posted_message.h"
 #include "platform/qt/skin_image.h"
-#include "ui/controls/gdi_font.h"
+#include "ui/widgets/video_overlay.h"
 
 namespace kov {
 
@@ -38,15 +38,6 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
     *d = doy - (153 * mp + 2) / 5 + 1;
     *m = mp < 10 ? mp + 3 : mp - 9;
     *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
-}
-
-void DrawOutlined(QPainter& p, int x, int y, const QString& text) {
-    const int baseline = y + QFontMetrics(p.font()).ascent();
-    p.setPen(Qt::black);
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) p.drawText(x + dx, baseline + dy, text);
-    p.setPen(Qt::white);
-    p.drawText(x, baseline, text);
 }
 
 // Truncation toward zero that stays defined for any number a damaged GPS sentence gives:
@@ -125,7 +116,7 @@ std::mutex& CVideoWnd::compose_lock() {
 bool CVideoWnd::Open(int index, QObject* notify) {
     std::lock_guard<std::mutex> g(render_lock_);
     opened_ = true;
-    overlay_font_ = MakeFont(LogFont{QStringLiteral("MS Sans Serif"), 14, FW_BOLD});
+    overlay_font_ = OverlayFont();
     idle_picture_ = LoadSkinImage(kIdlePictureId);
     if (idle_picture_.isNull()) {
         idle_picture_ = QImage(320, 240, QImage::Format_RGB32);
@@ -252,34 +243,9 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
 }
 
 void CVideoWnd::DrawOverlay(QPainter& p, bool update_texts, bool draw) {
-    if (update_texts) {
-        const LocalePictures pictures = system_locale_pictures();
-        CalendarTime t = last_frame_.date_time;
-        int64_t minutes = last_frame_.time_offset;
-        if (last_frame_.extra_hour != 0) minutes += 60;
-        if (minutes != 0) t = AddMinutesToCalendarTime(t, minutes);
-        date_text_ = format_date(date_with_day_picture(pictures.short_date), t, pictures);
-        time_text_ = format_time(widen_time_picture(pictures.time), t, pictures);
-    }
+    if (update_texts) FormatOverlayTexts(last_frame_, &date_text_, &time_text_);
     if (!(update_texts && draw)) return;
-
-    p.save();
-    p.setFont(overlay_font_);
-    DrawOutlined(p, 5, 6, date_text_);
-    DrawOutlined(p, 5, 22, time_text_);
-    DrawOutlined(p, 320, 6, QStringLiteral("1/1000G "));
-    const int raw[3] = {last_frame_.gsensor_x, last_frame_.gsensor_y, last_frame_.gsensor_z};
-    const int label_x[3] = {382, 450, 520};
-    const int value_x[3] = {400, 470, 540};
-    const char* names[3] = {"X=", "Y=", "Z="};
-    for (int i = 0; i < 3; ++i) {
-        g_values_[i] = OverlayGValue(raw[i]);
-        DrawOutlined(p, label_x[i], 6, QString::fromLatin1(names[i]));
-        DrawOutlined(p, value_x[i] + GValueAlignOffset(g_values_[i]), 6, OverlayGValueText(raw[i]));
-    }
-    const QString speed = OverlaySpeedText(last_frame_.speed);
-    if (!speed.isEmpty()) DrawOutlined(p, 477, 22, speed);
-    p.restore();
+    DrawOverlayTexts(p, overlay_font_, last_frame_, date_text_, time_text_, g_values_);
 }
 
 void CVideoWnd::Redraw() {

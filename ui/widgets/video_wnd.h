@@ -17,6 +17,8 @@
 
 #include "engine/engine_types.h"
 
+class QPrinter;
+
 namespace kov {
 
 class CColorConverter;
@@ -43,6 +45,21 @@ QString OverlayGValueText(int raw);
 int GValueAlignOffset(double value);
 // "%1.1fkm/h %1.1fm/h" of the whole knots; empty at 1.0 knot and below (no speed is drawn).
 QString OverlaySpeedText(double knots);
+
+// A name for a still capture that names no existing file: `path` itself when free, else the
+// first free of "<path without its last 4 characters>_NNN<path from its last '.'>" for NNN 000
+// to 998; `path` when all are taken (the writer then refuses to replace it).
+QString FreeStillName(const QString& path);
+
+// What a still capture did.
+struct StillCapture {
+    bool written = false;
+    QString path;   // the file written, or the one that could not be
+    QString error;  // why it was not written; empty when there was nothing to say
+};
+
+struct PrintOutcome;
+struct PrintPageLayout;
 
 class CVideoWnd : public QWidget {
     Q_OBJECT
@@ -84,6 +101,18 @@ public:
     QImage DisplayedImage();
     double PanX();
     double PanY();
+
+    // Saves the kept picture with its overlay (JPEG, or a bitmap for ".bmp"), never replacing a
+    // file. Nothing without a picture, after a preview picture, or for an empty path.
+    StillCapture CaptureStill(const QString& path);
+    // Prints the kept picture's page after the print dialog; the page routine tells the user
+    // what failed. The index and the three times are the main view's and are not used.
+    void PrintFrame(int index, const CalendarTime& start, const CalendarTime& current,
+                    const CalendarTime& end);
+    // The same page on a printer set up by the caller (no dialog, no message box).
+    PrintOutcome PrintFrameTo(QPrinter& printer, PrintPageLayout* layout = nullptr);
+    // A copy of the last frame's info (its height already halved for a field picture).
+    FrameInfo LastFrame();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,0 +1,119 @@
+#include "features/export/gpx_export.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSaveFile>
+#include <QTime>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+#include "export/text_numbers.h"
+
+namespace kov {
+
+namespace {
+
+constexpr double kKnotsToMetresPerSecond = 1852.0 / 3600.0;
+
+QString Number(double v) { return QString::fromStdString(c_number(v)); }
+
+QString IsoUtc(const QDateTime& utc) {
+    const QString format = utc.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")
+                                             : QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
+    return utc.toString(format);
+}
+
+}  // namespace
+
+bool GpxPointTime(const TripSecond& s, QString* iso_utc) {
+    if (s.rmc.has_utc) {
+        const CalendarTime& u = s.rmc.utc;
+        const QDate d(u.year, u.month, u.day);
+        const QTime t(u.hour, u.minute, std::min<int>(u.second, 59), u.milliseconds);
+        if (d.isValid() && t.isValid()) {
+            *iso_utc = IsoUtc(QDateTime(d, t, Qt::UTC));
+            return true;
+        }
+    }
+    const CalendarTime& l = s.time;
+    const QDate d(l.year, l.month, l.day);
+    const QTime t(l.hour, l.minute, l.second, std::min<int>(l.milliseconds, 999));
+    if (!d.isValid() || !t.isValid()) return false;
+    *iso_utc = IsoUtc(QDateTime(d, t, Qt::LocalTime).toUTC());
+    return true;
+}
+
+QByteArray GpxDocument(const std::vector<TripRecord>& trips, const QString& track_name,
+                       GpxStats* stats) {
+    GpxStats st;
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("gpx"));
+    w.writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
+    w.writeNamespace(QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v2"),
+                     QStringLiteral("gpxtpx"));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
+    w.writeAttribute(QStringLiteral("creator"), QStringLiteral("KOV Manager"));
+    w.writeStartElement(QStringLiteral("trk"));
+    w.writeTextElement(QStringLiteral("name"), track_name);
+    const QString ext_ns = QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v2");
+    for (const TripRecord& trip : trips) {
+        bool open = false;
+        int64_t last_fix = 0;
+        for (const TripSecond& s : trip.seconds) {
+            if (!s.own_fix) continue;
+            if (open && int64_t(s.timestamp) - last_fix > kGpxSegmentGapMs) {
+                w.writeEndElement();
+                open = false;
+            }
+            if (!open) {
+                w.writeStartElement(QStringLiteral("trkseg"));
+                open = true;
+                ++st.segments;
+            }
+            last_fix = s.timestamp;
+            w.writeStartElement(QStringLiteral("trkpt"));
+            w.writeAttribute(QStringLiteral("lat"), Number(s.gps.latitude));
+            w.writeAttribute(QStringLiteral("lon"), Number(s.gps.longitude));
+            QString when;
+            if (GpxPointTime(s, &when)) w.writeTextElement(QStringLiteral("time"), when);
+            const bool speed = std::isfinite(s.gps.speed) && s.gps.speed >= 0;
+            if (speed || s.rmc.has_course) {
+                w.writeStartElement(QStringLiteral("extensions"));
+                w.writeStartElement(ext_ns, QStringLiteral("TrackPointExtension"));
+                if (speed)
+                    w.writeTextElement(ext_ns, QStringLiteral("speed"),
+                                       QString::fromStdString(
+                                           c_fixed(s.gps.speed * kKnotsToMetresPerSecond, 2)));
+                if (s.rmc.has_course)
+                    w.writeTextElement(ext_ns, QStringLiteral("course"),
+                                       QString::fromStdString(c_fixed(s.rmc.course, 1)));
+                w.writeEndElement();
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+            ++st.points;
+        }
+        if (open) w.writeEndElement();
+    }
+    w.writeEndElement();  // trk
+    w.writeEndElement();  // gpx
+    w.writeEndDocument();
+    if (stats) *stats = st;
+    return out;
+}
+
+bool WriteGpxFile(const QString& path, const QByteArray& document, QString* error) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(document) != document.size() || !f.commit()) {
+        if (error) *error = path + QStringLiteral(": cannot write the file: ") + f.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kov

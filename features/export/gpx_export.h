@@ -1,0 +1,30 @@
+#pragma once
+// The route export: GPX 1.1 with one track, one segment per record (and a new one where the
+// fix was lost for more than 5 s), one point per second with a fix.
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+#include "export/trip_reader.h"
+
+namespace kov {
+
+struct GpxStats {
+    int points = 0;
+    int segments = 0;
+};
+
+// A gap between two fixes longer than this starts a new segment.
+inline constexpr int64_t kGpxSegmentGapMs = 5000;
+
+// The document for the records (names: what the track is called after).
+QByteArray GpxDocument(const std::vector<TripRecord>& trips, const QString& track_name,
+                       GpxStats* stats = nullptr);
+// The UTC time of a second: the sentence's own time and date, else the recording time read in
+// the system's time zone. False when neither is a valid time.
+bool GpxPointTime(const TripSecond& second, QString* iso_utc);
+// Writes the document to `path` (complete or not at all). False with a message naming the file.
+bool WriteGpxFile(const QString& path, const QByteArray& document, QString* error);
+
+}  // namespace kov

@@ -1,0 +1,186 @@
+#include "features/output/record_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace kov {
+
+namespace {
+
+std::string reason(int err) { return std::strerror(err ? err : EIO); }
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool write_all(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+// All bytes of `in` to `out`: in the kernel where it can, else through a buffer.
+bool copy_bytes(int in, int out, std::string* error) {
+    bool kernel = true;
+    for (;;) {
+        if (kernel) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1u << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) return true;
+            if (errno == EINTR) continue;
+            if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+                errno == EPERM) {
+                kernel = false;  // nothing was copied by the failing call
+                continue;
+            }
+            *error = "cannot copy: " + reason(errno);
+            return false;
+        }
+        static constexpr size_t kBlock = 1u << 20;
+        std::unique_ptr<uint8_t[]> buf(new uint8_t[kBlock]);
+        for (;;) {
+            const ssize_t n = ::read(in, buf.get(), kBlock);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                *error = "cannot read: " + reason(errno);
+                return false;
+            }
+            if (n == 0) return true;
+            if (!write_all(out, buf.get(), size_t(n))) {
+                *error = "cannot write: " + reason(errno);
+                return false;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool AllWritten(const std::vector<BackupOutcome>& outcomes) {
+    for (const BackupOutcome& o : outcomes)
+        if (!o.ok) return false;
+    return true;
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& dest, std::string* error) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        *error = errno == ENOENT ? "no such file" : "cannot open: " + reason(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = "not a regular file";
+        return false;
+    }
+    const size_t slash = dest.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : dest.substr(0, slash + 1);
+    std::string temp = dir + "." + FileNameOf(dest) + ".XXXXXX";
+    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+    if (out.get() < 0) {
+        *error = "cannot write into the folder: " + reason(errno);
+        return false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(out.get(), (st.st_mode & 0777) & ~mask);
+    bool ok = copy_bytes(in.get(), out.get(), error);
+    if (::close(out.release()) != 0 && ok) {
+        *error = "cannot write: " + reason(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), dest.c_str()) != 0) {
+        *error = "cannot replace the file: " + reason(errno);
+        ok = false;
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool CopyFileIfAbsent(const std::string& source, const std::string& dest_folder,
+                      const std::string& name) {
+    const std::string dest = dest_folder + "/" + name;
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return false;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    Fd out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+    if (out.get() < 0) return false;  // there already, or the folder cannot be written
+    std::string error;
+    bool ok = copy_bytes(in.get(), out.get(), &error);
+    if (::close(out.release()) != 0) ok = false;
+    if (!ok) ::unlink(dest.c_str());  // made above with O_EXCL: ours
+    return ok;
+}
+
+std::vector<BackupOutcome> CopyRecords(const std::vector<std::string>& sources,
+                                       const std::string& dest_folder, const BackupHooks& hooks) {
+    std::vector<BackupOutcome> outcomes;
+    outcomes.reserve(sources.size());
+    const int64_t total = int64_t(sources.size());
+    uint64_t number = 1;
+    bool stopped = false;
+    for (const std::string& source : sources) {
+        BackupOutcome o;
+        o.source = source;
+        const std::string name = FileNameOf(source);
+        o.dest = dest_folder + "/" + name;
+        if (stopped || (hooks.stop_requested && hooks.stop_requested())) {
+            stopped = true;
+            o.cancelled = true;
+            o.error = "not copied: the backup was stopped";
+            outcomes.push_back(std::move(o));
+            continue;
+        }
+        if (hooks.on_file) hooks.on_file(name);
+        if (hooks.on_progress) hooks.on_progress(number, total);
+        ++number;
+
+        std::error_code ec;
+        if (std::filesystem::exists(o.dest, ec) && std::filesystem::equivalent(source, o.dest, ec)) {
+            o.error = "not copied: the backup folder is the record's own folder";
+        } else {
+            o.ok = CopyFileReplacing(source, o.dest, &o.error);
+        }
+        outcomes.push_back(std::move(o));
+    }
+    return outcomes;
+}
+
+}  // namespace kov

@@ -1,0 +1,333 @@
+#include "platform/avi_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kov {
+
+namespace {
+
+constexpr uint32_t kBufferSize = 1u << 20;
+constexpr uint32_t kAvihFlagHasIndex = 0x10;
+
+void put16(std::vector<uint8_t>& v, uint16_t x) {
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+void put32(std::vector<uint8_t>& v, uint32_t x) {
+    put16(v, uint16_t(x));
+    put16(v, uint16_t(x >> 16));
+}
+void set32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    v[at] = uint8_t(x);
+    v[at + 1] = uint8_t(x >> 8);
+    v[at + 2] = uint8_t(x >> 16);
+    v[at + 3] = uint8_t(x >> 24);
+}
+uint32_t even(uint32_t n) { return n + (n & 1); }
+
+std::string system_reason(int err) { return std::strerror(err ? err : EIO); }
+
+}  // namespace
+
+AviFile::AviFile(uint64_t limit) : limit_(limit) {}
+
+AviFile::~AviFile() { Abort(); }
+
+bool AviFile::Fail(const std::string& reason) {
+    error_ = reason;
+    return false;
+}
+
+bool AviFile::Open(const std::string& path) {
+    Abort();
+    error_.clear();
+    path_ = path;
+    if (path.empty()) return Fail("no file name");
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return Fail("no file name");
+    std::string tmpl = dir + "." + name + ".XXXXXX";
+    fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd_ < 0) return Fail(system_reason(errno));
+    temp_path_ = tmpl;
+    // mkostemp makes the file private; the result is an ordinary file of the user's.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    streams_.clear();
+    index_.clear();
+    end_ = 0;
+    // The header area is written at Close; until then it is zeros.
+    buffer_.assign(kHeaderReserve + 12, 0);
+    end_ = buffer_.size();
+    return true;
+}
+
+uint32_t AviFile::HeaderBytes() const {
+    uint32_t n = 12 + 8 + 56;  // LIST hdrl, avih
+    for (const Stream& s : streams_)
+        n += 12 + 8 + 56 + 8 + even(uint32_t(s.format.size())) + 8 +
+             even(uint32_t(s.info.name.size() + 1));
+    return n;
+}
+
+int AviFile::CreateStream(const AviStreamInfo& info) {
+    if (fd_ < 0) return Fail("the file is not open"), -1;
+    if (streams_.size() >= 99) return Fail("too many streams"), -1;
+    Stream s;
+    s.info = info;
+    if (s.info.name.size() > 255) s.info.name.resize(255);
+    const int n = int(streams_.size());
+    const char* suffix = info.type == MakeFourCC("vids")   ? "dc"
+                         : info.type == MakeFourCC("auds") ? "wb"
+                         : info.type == MakeFourCC("txts") ? "tx"
+                                                           : "dt";
+    char id[5];
+    std::snprintf(id, sizeof id, "%02d%s", n, suffix);
+    s.chunk_id = MakeFourCC(reinterpret_cast<const char(&)[5]>(id));
+    streams_.push_back(std::move(s));
+    // The header area must still hold the headers with a JUNK chunk after them.
+    if (HeaderBytes() + 8 > kHeaderReserve - 12) {
+        streams_.pop_back();
+        return Fail("too many streams for the header area"), -1;
+    }
+    return n;
+}
+
+bool AviFile::SetFormat(int stream, const void* format, uint32_t size) {
+    if (fd_ < 0 || stream < 0 || stream >= int(streams_.size())) return Fail("no such stream");
+    Stream& s = streams_[size_t(stream)];
+    std::vector<uint8_t> old = std::move(s.format);
+    const auto* p = static_cast<const uint8_t*>(format);
+    s.format.assign(p, p + (format ? size : 0));
+    if (HeaderBytes() + 8 > kHeaderReserve - 12) {
+        s.format = std::move(old);
+        return Fail("the stream format is too large");
+    }
+    return true;
+}
+
+bool AviFile::WriteRaw(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return Fail(system_reason(errno));
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool AviFile::Flush() {
+    const bool ok = WriteRaw(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+}
+
+bool AviFile::Append(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (buffer_.size() + size > kBufferSize && !Flush()) return false;
+    buffer_.insert(buffer_.end(), p, p + size);
+    end_ += size;
+    return true;
+}
+
+bool AviFile::PWrite(const void* data, size_t size, uint64_t offset) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return Fail(system_reason(errno));
+        }
+        p += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return true;
+}
+
+bool AviFile::Write(int stream, int64_t start, int32_t samples, const void* data, uint32_t size,
+                    uint32_t flags) {
+    if (fd_ < 0 || stream < 0 || stream >= int(streams_.size())) return Fail("no such stream");
+    if (size > 0 && !data) return Fail("no sample data");
+    Stream& s = streams_[size_t(stream)];
+    // This chunk, the index so far with its entry, and the index chunk's own header.
+    const uint64_t after = end_ + 8 + even(size) + (index_.size() + 1) * 16 + 8;
+    if (after > limit_)
+        return Fail("the AVI file would pass " + std::to_string(limit_ >> 20) +
+                    " MiB, the largest a plain AVI file can be");
+    index_.push_back({s.chunk_id, flags & AVIIF_KEYFRAME,
+                      uint32_t(end_ - (kHeaderReserve + 8)), size});
+    uint8_t head[8];
+    std::memcpy(head, &s.chunk_id, 4);  // little-endian host, as the file
+    head[4] = uint8_t(size);
+    head[5] = uint8_t(size >> 8);
+    head[6] = uint8_t(size >> 16);
+    head[7] = uint8_t(size >> 24);
+    if (!Append(head, 8)) return false;
+    if (size >= kBufferSize / 2) {
+        // Large payloads go straight to the file.
+        if (!Flush() || !WriteRaw(data, size)) return false;
+        end_ += size;
+    } else if (!Append(data, size)) {
+        return false;
+    }
+    if (size & 1) {
+        const uint8_t pad = 0;
+        if (!Append(&pad, 1)) return false;
+    }
+    const uint64_t first = start >= 0 ? uint64_t(start) : s.length;
+    const uint64_t last = first + uint64_t(samples > 0 ? samples : 0);
+    if (last > s.length) s.length = last;
+    if (size > s.largest) s.largest = size;
+    s.bytes += size;
+    return true;
+}
+
+std::vector<uint8_t> AviFile::BuildHeader() const {
+    std::vector<uint8_t> h;
+    h.reserve(kHeaderReserve + 12);
+    const uint64_t total = end_ + 8 + index_.size() * 16;
+    put32(h, MakeFourCC("RIFF"));
+    put32(h, uint32_t(total - 8));
+    put32(h, MakeFourCC("AVI "));
+
+    const size_t hdrl_at = h.size();
+    put32(h, MakeFourCC("LIST"));
+    put32(h, 0);
+    put32(h, MakeFourCC("hdrl"));
+
+    const Stream* video = nullptr;
+    uint32_t largest = 0;
+    for (const Stream& s : streams_) {
+        if (!video && s.info.type == MakeFourCC("vids")) video = &s;
+        if (s.largest > largest) largest = s.largest;
+    }
+    uint32_t usec_per_frame = 0, width = 0, height = 0, total_frames = 0, bytes_per_sec = 0;
+    if (video) {
+        if (video->info.rate)
+            usec_per_frame = uint32_t(1000000ull * video->info.scale / video->info.rate);
+        width = uint32_t(video->info.frame[2] - video->info.frame[0]);
+        height = uint32_t(video->info.frame[3] - video->info.frame[1]);
+        total_frames = uint32_t(video->length);
+        if (video->info.rate && video->length) {
+            uint64_t movi_bytes = 0;
+            for (const Stream& s : streams_) movi_bytes += s.bytes;
+            const double seconds = double(video->length) * video->info.scale / video->info.rate;
+            bytes_per_sec = uint32_t(double(movi_bytes) / seconds);
+        }
+    }
+    put32(h, MakeFourCC("avih"));
+    put32(h, 56);
+    put32(h, usec_per_frame);
+    put32(h, bytes_per_sec);
+    put32(h, 0);  // padding granularity
+    put32(h, kAvihFlagHasIndex);
+    put32(h, total_frames);
+    put32(h, 0);  // initial frames
+    put32(h, uint32_t(streams_.size()));
+    put32(h, largest + 8);
+    put32(h, width);
+    put32(h, height);
+    for (int i = 0; i < 4; ++i) put32(h, 0);
+
+    for (const Stream& s : streams_) {
+        const size_t strl_at = h.size();
+        put32(h, MakeFourCC("LIST"));
+        put32(h, 0);
+        put32(h, MakeFourCC("strl"));
+        put32(h, MakeFourCC("strh"));
+        put32(h, 56);
+        put32(h, s.info.type);
+        put32(h, s.info.handler);
+        put32(h, s.info.flags);
+        put16(h, s.info.priority);
+        put16(h, s.info.language);
+        put32(h, s.info.initial_frames);
+        put32(h, s.info.scale);
+        put32(h, s.info.rate);
+        put32(h, s.info.start);
+        put32(h, uint32_t(s.length > s.info.length ? s.length : s.info.length));
+        put32(h, s.largest > s.info.suggested_buffer_size ? s.largest
+                                                          : s.info.suggested_buffer_size);
+        put32(h, uint32_t(s.info.quality));
+        put32(h, s.info.sample_size);
+        for (int16_t v : s.info.frame) put16(h, uint16_t(v));
+        put32(h, MakeFourCC("strf"));
+        put32(h, uint32_t(s.format.size()));
+        h.insert(h.end(), s.format.begin(), s.format.end());
+        if (s.format.size() & 1) h.push_back(0);
+        put32(h, MakeFourCC("strn"));
+        put32(h, uint32_t(s.info.name.size() + 1));
+        h.insert(h.end(), s.info.name.begin(), s.info.name.end());
+        h.push_back(0);
+        if ((s.info.name.size() + 1) & 1) h.push_back(0);
+        set32(h, strl_at + 4, uint32_t(h.size() - strl_at - 8));
+    }
+    set32(h, hdrl_at + 4, uint32_t(h.size() - hdrl_at - 8));
+
+    // JUNK up to the movi list.
+    const uint32_t junk = uint32_t(kHeaderReserve - h.size() - 8);
+    put32(h, MakeFourCC("JUNK"));
+    put32(h, junk);
+    h.resize(kHeaderReserve, 0);
+
+    put32(h, MakeFourCC("LIST"));
+    put32(h, uint32_t(end_ - kHeaderReserve - 8));
+    put32(h, MakeFourCC("movi"));
+    return h;
+}
+
+bool AviFile::Close() {
+    if (fd_ < 0) return Fail("the file is not open");
+    std::vector<uint8_t> idx;
+    idx.reserve(8 + index_.size() * 16);
+    put32(idx, MakeFourCC("idx1"));
+    put32(idx, uint32_t(index_.size() * 16));
+    for (const IndexEntry& e : index_) {
+        put32(idx, e.id);
+        put32(idx, e.flags);
+        put32(idx, e.offset);
+        put32(idx, e.size);
+    }
+    const std::vector<uint8_t> header = BuildHeader();
+    const uint64_t movi_end = end_;
+    bool ok = Flush() && PWrite(idx.data(), idx.size(), movi_end) &&
+              PWrite(header.data(), header.size(), 0);
+    if (ok && ::close(fd_) != 0) ok = Fail(system_reason(errno));
+    else if (!ok) ::close(fd_);
+    fd_ = -1;
+    if (ok && ::rename(temp_path_.c_str(), path_.c_str()) != 0) ok = Fail(system_reason(errno));
+    if (!ok) ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    return ok;
+}
+
+void AviFile::Abort() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+    buffer_.clear();
+}
+
+}  // namespace kov

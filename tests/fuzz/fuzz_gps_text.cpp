@@ -1,0 +1,40 @@
+// Arbitrary bytes as the GPS text of an info chunk (and as a whole info chunk): the parser takes
+// whatever it reads, never reads past the 85-byte field, and its results stay numbers of the
+// kinds it can produce.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/record_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The field exactly as large as the text given (up to 85), so that ASan sees a read past it.
+    const size_t n = std::min<size_t>(size, kov::kGpsTextSize);
+    std::vector<char> field(data, data + n);
+    kov::GpsState state;
+    state.latitude = 1.5;
+    state.longitude = 2.5;
+    state.speed = 3.5;
+    kov::parse_gps(field.data(), field.size(), &state);
+
+    // The same bytes inside an info chunk, with its date fields and everything else.
+    uint8_t chunk[128] = {};
+    std::memcpy(chunk, data, std::min<size_t>(size, sizeof chunk));
+    const uint32_t magic = kov::kInfoMagic;
+    std::memcpy(chunk, &magic, 4);
+    kov::InfoChunk info;
+    if (!kov::parse_info_chunk(chunk, &info)) std::abort();
+    if (info.gps_text.size() > kov::kGpsTextSize) std::abort();
+    kov::parse_gps(info.gps_text, &state);
+    kov::CalendarTime t;
+    kov::packed_to_calendar(info.packed(), &t);
+    if (size >= 8) {
+        uint64_t packed = 0;
+        std::memcpy(&packed, data, 8);
+        kov::packed_to_calendar(packed, &t);
+    }
+    (void)info.time();
+    return 0;
+}

@@ -1,0 +1,85 @@
+// kovtool check FILE...: the damage report of record files, one JSON line each.
+#include <cstdio>
+#include <string>
+
+#include "engine/file_io.h"
+#include "engine/record_check.h"
+#include "tools/kovtool/command.h"
+#include "tools/kovtool/json.h"
+
+namespace kovtool {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const Command kCheck{
+    "check", "damage report of record files (JSON lines)",
+    "usage: kovtool check FILE...\n"
+    "\n"
+    "Walks each record file and prints one JSON object per line:\n"
+    "  {\"file\": PATH, \"ok\": BOOL, \"seconds\": N, \"pictures\": N,\n"
+    "   \"damaged\": [{\"offset\": N, \"length\": N, \"time\": TEXT}], \"cut_at_end\": BOOL}\n"
+    "A damaged stretch is data the walk had to skip: a 2048-byte block without a chunk, or a\n"
+    "broken chain of pictures. time is the recording time of the last info chunk before it\n"
+    "(null when none). cut_at_end: the file ends inside a chunk. A file that cannot be read\n"
+    "gets {\"file\": PATH, \"ok\": false, \"error\": TEXT} and a message on stderr.\n"
+    "Exit status: 0 every record is whole, 1 a record is damaged, cut or unreadable,\n"
+    "2 usage error.",
+    run};
+const Registrar kRegister(kCheck);
+
+std::string quoted(const std::string& s) {
+    std::string r = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            r += '\\';
+            r += char(ch);
+        } else if (ch < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+            r += buf;
+        } else {
+            r += char(ch);
+        }
+    }
+    return r + "\"";
+}
+
+int run(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> options;
+    const std::string err = split_args(args, {}, &files, &options);
+    if (!err.empty()) return usage_error(kCheck, err);
+    if (files.empty()) return usage_error(kCheck, "expects at least one FILE");
+
+    int status = kOk;
+    for (const std::string& path : files) {
+        kov::FileIO file;
+        if (!open_record(path, file)) {
+            std::printf("{\"file\": %s, \"ok\": false, \"error\": \"cannot be read\"}\n",
+                        quoted(path).c_str());
+            status = kBadInput;
+            continue;
+        }
+        const kov::RecordCheck r = kov::check_record(file);
+        std::string damaged = "[";
+        for (size_t i = 0; i < r.damaged.size(); ++i) {
+            const kov::DamagedStretch& d = r.damaged[i];
+            if (i) damaged += ", ";
+            damaged += "{\"offset\": " + std::to_string(d.offset) +
+                       ", \"length\": " + std::to_string(d.length) +
+                       ", \"time\": " + json::packed_time_text(d.time) + "}";
+        }
+        damaged += "]";
+        std::printf("{\"file\": %s, \"ok\": %s, \"seconds\": %lld, \"pictures\": %lld, "
+                    "\"damaged\": %s, \"cut_at_end\": %s}\n",
+                    quoted(path).c_str(), r.ok() ? "true" : "false", (long long)r.seconds,
+                    (long long)r.pictures, damaged.c_str(), r.cut_at_end ? "true" : "false");
+        if (!r.ok()) status = kBadInput;
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace
+}  // namespace kovtool

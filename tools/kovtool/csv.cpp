@@ -1,0 +1,84 @@
+// kovtool csv --out OUT.csv FILE...: one row per picture with time, position, speed, G-sensor,
+// status and the driving-event flag.
+#include <cstdio>
+#include <string>
+
+#include "export/csv_export.h"
+#include "export/output_file.h"
+#include "tools/kovtool/command.h"
+#include "tools/kovtool/trip_files.h"
+
+namespace kovtool {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const std::string kUsage = std::string(
+    "usage: kovtool csv --out OUT.csv [options] FILE...\n"
+    "\n"
+    "Writes one CSV row per picture of the records, in order (RFC 4180, CRLF, a header row,\n"
+    "numbers in the C locale):\n"
+    "  time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event\n"
+    "time is the picture's recording time (YYYY-MM-DD hh:mm:ss.mmm), record the FILE as given;\n"
+    "latitude, longitude and speed_kmh are empty without a position; event is 1 inside a\n"
+    "driving event (see 'kovtool events'). OUT '-' writes to standard output.\n"
+    "\n"
+    "options:\n"
+    "  --out OUT.csv       the file to write (replaced only once complete)\n") +
+    kEventOptionsHelp +
+    "\n"
+    "Exit status: 0 written, 1 unusable file or OUT, 2 usage error.";
+
+const Command kCsv{"csv", "per-picture data of records as CSV", kUsage.c_str(), run};
+const Registrar kRegister(kCsv);
+
+int run(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string err = split_args(args, {"--out", "--threshold", "--min-duration"}, &files, &options);
+    if (!err.empty()) return usage_error(kCsv, err);
+    std::string out;
+    for (const auto& [name, value] : options)
+        if (name == "--out") out = value;
+    if (out.empty()) return usage_error(kCsv, "--out is missing");
+    if (files.empty()) return usage_error(kCsv, "no FILE given");
+    kov::EventSettings settings;
+    err = event_settings(options, &settings);
+    if (!err.empty()) return usage_error(kCsv, err);
+    if (out != "-") {
+        const std::string why = kov::check_output_path(out, files);
+        if (!why.empty()) {
+            std::fprintf(stderr, "kovtool: %s\n", why.c_str());
+            return kBadInput;
+        }
+    }
+
+    std::vector<kov::TripRecord> trips;
+    if (!read_trips(files, &trips)) return kBadInput;
+    std::string text = kov::csv_header();
+    for (const kov::TripRecord& trip : trips)
+        kov::append_csv_rows(trip, trip.path,
+                             kov::find_driving_events(kov::g_samples(trip), settings), &text);
+
+    if (out == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return kBadInput;
+        return kOk;
+    }
+    kov::OutputFile file;
+    if (!file.create(out, &err)) {
+        std::fprintf(stderr, "kovtool: %s\n", err.c_str());
+        return kBadInput;
+    }
+    std::FILE* f = std::fopen(file.temp_path().c_str(), "wb");
+    const bool wrote = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = f && std::fclose(f) == 0;
+    if (!wrote || !closed) return input_error(out, "cannot write the file");
+    if (!file.commit(&err)) {
+        std::fprintf(stderr, "kovtool: %s\n", err.c_str());
+        return kBadInput;
+    }
+    return kOk;
+}
+
+}  // namespace
+}  // namespace kovtool

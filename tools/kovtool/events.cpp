@@ -1,0 +1,61 @@
+// kovtool events FILE...: harsh braking, acceleration and impacts found in the G-sensor series.
+#include <cstdio>
+#include <string>
+
+#include "export/driving_events.h"
+#include "tools/kovtool/command.h"
+#include "tools/kovtool/trip_files.h"
+
+namespace kovtool {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const std::string kUsage = std::string(
+    "usage: kovtool events [options] FILE...\n"
+    "\n"
+    "Prints one JSON line per driving event: an axis of the G-sensor leaving its running\n"
+    "baseline by more than the threshold for at least the minimum time:\n"
+    "  {\"record\": PATH, \"time\": \"YYYY-MM-DD hh:mm:ss.mmm\", \"position_index\": N,\n"
+    "   \"axis\": \"x|y|z\", \"peak_mg\": N}\n"
+    "time and position_index (the picture's index in the record's frame position list) are those\n"
+    "of the picture where the event began; peak_mg is the largest deviation from the baseline,\n"
+    "signed (braking is negative on the y axis). time is null before the first info chunk.\n"
+    "\n"
+    "options:\n") + kEventOptionsHelp +
+    "\n"
+    "Exit status: 0 success (also when there are no events), 1 unusable file, 2 usage error.";
+
+const Command kEvents{"events", "driving events from the G-sensor (JSON lines)", kUsage.c_str(),
+                      run};
+const Registrar kRegister(kEvents);
+
+int run(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string err = split_args(args, {"--threshold", "--min-duration"}, &files, &options);
+    if (!err.empty()) return usage_error(kEvents, err);
+    if (files.empty()) return usage_error(kEvents, "no FILE given");
+    kov::EventSettings settings;
+    err = event_settings(options, &settings);
+    if (!err.empty()) return usage_error(kEvents, err);
+
+    std::vector<kov::TripRecord> trips;
+    if (!read_trips(files, &trips)) return kBadInput;
+    for (const kov::TripRecord& trip : trips) {
+        for (const kov::DrivingEvent& e :
+             kov::find_driving_events(kov::g_samples(trip), settings)) {
+            kov::CalendarTime t;
+            const std::string time =
+                trip.picture_time(e.first, &t) ? "\"" + kov::calendar_text_ms(t) + "\"" : "null";
+            std::printf("{\"record\": %s, \"time\": %s, \"position_index\": %zu, \"axis\": "
+                        "\"%s\", \"peak_mg\": %d}\n",
+                        json_string(trip.path).c_str(), time.c_str(), e.first,
+                        kov::axis_name(e.axis), int(e.peak_mg));
+        }
+    }
+    return kOk;
+}
+
+}  // namespace
+}  // namespace kovtool

@@ -1,0 +1,80 @@
+// kovtool backup [--avi] --out DIR FILE...: the data backup's copy worker, or the AVI converter,
+// without a dialog; one JSON line per record.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "features/output/avi_converter.h"
+#include "features/output/record_copy.h"
+#include "tools/kovtool/command.h"
+#include "tools/kovtool/json.h"
+
+namespace kovtool {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const Command kBackup{
+    "backup", "copy record files into a folder, or convert them to AVI files",
+    "usage: kovtool backup [--avi] --out DIR FILE...\n"
+    "\n"
+    "Copies each record FILE into DIR under its own name (replacing a file of that name), or\n"
+    "with --avi converts it into DIR/NAME.avi as the AVI backup does. Prints one JSON object\n"
+    "per record, in order:\n"
+    "  {\"source\": PATH, \"dest\": PATH, \"ok\": BOOL, \"error\": TEXT}\n"
+    "Exit status: 0 when every record was written, 1 otherwise, 2 usage error.",
+    run};
+const Registrar kRegister(kBackup);
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+int run(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::string out;
+    bool avi = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--avi") {
+            avi = true;
+        } else if (args[i] == "--out") {
+            if (i + 1 >= args.size()) return usage_error(kBackup, "--out needs a folder");
+            out = args[++i];
+        } else if (args[i].rfind("--out=", 0) == 0) {
+            out = args[i].substr(6);
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usage_error(kBackup, "unknown option '" + args[i] + "'");
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (out.empty()) return usage_error(kBackup, "no --out folder given");
+    if (files.empty()) return usage_error(kBackup, "no record file given");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(out, ec)) return input_error(out, "no such folder");
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+
+    const std::vector<kov::BackupOutcome> outcomes =
+        avi ? kov::ConvertRecordsToAvi(files, out, {}) : kov::CopyRecords(files, out, {});
+    for (const kov::BackupOutcome& o : outcomes)
+        std::printf("{\"source\": %s, \"dest\": %s, \"ok\": %s, \"error\": %s}\n",
+                    quoted(o.source).c_str(), quoted(o.dest).c_str(), o.ok ? "true" : "false",
+                    quoted(o.error).c_str());
+    return kov::AllWritten(outcomes) ? kOk : kBadInput;
+}
+
+}  // namespace
+}  // namespace kovtool

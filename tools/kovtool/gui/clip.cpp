@@ -1,0 +1,133 @@
+// kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] FILE...: an MP4 clip of records.
+#include <QGuiApplication>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "export/clip_export.h"
+#include "export/output_file.h"
+#include "features/export/overlay_burner.h"
+#include "tools/kovtool/command.h"
+#include "tools/kovtool/trip_files.h"
+
+namespace kovtool {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const Command kClip{
+    "clip", "video clip of records as MP4 (pictures copied, or with the overlay burnt in)",
+    "usage: kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] [--crf N] FILE...\n"
+    "\n"
+    "Writes the pictures of the records, joined in the order given into one continuous\n"
+    "timeline, with their sound as AAC. The pictures are copied without re-encoding (lossless;\n"
+    "the clip then starts at the key frame at or before --from). --overlay decodes them, burns\n"
+    "in the video window's overlay (date, time, G values, speed) and encodes them with libx264\n"
+    "(the clip then starts exactly at --from).\n"
+    "\n"
+    "options:\n"
+    "  --out OUT.mp4   the file to write (replaced only once complete)\n"
+    "  --from T        start: seconds from the start of the first record (12, 12.5) or a\n"
+    "                  recording time hh:mm:ss\n"
+    "  --to T          end (exclusive), the same forms\n"
+    "  --overlay       burn the overlay in (re-encodes)\n"
+    "  --crf N         libx264 quality with --overlay, 0 to 51 (default 20; lower is better)\n"
+    "\n"
+    "A bar with percent and time left is shown on stderr when it is a terminal. Ctrl-C stops\n"
+    "and leaves no partial file. Prints {\"pictures\": N, \"duration_ms\": N, \"audio\": B}.\n"
+    "Exit status: 0 written, 1 unusable file, OUT or range, 2 usage error, 130 stopped.",
+    run};
+const Registrar kRegister(kClip);
+
+int run(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> rest;
+    bool overlay = false;
+    for (const std::string& a : args) {
+        if (a == "--overlay") overlay = true;
+        else rest.push_back(a);
+    }
+    const std::string err = split_args(rest, {"--out", "--from", "--to", "--crf"}, &files, &options);
+    if (!err.empty()) return usage_error(kClip, err);
+    kov::ClipRequest req;
+    for (const auto& [name, value] : options) {
+        if (name == "--out") req.out = value;
+        if (name == "--from" && !kov::parse_clip_time(value, &req.from))
+            return usage_error(kClip, "--from: '" + value + "' is not seconds or hh:mm:ss");
+        if (name == "--to" && !kov::parse_clip_time(value, &req.to))
+            return usage_error(kClip, "--to: '" + value + "' is not seconds or hh:mm:ss");
+        if (name == "--crf") {
+            char* end = nullptr;
+            const long v = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || v < 0 || v > 51)
+                return usage_error(kClip, "--crf: '" + value + "' is not 0 to 51");
+            req.crf = int(v);
+        }
+    }
+    if (req.out.empty()) return usage_error(kClip, "--out is missing");
+    if (files.empty()) return usage_error(kClip, "no FILE given");
+    if (req.from.kind != kov::ClipTime::None && req.from.kind == req.to.kind &&
+        req.to.ms <= req.from.ms)
+        return usage_error(kClip, "--to must lie after --from");
+    if (const std::string why = kov::check_output_path(req.out, files); !why.empty()) {
+        std::fprintf(stderr, "kovtool: %s\n", why.c_str());
+        return kBadInput;
+    }
+    for (const std::string& f : files) {
+        kov::FileIO probe;
+        if (!open_record(f, probe)) return kBadInput;
+    }
+
+    std::unique_ptr<QGuiApplication> app;
+    std::unique_ptr<kov::COverlayBurner> burner;
+    if (overlay) {
+        // Fonts need a GUI application; no window is shown.
+        if (!QCoreApplication::instance()) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "kovtool";
+            static char* argv[] = {name, nullptr};
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        }
+        burner = std::make_unique<kov::COverlayBurner>();
+        req.painter = [&burner](uint8_t* const planes[3], const int strides[3], int w, int h,
+                                const kov::FrameInfo& frame) {
+            burner->Burn(planes, strides, w, h, frame);
+        };
+    }
+    req.files = files;
+    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are no news to the user
+    ProgressBar bar;
+    req.progress = [&bar](int64_t done, int64_t total) { bar.update(done, total); };
+    catch_interrupt();
+    req.stop = &interrupted();
+
+    const kov::ClipResult r = kov::export_clip(req);
+    bar.finish();
+    switch (r.status) {
+    case kov::ClipResult::Done:
+        std::printf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
+                    static_cast<long long>(r.pictures),
+                    static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false");
+        return kOk;
+    case kov::ClipResult::Stopped:
+        std::fprintf(stderr, "kovtool: %s: stopped; nothing was written\n", req.out.c_str());
+        return kInterrupted;
+    case kov::ClipResult::BadInput:
+    case kov::ClipResult::Failed:
+        std::fprintf(stderr, "kovtool: %s\n", r.error.c_str());
+        return kBadInput;
+    }
+    return kBadInput;
+}
+
+}  // namespace
+}  // namespace kovtool

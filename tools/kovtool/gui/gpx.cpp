@@ -1,0 +1,72 @@
+// kovtool gpx --out OUT.gpx FILE...: the route of the records as a GPX 1.1 track.
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "export/output_file.h"
+#include "features/export/gpx_export.h"
+#include "tools/kovtool/command.h"
+#include "tools/kovtool/trip_files.h"
+
+namespace kovtool {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const Command kGpx{
+    "gpx", "route of records as a GPX 1.1 track",
+    "usage: kovtool gpx --out OUT.gpx FILE...\n"
+    "\n"
+    "Writes one track: one segment per record, and a new one where the fix was lost for more\n"
+    "than 5 s; one point per second with a fix (a sentence without one, the no-fix marker and\n"
+    "0/0 are never points), with its time in UTC (the sentence's own time and date, else the\n"
+    "recording time in the system's time zone), speed in m/s and course as Garmin\n"
+    "TrackPointExtension v2 extensions. Prints the number of points and segments as JSON.\n"
+    "\n"
+    "Exit status: 0 written, 1 unusable file or OUT, or no GPS position in any FILE (nothing is\n"
+    "written then), 2 usage error.",
+    run};
+const Registrar kRegister(kGpx);
+
+int run(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> options;
+    const std::string err = split_args(args, {"--out"}, &files, &options);
+    if (!err.empty()) return usage_error(kGpx, err);
+    std::string out;
+    for (const auto& [name, value] : options)
+        if (name == "--out") out = value;
+    if (out.empty()) return usage_error(kGpx, "--out is missing");
+    if (files.empty()) return usage_error(kGpx, "no FILE given");
+    if (const std::string why = kov::check_output_path(out, files); !why.empty()) {
+        std::fprintf(stderr, "kovtool: %s\n", why.c_str());
+        return kBadInput;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "kovtool";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    std::vector<kov::TripRecord> trips;
+    if (!read_trips(files, &trips)) return kBadInput;
+    kov::GpxStats stats;
+    const QByteArray doc = kov::GpxDocument(
+        trips, QFileInfo(QString::fromStdString(files.front())).completeBaseName(), &stats);
+    if (stats.points == 0) return input_error(joined_names(files), "no GPS position in any record");
+    QString why;
+    if (!kov::WriteGpxFile(QString::fromStdString(out), doc, &why)) {
+        std::fprintf(stderr, "kovtool: %s\n", why.toStdString().c_str());
+        return kBadInput;
+    }
+    std::printf("{\"points\": %d, \"segments\": %d}\n", stats.points, stats.segments);
+    return kOk;
+}
+
+}  // namespace
+}  // namespace kovtool

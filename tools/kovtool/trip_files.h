@@ -1,0 +1,128 @@
+#pragma once
+// Shared by the export commands: reading the records named on the command line, the event
+// options, JSON strings, the progress bar on stderr and Ctrl-C.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/file_io.h"
+#include "export/driving_events.h"
+#include "export/trip_reader.h"
+#include "tools/kovtool/json.h"
+
+namespace kovtool {
+
+// Reads every file (one walk each); false after printing the unusable file's reason.
+inline bool read_trips(const std::vector<std::string>& files, std::vector<kov::TripRecord>* out,
+                       const std::atomic<bool>* stop = nullptr) {
+    for (const std::string& path : files) {
+        kov::FileIO file;
+        if (!open_record(path, file)) return false;
+        out->push_back(kov::read_trip(file, stop));
+        out->back().path = path;
+    }
+    return true;
+}
+
+// "a, b, c"
+inline std::string joined_names(const std::vector<std::string>& files) {
+    std::string s;
+    for (const std::string& f : files) s += (s.empty() ? "" : ", ") + f;
+    return s;
+}
+
+inline std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+inline const char* kEventOptionsHelp =
+    "  --threshold MG      deviation from an axis's running baseline, milli-g (default 300;\n"
+    "                      environment KOV_EVENT_THRESHOLD_MG)\n"
+    "  --min-duration MS   how long it must hold, ms (default 100; environment\n"
+    "                      KOV_EVENT_MIN_MS)\n";
+
+// The event settings: defaults, then the environment, then --threshold / --min-duration.
+// Returns an error message, empty on success.
+inline std::string event_settings(const std::vector<std::pair<std::string, std::string>>& options,
+                                  kov::EventSettings* out) {
+    std::string env_error;
+    *out = kov::event_settings_from_environment(&env_error);
+    if (!env_error.empty()) return env_error;
+    for (const auto& [name, value] : options) {
+        if (name == "--threshold" && !kov::parse_event_threshold(value, &out->threshold_mg))
+            return "--threshold: '" + value + "' is not 1 to 4096 milli-g";
+        if (name == "--min-duration" && !kov::parse_event_min_duration(value, &out->min_duration_ms))
+            return "--min-duration: '" + value + "' is not 0 to 60000 ms";
+    }
+    return {};
+}
+
+// Set by Ctrl-C while an export runs.
+inline std::atomic<bool>& interrupted() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+inline void catch_interrupt() {
+    interrupted() = false;
+    struct sigaction sa {};
+    sa.sa_handler = [](int) { interrupted().store(true); };
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+// Exit status after Ctrl-C, as shells report it.
+inline constexpr int kInterrupted = 130;
+
+// A bar with percent and time left on stderr, redrawn at most ten times a second, shown only
+// when stderr is a terminal and the run takes more than a second.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool enabled = isatty(STDERR_FILENO) == 1) : enabled_(enabled) {}
+    ~ProgressBar() { finish(); }
+    void update(int64_t done, int64_t total) {
+        if (!enabled_ || total <= 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        if (elapsed < 1.0 || (shown_ && now - last_ < std::chrono::milliseconds(100) && done < total))
+            return;
+        last_ = now;
+        shown_ = true;
+        const double f = double(done) / double(total);
+        const int width = 40, filled = int(f * width);
+        const double left = f > 0 ? elapsed * (1 - f) / f : 0;
+        std::string bar(size_t(filled), '#');
+        bar.append(size_t(width - filled), '-');
+        std::fprintf(stderr, "\r[%s] %3d%%  %d:%02d left ", bar.c_str(), int(f * 100),
+                     int(left) / 60, int(left) % 60);
+        std::fflush(stderr);
+    }
+    void finish() {
+        if (shown_) std::fprintf(stderr, "\n");
+        shown_ = false;
+    }
+
+private:
+    bool enabled_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
+};
+
+}  // namespace kovtool

@@ -1,0 +1,58 @@
+#include "ui/widgets/video_overlay.h"
+
+#include <QFontMetrics>
+
+#include "platform/qt/locale_format.h"
+#include "ui/controls/gdi_font.h"
+#include "ui/widgets/video_wnd.h"
+
+namespace kov {
+
+namespace {
+
+void DrawOutlined(QPainter& p, int x, int y, const QString& text) {
+    const int baseline = y + QFontMetrics(p.font()).ascent();
+    p.setPen(Qt::black);
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) p.drawText(x + dx, baseline + dy, text);
+    p.setPen(Qt::white);
+    p.drawText(x, baseline, text);
+}
+
+}  // namespace
+
+QFont OverlayFont() { return MakeFont(LogFont{QStringLiteral("MS Sans Serif"), 14, FW_BOLD}); }
+
+void FormatOverlayTexts(const FrameInfo& frame, QString* date_text, QString* time_text) {
+    const LocalePictures pictures = system_locale_pictures();
+    CalendarTime t = frame.date_time;
+    int64_t minutes = frame.time_offset;
+    if (frame.extra_hour != 0) minutes += 60;
+    if (minutes != 0) t = AddMinutesToCalendarTime(t, minutes);
+    *date_text = format_date(date_with_day_picture(pictures.short_date), t, pictures);
+    *time_text = format_time(widen_time_picture(pictures.time), t, pictures);
+}
+
+void DrawOverlayTexts(QPainter& p, const QFont& font, const FrameInfo& frame,
+                      const QString& date_text, const QString& time_text, double* g_values) {
+    p.save();
+    p.setFont(font);
+    DrawOutlined(p, 5, 6, date_text);
+    DrawOutlined(p, 5, 22, time_text);
+    DrawOutlined(p, 320, 6, QStringLiteral("1/1000G "));
+    const int raw[3] = {frame.gsensor_x, frame.gsensor_y, frame.gsensor_z};
+    const int label_x[3] = {382, 450, 520};
+    const int value_x[3] = {400, 470, 540};
+    const char* names[3] = {"X=", "Y=", "Z="};
+    for (int i = 0; i < 3; ++i) {
+        const double g = OverlayGValue(raw[i]);
+        if (g_values) g_values[i] = g;
+        DrawOutlined(p, label_x[i], 6, QString::fromLatin1(names[i]));
+        DrawOutlined(p, value_x[i] + GValueAlignOffset(g), 6, OverlayGValueText(raw[i]));
+    }
+    const QString speed = OverlaySpeedText(frame.speed);
+    if (!speed.isEmpty()) DrawOutlined(p, 477, 22, speed);
+    p.restore();
+}
+
+}  // namespace kov
