@@ -81,7 +81,7 @@ TEST_F(KeysTest, EachKeyReachesItsCommand) {
         {Qt::Key_S, Qt::ControlModifier, {791}, -1},
         {Qt::Key_P, Qt::ControlModifier, {795}, -1},
         {Qt::Key_B, Qt::ControlModifier, {793}, -1},
-        {Qt::Key_O, Qt::NoModifier, {}, -1},         // letters alone are nothing
+        {Qt::Key_Q, Qt::NoModifier, {}, -1},         // not a key of the window
         {Qt::Key_Space, Qt::ControlModifier, {}, -1},
     };
     for (const Case& c : cases) {

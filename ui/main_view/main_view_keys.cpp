@@ -307,6 +307,9 @@ void C_mirn_eye_player_exe_view::ShowKeys() {
             {key_name(Qt::Key_F11) + QStringLiteral(", ") + GetLangText(lang::TIP_DOUBLE_CLICK),
              GetLangText(lang::TIP_FULL_SCREEN)},
             {key_name(Qt::Key_F1), GetLangText(lang::TIP_KEYS)},
+            // The export's own keys (main_view_export.cpp).
+            {key_name(Qt::Key_I) + slash + key_name(Qt::Key_O), GetLangText(lang::TIP_CLIP_MARKS)},
+            {key_name(Qt::Key_N) + slash + key_name(Qt::Key_P), GetLangText(lang::TIP_EVENT_KEYS)},
         };
         int row = 0;
         for (const auto& r : rows) {
