@@ -164,13 +164,14 @@ struct Chunk {
 // audio payload the walk goes on at chunk start + 8032, inside its padding, and reaches the next
 // chunk through the 2048-byte skip, as a reader that reads the payload does.
 //
-// Headers are read through a small window: while frames are small (a few KiB, so that several
+// Headers are read through a window (256 KiB: a 32 KiB one made whole-file walks a fifth slower
+// on system calls): while frames are small (a few KiB, so that several
 // chunks share one read), one read of kWindowSize bytes serves the headers that follow, which
 // saves a system call per chunk; after a large frame only the header is read. The file is
 // treated as unchanging while it is walked.
 class ChunkWalker {
 public:
-    static constexpr uint32_t kWindowSize = 32 * 1024;
+    static constexpr uint32_t kWindowSize = 256 * 1024;
     static constexpr uint32_t kSmallChunk = 8 * 1024;
 
     explicit ChunkWalker(FileIO& file);
