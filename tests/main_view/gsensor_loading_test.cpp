@@ -93,16 +93,23 @@ TEST_F(GSensorLoadingTest, LoadingARecordFillsTheViewsArraysUnderTheProgressDial
     const std::string path = record(3);
     auto view = make_view();
     // Who shows a modal dialog while the record loads, and its mode.
+    // A command that comes meanwhile (a key, another caller) must not reach the player the
+    // loader is using.
     int dialog_mode = 0;
+    int commands_taken = 0;
     QTimer spy;
     QObject::connect(&spy, &QTimer::timeout, [&] {
-        if (auto* dlg = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget()))
+        if (auto* dlg = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget())) {
             dialog_mode = dlg->Mode();
+            if (view->OnCommand(804)) ++commands_taken;
+        }
     });
     spy.start(0);
     ASSERT_TRUE(view->LoadRecord(qs(path)));
     spy.stop();
     EXPECT_EQ(dialog_mode, kProgressModeGSensor);
+    EXPECT_EQ(commands_taken, 0);
+    EXPECT_EQ(view->Player().get_state(), 6) << "loaded: the first picture, not playing";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed";
 
     std::vector<int32_t> x, y, z;

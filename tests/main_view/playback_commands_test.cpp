@@ -1,6 +1,10 @@
 // The playback buttons with their player calls and button states, and the speed and volume
 // sliders.
+#include <QEvent>
+
 #include "engine/client_site.h"
+#include "ui/controls/label.h"
+#include "ui/widgets/mirn_chart.h"
 #include "engine/media_source.h"
 #include "platform/qt/posted_message.h"
 #include "tests/main_view/view_fixture.h"
@@ -47,6 +51,32 @@ TEST_F(PlaybackCommandsTest, EachCommandCallsThePlayerAndSetsTheButtons) {
     view->OnCommand(815);
     EXPECT_FALSE(view->Button(815)->isEnabled());
     ASSERT_TRUE(wait_until([&] { return view->Button(815)->isEnabled(); }));
+}
+
+// Paused, the 33 ms timer still sends the scroll message (PAUSE comes back on) but repaints
+// nothing: every repaint is a flush of the whole window.
+TEST_F(PlaybackCommandsTest, APausedPictureCostsNoRepaints) {
+    auto view = make_view();
+    play(*view, record(2));
+    view->OnCommand(815);
+    test::settle();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    for (QWidget* w : {static_cast<QWidget*>(view->Slider(792)), static_cast<QWidget*>(view->Chart()),
+                       static_cast<QWidget*>(view->Label(853)), static_cast<QWidget*>(view->Label(850))})
+        w->installEventFilter(&counter);
+    view->Button(815)->setEnabled(false);
+    for (int i = 0; i < 5; ++i) {
+        view->OnTimer(1024);
+        test::settle(2);
+    }
+    EXPECT_TRUE(view->Button(815)->isEnabled()) << "the scroll message still came";
+    EXPECT_EQ(counter.paints, 0);
 }
 
 TEST_F(PlaybackCommandsTest, SpeedSliderSnapsToItsMarksAndSetsTheSpeedWhenReleased) {

@@ -85,6 +85,16 @@ TEST_F(StatusPanelTest, TheMapIsShownForALoadedRecordButNotForTheNoFixMarker) {
     view->OnTimer(1027);
     EXPECT_TRUE(view->MapPage()->isVisible());
     EXPECT_TRUE(view->IsMapShown());
+    EXPECT_EQ(view->LastShownLatitude(), 37.5);
+    EXPECT_EQ(view->LastShownLongitude(), 127.0);
+    // Losing the fix keeps the map at the last fixed position.
+    view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(-90000)), -90000);
+    view->OnTimer(1027);
+    EXPECT_TRUE(view->MapPage()->isVisible());
+    EXPECT_EQ(view->LastShownLatitude(), 37.5);
+    EXPECT_EQ(view->LastShownLongitude(), 127.0);
+    EXPECT_EQ(view->Label(1131)->text(), "Latitude : -9.0000");
+    EXPECT_EQ(view->Label(1140)->TextColor(), QColor(255, 255, 255));
 }
 
 TEST_F(StatusPanelTest, ElapsedTimeCountsAcrossMidnightAndShowsHoursWithinTheDay) {

@@ -24,6 +24,7 @@ constexpr int kZoomStep = 50;
 }  // namespace
 
 void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
+    if (m_bLoading) return;  // the loader has the player
     if (id == idc::kSpeedSlider) {
         // The speed itself changes only when the drag ends.
         const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
@@ -36,6 +37,7 @@ void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
 }
 
 void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
+    if (m_bLoading) return;
     if (id == idc::kSpeedSlider) {
         SetSpeedMark(m_pSpeedSlider->GetPosition());
     } else if (id == idc::kPositionSlider) {
@@ -55,7 +57,7 @@ void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
 void C_mirn_eye_player_exe_view::SetSpeedMark(int value) {
     const int mark = SnapSpeedMark(value);
     m_pSpeedSlider->SetPosition(mark);
-    if (m_player.is_open()) m_player.set_speed(SpeedCodeOfMark(mark));
+    if (!m_bLoading && m_player.is_open()) m_player.set_speed(SpeedCodeOfMark(mark));
 }
 
 void C_mirn_eye_player_exe_view::SeekToPictureIndex(int index) {
@@ -72,9 +74,11 @@ void C_mirn_eye_player_exe_view::OnHScroll(quintptr wParam, qintptr lParam) {
     const int r = m_pPositionSlider->GetRangeMax() - m_pPositionSlider->GetRangeMin();
     if (r <= 0) return;
     const double x = m_pChart->width() / static_cast<double>(r) * p;
-    m_pChart->SetCursorPosition(x);
-    m_pChart->SetCursorColour(kChartCursorGrey);
-    m_pChart->repaint();
+    if (m_pChart->CursorPosition() != x || m_pChart->CursorColour() != kChartCursorGrey) {
+        m_pChart->SetCursorPosition(x);
+        m_pChart->SetCursorColour(kChartCursorGrey);
+        m_pChart->update();  // painted with the window's next frame
+    }
     Button(idc::kPause)->setEnabled(true);
 
     const int label_x = static_cast<int>(x) + 24;

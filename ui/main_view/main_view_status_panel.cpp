@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "platform/qt/posted_message.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "ui/main_view/main_view_layout.h"
+#include "ui/main_view/paint_later.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/video_wnd.h"
 
@@ -61,12 +63,12 @@ QString C_mirn_eye_player_exe_view::ElapsedText(const CalendarTime& start,
 
 void C_mirn_eye_player_exe_view::OnVideoSpeed(qintptr lParam) {
     const double knots = lParam < 0 ? 0 : static_cast<double>(lParam);
-    Label(idc::kSpeedKmh)->SetText(QString::asprintf("%1.1f", knots * kKmhPerKnot));
-    Label(idc::kSpeedMph)->SetText(QString::asprintf("%1.1f", knots * kMphPerKnot));
+    SetLabelText(Label(idc::kSpeedKmh), QString::asprintf("%1.1f", knots * kKmhPerKnot));
+    SetLabelText(Label(idc::kSpeedMph), QString::asprintf("%1.1f", knots * kMphPerKnot));
 }
 
 void C_mirn_eye_player_exe_view::OnVideoStatus(qintptr lParam) {
-    Label(idc::kStatus)->SetText(QString::asprintf("%d", lParam < 0 ? 0 : static_cast<int>(lParam)));
+    SetLabelText(Label(idc::kStatus), QString::asprintf("%d", lParam < 0 ? 0 : static_cast<int>(lParam)));
 }
 
 void C_mirn_eye_player_exe_view::OnVideoPosition(quintptr wParam, qintptr lParam) {
@@ -76,32 +78,57 @@ void C_mirn_eye_player_exe_view::OnVideoPosition(quintptr wParam, qintptr lParam
 }
 
 void C_mirn_eye_player_exe_view::OnFrameTimer() {
+    // While pictures come, the panel follows each of them (OnVideoFrame), so that its changes
+    // are painted together with the picture; the timer does it when none came since its last
+    // tick (paused, a step, a slow frame rate).
+    if (m_nFramesSinceTick > 0) {
+        m_nFramesSinceTick = 0;
+        return;
+    }
+    UpdatePositionPanel();
+}
+
+void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
     if (m_bLoading || !m_player.is_open()) return;
     const PackedDateTime start = m_player.get_start_time_packed();
     const PackedDateTime end = m_player.get_end_time_packed();
 
+    // The positions are in file order, each once: the first equal entry is the one found here.
     const int64_t shown = m_player.get_current_frame_position();
     int index = -1;
-    const auto it = std::find_if(m_framePositions.begin(), m_framePositions.end(),
-                                 [shown](uint32_t p) { return static_cast<int64_t>(p) == shown; });
-    if (it != m_framePositions.end()) index = static_cast<int>(it - m_framePositions.begin());
+    const auto it = std::lower_bound(m_framePositions.begin(), m_framePositions.end(), shown,
+                                     [](uint32_t p, int64_t v) { return static_cast<int64_t>(p) < v; });
+    if (it != m_framePositions.end() && static_cast<int64_t>(*it) == shown)
+        index = static_cast<int>(it - m_framePositions.begin());
     // A thumb the user is dragging stays where the mouse puts it; its release seeks there.
-    if (!m_pPositionSlider->IsDragging()) m_pPositionSlider->SetPosition(index);
+    if (!m_pPositionSlider->IsDragging()) {
+        // As the slider keeps it: the minimum first, then the maximum.
+        const int clamped = std::max(m_pPositionSlider->GetRangeMin(),
+                                     std::min(index, m_pPositionSlider->GetRangeMax()));
+        if (clamped != m_pPositionSlider->GetPosition()) {
+            PaintLater(m_pPositionSlider, [&] { m_pPositionSlider->SetPosition(index); });
+        } else {
+            // The thumb stays (paused, or a picture held): no repaint, only the scroll message
+            // SetPosition would post.
+            postMessage(this, WM_HSCROLL, static_cast<quintptr>(static_cast<qintptr>(index) * 65536),
+                        reinterpret_cast<qintptr>(m_pPositionSlider));
+        }
+    }
 
     m_startTime = unpack(start);
     m_endTime = unpack(end);
     m_pVideoWnd[0]->GetFrameTime(&m_currentTime);
     if (start != 0 && static_cast<uint64_t>(start) < static_cast<uint64_t>(end) &&
         m_currentTime.year != 0) {
-        Label(idc::kElapsedTime)->SetText(ElapsedText(m_startTime, m_currentTime));
+        SetLabelText(Label(idc::kElapsedTime), ElapsedText(m_startTime, m_currentTime));
     }
 
     if (index >= 0 && static_cast<size_t>(index) < m_gsensorX.size() &&
         static_cast<size_t>(index) < m_gsensorY.size() &&
         static_cast<size_t>(index) < m_gsensorZ.size()) {
-        Label(idc::kXValue)->SetText(QString::asprintf("%1.1f", m_gsensorX[index]));
-        Label(idc::kYValue)->SetText(QString::asprintf("%1.1f", m_gsensorY[index]));
-        Label(idc::kZValue)->SetText(QString::asprintf("%1.1f", m_gsensorZ[index]));
+        SetLabelText(Label(idc::kXValue), QString::asprintf("%1.1f", m_gsensorX[index]));
+        SetLabelText(Label(idc::kYValue), QString::asprintf("%1.1f", m_gsensorY[index]));
+        SetLabelText(Label(idc::kZValue), QString::asprintf("%1.1f", m_gsensorZ[index]));
     }
 }
 
@@ -109,8 +136,8 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
     if (m_bLoading) return;
     const bool no_fix = m_latitude == kNoFix && m_longitude == kNoFix;
     if (m_latitude != 0 && m_longitude != 0) {
-        Label(idc::kLatitude)->SetText(QString::asprintf("Latitude : %1.4f", m_latitude));
-        Label(idc::kLongitude)->SetText(QString::asprintf("Longitude : %1.4f", m_longitude));
+        SetLabelText(Label(idc::kLatitude), QString::asprintf("Latitude : %1.4f", m_latitude));
+        SetLabelText(Label(idc::kLongitude), QString::asprintf("Longitude : %1.4f", m_longitude));
         // Without a fix the map keeps the last fixed position rather than going to (-9, -9).
         if (!no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
             m_pMap->Animate(m_latitude, m_longitude);
@@ -121,9 +148,9 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
             m_lastLatitude = m_latitude;
             m_lastLongitude = m_longitude;
         }
-        Label(idc::kGpsIndicator)->SetTextColor(kGpsRed);
+        SetLabelColour(Label(idc::kGpsIndicator), kGpsRed);
     }
-    if (no_fix) Label(idc::kGpsIndicator)->SetTextColor(kGpsWhite);
+    if (no_fix) SetLabelColour(Label(idc::kGpsIndicator), kGpsWhite);
 }
 
 void C_mirn_eye_player_exe_view::OnVideoFrame() {
@@ -132,11 +159,15 @@ void C_mirn_eye_player_exe_view::OnVideoFrame() {
     const int64_t current = m_player.get_current_info_position();
     const int64_t last = m_player.get_last_info_position();
     const int32_t state = m_player.get_state();
+    const QString record = m_strCurrentRecord;
     if (current == last && state == 3) {
         StepIntoNextRecord();
     } else if (current == first && state == 4) {
         StepIntoPreviousRecord();
     }
+    if (m_strCurrentRecord != record) return;  // another record is loaded and playing
+    ++m_nFramesSinceTick;
+    UpdatePositionPanel();
 }
 
 void C_mirn_eye_player_exe_view::StepIntoNextRecord() {
