@@ -146,6 +146,13 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPPauseOnThem) {
         return view->Player().get_current_frame_position() == int64_t(positions[at / 10 * 10]);
     }));
     EXPECT_EQ(view->Player().get_state(), 1);
+
+    // A preview of the row (state 0) is no playback: the keys leave it alone.
+    view->FileList()->selectRow(-1);
+    view->FileList()->selectRow(row_of(*view, path));
+    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == 0; }));
+    QTest::keyClick(view.get(), Qt::Key_P);
+    EXPECT_EQ(view->Player().get_state(), 0);
 }
 
 TEST_F(TripExportTest, InAndOutMarksCutTheClipOfTheLoadedRecord) {

@@ -179,6 +179,12 @@ void CMainViewExport::ExportClip() {
     });
 }
 
+bool CMainViewExport::Playing() const {
+    // State 0 is a preview (or nothing loaded for playback): the keys leave it alone.
+    return !m_record.isEmpty() && m_record == m_view->CurrentRecord() &&
+           m_view->Player().is_open() && m_view->Player().get_state() != 0;
+}
+
 int CMainViewExport::CurrentPicture() const {
     const CBitmapSlider* slider = m_view->Slider(idc::kPositionSlider);
     const int count = m_view->PositionCount();
@@ -191,13 +197,13 @@ void CMainViewExport::ShowMarks() {
 }
 
 void CMainViewExport::MarkIn() {
-    if (m_record.isEmpty() || m_record != m_view->CurrentRecord()) return;
+    if (!Playing()) return;
     m_in = CurrentPicture();
     ShowMarks();
 }
 
 void CMainViewExport::MarkOut() {
-    if (m_record.isEmpty() || m_record != m_view->CurrentRecord()) return;
+    if (!Playing()) return;
     m_out = CurrentPicture();
     ShowMarks();
 }
@@ -214,8 +220,7 @@ void CMainViewExport::JumpToEvent(size_t index) {
 }
 
 void CMainViewExport::NextEvent() {
-    if (m_events.empty() || m_record != m_view->CurrentRecord() || !m_view->Player().is_open())
-        return;
+    if (m_events.empty() || !Playing()) return;
     int at = CurrentPicture();
     // The seek shows the first picture of the event's second: still "at" that event.
     if (m_last_event >= 0 &&
@@ -226,8 +231,7 @@ void CMainViewExport::NextEvent() {
 }
 
 void CMainViewExport::PreviousEvent() {
-    if (m_events.empty() || m_record != m_view->CurrentRecord() || !m_view->Player().is_open())
-        return;
+    if (m_events.empty() || !Playing()) return;
     int at = CurrentPicture();
     if (m_last_event >= 0 &&
         std::abs(at - int(m_events[size_t(m_last_event)].first)) <= m_frames_per_second)

@@ -65,6 +65,8 @@ private:
                                             const ExportProgress& progress)>;
     void Run(const Job& job);
     QString Suggested(const QStringList& records, const char* extension) const;
+    // The record the events and marks belong to is loaded for playback.
+    bool Playing() const;
     int CurrentPicture() const;
     void JumpToEvent(size_t index);
     void ShowMarks();
