@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/record_format.h"
-#include "export/plausible_position.h"
+#include "engine/gps_position.h"
 #include "export/text_numbers.h"
 #include "export/trip_reader.h"
 
@@ -64,7 +64,7 @@ void append_csv_rows(const TripRecord& trip, const std::string& record_name,
                 const CalendarTime& t = s.time;
                 time_ok = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
                 if (time_ok) base_ms = calendar_to_epoch_ms(t) - int64_t(s.timestamp);
-                if (is_plausible_position(s.gps.latitude, s.gps.longitude)) {
+                if (is_position_fix(s.gps.latitude, s.gps.longitude, false)) {
                     position = "," + c_number(s.gps.latitude) + "," + c_number(s.gps.longitude) + ",";
                     if (std::isfinite(s.gps.speed) && s.gps.speed >= 0)
                         position += c_fixed(s.gps.speed * 1.852, 2);

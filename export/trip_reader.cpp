@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "engine/file_io.h"
-#include "export/plausible_position.h"
+#include "engine/gps_position.h"
 
 namespace kov {
 
@@ -109,7 +109,7 @@ TripRecord read_trip(FileIO& file, const std::atomic<bool>* stop) {
             // The chunk's own sentence, parsed alone: a value it did not set stays NaN.
             GpsState own{std::nan(""), std::nan(""), 0};
             parse_gps(chunk.info.gps_text, &own);
-            s.own_fix = is_plausible_position(own.latitude, own.longitude);
+            s.own_fix = is_position_fix(own.latitude, own.longitude, false);
             s.rmc = parse_rmc_extras(chunk.info.gps_text);
             trip.seconds.push_back(s);
             next_timestamp = chunk.info.timestamp;
