@@ -75,6 +75,7 @@ struct Recorder {
 
 std::string synth(const std::string& dir, const std::string& name, kov::SynthOptions o) {
     const std::string path = dir + "/" + name;
+    o.detail = kov::bench_detail_from_environment();
     std::string error;
     if (!kov::synthesize_record(path, o, &error)) {
         std::fprintf(stderr, "bench_playback: %s\n", error.c_str());
@@ -227,6 +228,8 @@ int main() {
     kov::SynthOptions plain;
     plain.seconds = 60;
     const std::string plain_path = synth(dir, "plain.doz", plain);
+    std::printf("record_640x480_mbit_per_s: %.1f\n",
+                double(std::filesystem::file_size(plain_path)) * 8 / 1e6 / plain.seconds);
     long decoded = 0;
     double t_decode = 0, t_play = 0, t_read = 0;
     {

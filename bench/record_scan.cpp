@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
             path = (dir / "record.doz").string();
         }
         kov::SynthOptions o;
+        o.detail = kov::bench_detail_from_environment();
+        // Recorder-like detail makes 20 Mbit/s: a minute is plenty to walk.
+        if (o.detail > 0 && length == 600) length = 60;
         o.seconds = length;
         o.width = 1280;
         o.height = 1024;
@@ -102,6 +105,7 @@ int main(int argc, char** argv) {
     }
     const auto size = std::filesystem::file_size(path);
     std::fprintf(stderr, "record: %s, %.1f MiB\n", path.c_str(), double(size) / (1 << 20));
+    std::printf("record_scan_record_mbit_per_s: %.1f\n", double(size) * 8 / 1e6 / length);
 
     std::vector<char> buf(128 << 10);
     uint64_t checksum = 0;

@@ -122,6 +122,12 @@ void CClientSite::reserved_25(int64_t a) {
     if (m_source) m_source->reserved_26(a);
 }
 int64_t CClientSite::reserved_26() { return m_source ? m_source->reserved_15() : 0; }
+std::vector<RouteSecond> CClientSite::read_route(const std::string& path) {
+    std::vector<RouteSecond> route;
+    kov::read_route(path, &route);
+    return route;
+}
+
 int64_t CClientSite::get_file_size() { return m_source ? m_source->get_file_size() : 0; }
 
 int64_t CClientSite::get_current_frame_position() {

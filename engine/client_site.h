@@ -36,6 +36,7 @@
 #include "engine/media_source.h"
 #include "engine/media_transform.h"
 #include "engine/multimedia_timer.h"
+#include "engine/record_route.h"
 
 namespace kov {
 
@@ -88,6 +89,11 @@ public:
                               std::vector<int32_t>* z, int32_t* has_gps);
     // The clock advance, every 30 ms on the timer thread.
     void on_timer() override;
+
+    // The route of a record file (one point per info chunk with its first picture), for the
+    // map. Read from a file of its own on the caller's thread: playback is not disturbed, and
+    // records of a play list that are not open can be read too. Empty when it cannot be read.
+    static std::vector<RouteSecond> read_route(const std::string& path);
 
     // The volume, in hundredths of a decibel, handed to the source (0 = full).
     void set_volume(int32_t volume);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/file_io.h"
+#include "engine/gps_position.h"
 
 namespace kov {
 
@@ -177,8 +178,11 @@ std::unique_ptr<MediaSample> make_media_sample(const VideoChunkHeader& header, i
     s->gsensor_y = header.gy;
     s->gsensor_z = header.gz;
     s->speed = ctx.gps.speed;
-    s->latitude = ctx.gps.latitude;
-    s->longitude = ctx.gps.longitude;
+    // A position that cannot be (not finite, out of range) goes on as no position.
+    const bool fix_or_none = is_position_fix(ctx.gps.latitude, ctx.gps.longitude) ||
+                             (ctx.gps.latitude == kNoPosition && ctx.gps.longitude == kNoPosition);
+    s->latitude = fix_or_none ? ctx.gps.latitude : kNoPosition;
+    s->longitude = fix_or_none ? ctx.gps.longitude : kNoPosition;
     s->status = ctx.status;
     s->time_offset = 0;
     s->extra_hour = 0;

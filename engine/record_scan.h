@@ -92,7 +92,8 @@ struct ReadContext {
 
 // Builds the media sample of a video chunk that starts at `chunk_start` (its magic), with the
 // timestamp ctx.current_timestamp; the payload buffer is allocated (payload_size + 24 bytes,
-// 16-aligned) but not filled. Null when the buffer cannot be allocated.
+// 16-aligned) but not filled. Null when the buffer cannot be allocated. A position that is no
+// fix and not the no-position marker either (inf, nan, out of range) is handed on as the marker.
 std::unique_ptr<MediaSample> make_media_sample(const VideoChunkHeader& header, int64_t chunk_start,
                                                const ReadContext& ctx);
 

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 }
 
 #include <cstring>
@@ -28,6 +29,9 @@ bool AacEncoder::open(bool global_header, std::string* error) {
     ctx_->bit_rate = 24000;
     ctx_->time_base = AVRational{1, kSampleRate};
     if (global_header) ctx_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The fast coder: a tenth of the default's time, and 8 kHz speech-band sound loses
+    // nothing audible by it.
+    av_opt_set(ctx_->priv_data, "aac_coder", "fast", 0);
     if (int err = avcodec_open2(ctx_.get(), codec, nullptr); err < 0) {
         if (error) *error = "cannot open the AAC encoder: " + av_error_text(err);
         return false;

@@ -10,9 +10,10 @@ extern "C" {
 #include <map>
 #include <memory>
 
-#include "engine/audio_play.h"
 #include "engine/file_io.h"
 #include "export/aac_encoder.h"
+#include "export/clip_painter_thread.h"
+#include "export/clip_sound.h"
 #include "export/h264_stream.h"
 #include "export/mp4_writer.h"
 #include "export/output_file.h"
@@ -38,47 +39,6 @@ bool read_picture(FileIO& file, const TripPicture& p, AVPacket* packet) {
     return file.seek(0, p.payload_position()) &&
            file.read(packet->data, p.payload_size) == p.payload_size;
 }
-
-// The sound of the clip: each record's audio chunks placed on the joined clock, gaps filled
-// with silence, overlaps and everything outside the clip dropped.
-class ClipSound {
-public:
-    ClipSound(int64_t start_ms, int64_t end_ms)
-        : start_(start_ms), total_((end_ms - start_ms) * AacEncoder::kSampleRate / 1000) {}
-
-    // Chunk at `ms` on the joined clock with 8000 mu-law bytes.
-    bool add(int64_t ms, const uint8_t* mulaw, AacEncoder& enc, std::vector<AvPacketPtr>* out,
-             std::string* error) {
-        int64_t at = (ms - start_) * AacEncoder::kSampleRate / 1000;
-        int64_t skip = 0;
-        if (at < next_) {
-            skip = next_ - at;
-            at = next_;
-        }
-        if (skip >= kAudioPayloadSize || at >= total_) return true;
-        if (at > next_ && !pad(at - next_, enc, out, error)) return false;
-        const int64_t n = std::min<int64_t>(kAudioPayloadSize - skip, total_ - at);
-        samples_.resize(size_t(n));
-        for (int64_t i = 0; i < n; ++i) samples_[size_t(i)] = mulaw_to_linear(mulaw[skip + i]);
-        next_ += n;
-        return enc.encode(samples_.data(), size_t(n), out, error);
-    }
-    // Silence up to the end of the clip.
-    bool finish(AacEncoder& enc, std::vector<AvPacketPtr>* out, std::string* error) {
-        if (next_ < total_ && !pad(total_ - next_, enc, out, error)) return false;
-        return enc.finish(out, error);
-    }
-
-private:
-    bool pad(int64_t n, AacEncoder& enc, std::vector<AvPacketPtr>* out, std::string* error) {
-        samples_.assign(size_t(n), 0);
-        next_ += n;
-        return enc.encode(samples_.data(), size_t(n), out, error);
-    }
-    int64_t start_, total_;
-    int64_t next_ = 0;
-    std::vector<int16_t> samples_;
-};
 
 }  // namespace
 
@@ -197,7 +157,12 @@ ClipResult export_clip(const ClipRequest& req) {
             return fail(ClipResult::Failed, why);
         video_stream = mp4.add_encoded(encoder.context(), &why);
     } else {
-        video_stream = mp4.add_copied_h264(width, height, frame_rate, parameter_sets, &why);
+        // The muxer would rewrite every access unit itself, scanning it a byte at a time.
+        const std::vector<uint8_t> avcc = avcc_from_parameter_sets(parameter_sets);
+        if (avcc.empty())
+            return fail(ClipResult::BadInput,
+                        first_trip.path + ": its first key frame has no usable parameter sets");
+        video_stream = mp4.add_copied_h264(width, height, frame_rate, avcc, &why);
     }
     if (video_stream < 0) return fail(ClipResult::Failed, why);
 
@@ -210,7 +175,8 @@ ClipResult export_clip(const ClipRequest& req) {
     }
     if (!mp4.start(&why)) return fail(ClipResult::Failed, req.out + ": " + why);
 
-    ClipSound sound(start_ms, end_ms);
+    std::unique_ptr<ClipSoundEncoder> sound;
+    if (has_audio) sound = std::make_unique<ClipSoundEncoder>(aac, start_ms, end_ms);
     std::vector<AvPacketPtr> audio_packets, video_packets;
     std::vector<AvFramePtr> frames;
     std::vector<uint8_t> mulaw(kAudioPayloadSize);
@@ -236,9 +202,13 @@ ClipResult export_clip(const ClipRequest& req) {
             if (ms + 1000 > start_ms &&
                 f.seek(0, t.audio[audio_index].payload_position) &&
                 f.read(mulaw.data(), kAudioPayloadSize) == kAudioPayloadSize) {
-                if (!sound.add(ms, mulaw.data(), aac, &audio_packets, &why)) return false;
+                sound->add(ms, mulaw.data());
             }
             ++audio_index;
+        }
+        // Whatever the sound thread has encoded by now.
+        if (has_audio) {
+            if (!sound->take(&audio_packets, &why)) return false;
             for (auto& p : audio_packets)
                 if (!mp4.write(p.get(), audio_stream, AacEncoder::kSampleRate, &why)) return false;
             audio_packets.clear();
@@ -253,6 +223,9 @@ ClipResult export_clip(const ClipRequest& req) {
         video_packets.clear();
         return true;
     };
+    std::unique_ptr<ClipPainterThread> painter;
+    if (encode) painter = std::make_unique<ClipPainterThread>(encoder, req.painter);
+    // Decoded pictures to the painter's thread, its packets into the file.
     auto paint_and_encode = [&]() -> bool {
         for (AvFramePtr& f : frames) {
             const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -260,22 +233,13 @@ ClipResult export_clip(const ClipRequest& req) {
             if (it == by_ms.end() || it->second < range.begin) continue;
             const ClipPicture& cp = tl.pictures[it->second];
             by_ms.erase(by_ms.begin(), std::next(it));
-            if (av_frame_make_writable(f.get()) < 0) {
-                why = "out of memory";
-                return false;
-            }
-            const FrameInfo info = frame_info_for(trips[cp.record], cp.picture);
-            uint8_t* planes[3] = {f->data[0], f->data[1], f->data[2]};
-            const int strides[3] = {f->linesize[0], f->linesize[1], f->linesize[2]};
-            req.painter(planes, strides, f->width, f->height, info);
-            f->pts = pts - start_ms;
-            f->pict_type = AV_PICTURE_TYPE_NONE;
-            if (!encoder.encode(f.get(), &video_packets, &why)) return false;
+            painter->push(std::move(f), frame_info_for(trips[cp.record], cp.picture), pts - start_ms);
         }
         frames.clear();
-        return write_video_packets();
+        return painter->take(&video_packets, &why) && write_video_packets();
     };
 
+    std::vector<uint8_t> sample;
     for (size_t i = range.key_begin; i < range.end; ++i) {
         if (stopped(req.stop)) return fail(ClipResult::Stopped, "stopped");
         const ClipPicture& cp = tl.pictures[i];
@@ -290,6 +254,12 @@ ClipResult export_clip(const ClipRequest& req) {
             if (!ok) return fail(ClipResult::Failed, trips[cp.record].path + ": decoding failed");
             if (!paint_and_encode()) return fail(ClipResult::Failed, req.out + ": " + why);
         } else if (i >= out_begin) {
+            sample.clear();
+            annexb_to_length_prefixed(packet->data, size_t(packet->size), &sample);
+            av_packet_unref(packet.get());
+            if (av_new_packet(packet.get(), int(sample.size())) < 0)
+                return fail(ClipResult::Failed, "out of memory");
+            std::memcpy(packet->data, sample.data(), sample.size());
             packet->pts = packet->dts = cp.ms - start_ms;
             packet->duration = cp.duration;
             if (p.key) packet->flags |= AV_PKT_FLAG_KEY;
@@ -303,12 +273,12 @@ ClipResult export_clip(const ClipRequest& req) {
     }
     if (encode) {
         decoder.flush(&frames);
-        if (!paint_and_encode() || !encoder.encode(nullptr, &video_packets, &why) ||
+        if (!paint_and_encode() || !painter->finish(&video_packets, &why) ||
             !write_video_packets())
             return fail(ClipResult::Failed, req.out + ": " + why);
     }
     if (has_audio) {
-        if (!write_audio_until(end_ms) || !sound.finish(aac, &audio_packets, &why))
+        if (!write_audio_until(end_ms) || !sound->finish(&audio_packets, &why))
             return fail(ClipResult::Failed, req.out + ": " + why);
         for (auto& p : audio_packets)
             if (!mp4.write(p.get(), audio_stream, AacEncoder::kSampleRate, &why))

@@ -1,5 +1,7 @@
 #include "export/h264_stream.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
@@ -61,6 +63,68 @@ std::vector<uint8_t> annexb_parameter_sets(const uint8_t* data, size_t size) {
     if (sps.empty() || pps.empty()) return {};
     sps.insert(sps.end(), pps.begin(), pps.end());
     return sps;
+}
+
+namespace {
+
+// The next start code (00 00 01) at or after `from`: its position, `size` when none. memchr
+// finds the 01 bytes, which is what makes a copied clip as fast as its reads.
+size_t find_start_code(const uint8_t* data, size_t size, size_t from) {
+    size_t k = from + 2;
+    while (k < size) {
+        const void* one = std::memchr(data + k, 1, size - k);
+        if (!one) return size;
+        k = size_t(static_cast<const uint8_t*>(one) - data);
+        if (data[k - 1] == 0 && data[k - 2] == 0) return k - 2;
+        ++k;
+    }
+    return size;
+}
+
+}  // namespace
+
+void annexb_to_length_prefixed(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
+    size_t start = find_start_code(data, size, 0);
+    while (start < size) {
+        const size_t body = start + 3;
+        const size_t next = find_start_code(data, size, body);
+        size_t end = next;
+        while (end > body && data[end - 1] == 0) --end;  // trailing zeros, a 4-byte code's first
+        const size_t n = end - body;
+        if (n > 0) {
+            const uint8_t len[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+            out->insert(out->end(), len, len + 4);
+            out->insert(out->end(), data + body, data + end);
+        }
+        start = next;
+    }
+}
+
+std::vector<uint8_t> avcc_from_parameter_sets(const std::vector<uint8_t>& annexb) {
+    std::vector<uint8_t> units;
+    annexb_to_length_prefixed(annexb.data(), annexb.size(), &units);
+    // Exactly an SPS and a PPS, each behind its 4-byte length.
+    std::vector<std::pair<size_t, size_t>> nal;  // offset, size
+    for (size_t at = 0; at + 4 <= units.size();) {
+        const size_t n = size_t(units[at]) << 24 | size_t(units[at + 1]) << 16 |
+                         size_t(units[at + 2]) << 8 | units[at + 3];
+        nal.emplace_back(at + 4, n);
+        at += 4 + n;
+    }
+    if (nal.size() != 2 || nal[0].second < 4 || nal[1].second < 1 || nal[0].second > 0xFFFF ||
+        nal[1].second > 0xFFFF || (units[nal[0].first] & 0x1F) != 7 ||
+        (units[nal[1].first] & 0x1F) != 8)
+        return {};
+    const uint8_t* sps = units.data() + nal[0].first;
+    const uint8_t* pps = units.data() + nal[1].first;
+    std::vector<uint8_t> avcc = {1, sps[1], sps[2], sps[3], 0xFF, 0xE1,
+                                 uint8_t(nal[0].second >> 8), uint8_t(nal[0].second)};
+    avcc.insert(avcc.end(), sps, sps + nal[0].second);
+    avcc.push_back(1);
+    avcc.push_back(uint8_t(nal[1].second >> 8));
+    avcc.push_back(uint8_t(nal[1].second));
+    avcc.insert(avcc.end(), pps, pps + nal[1].second);
+    return avcc;
 }
 
 bool H264Decoder::open(int threads, std::string* error) {

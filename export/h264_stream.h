@@ -16,6 +16,13 @@ namespace kov {
 // empty when it has no SPS or no PPS.
 std::vector<uint8_t> annexb_parameter_sets(const uint8_t* data, size_t size);
 
+// The MP4 form of the parameter sets (an avcC record with 4-byte lengths); empty when they
+// are not one SPS and one PPS after start codes.
+std::vector<uint8_t> avcc_from_parameter_sets(const std::vector<uint8_t>& annexb);
+// An Annex B access unit as MP4 samples carry it: every NAL unit after a 4-byte big-endian
+// length instead of a start code (trailing zero bytes dropped). Appends to `out`.
+void annexb_to_length_prefixed(const uint8_t* data, size_t size, std::vector<uint8_t>* out);
+
 struct AvFrameDeleter {
     void operator()(AVFrame* f) const;
 };

@@ -32,7 +32,7 @@ bool Mp4Writer::open(const std::string& path, std::string* error) {
 }
 
 int Mp4Writer::add_copied_h264(int width, int height, int frame_rate,
-                               const std::vector<uint8_t>& parameter_sets, std::string* error) {
+                               const std::vector<uint8_t>& avcc, std::string* error) {
     AVStream* st = avformat_new_stream(ctx_, nullptr);
     if (!st) {
         if (error) *error = "out of memory";
@@ -45,13 +45,13 @@ int Mp4Writer::add_copied_h264(int width, int height, int frame_rate,
     par->height = height;
     par->format = AV_PIX_FMT_YUV420P;
     par->extradata =
-        static_cast<uint8_t*>(av_mallocz(parameter_sets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        static_cast<uint8_t*>(av_mallocz(avcc.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!par->extradata) {
         if (error) *error = "out of memory";
         return -1;
     }
-    std::memcpy(par->extradata, parameter_sets.data(), parameter_sets.size());
-    par->extradata_size = int(parameter_sets.size());
+    std::memcpy(par->extradata, avcc.data(), avcc.size());
+    par->extradata_size = int(avcc.size());
     st->time_base = AVRational{1, 1000};
     if (frame_rate > 0) st->avg_frame_rate = AVRational{frame_rate, 1};
     return st->index;

@@ -19,10 +19,11 @@ public:
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
     bool open(const std::string& path, std::string* error);
-    // A stream for copied H.264 access units (Annex B; `parameter_sets` as start-code units).
+    // A stream for copied H.264 access units, in MP4 form (length-prefixed NAL units) with
+    // their avcC record.
     // Returns the stream index or -1.
     int add_copied_h264(int width, int height, int frame_rate,
-                        const std::vector<uint8_t>& parameter_sets, std::string* error);
+                        const std::vector<uint8_t>& avcc, std::string* error);
     // A stream for what `encoder` gives.
     int add_encoded(const AVCodecContext* encoder, std::string* error);
     bool start(std::string* error);

@@ -1,5 +1,6 @@
 #include "export/trip_reader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -84,6 +85,9 @@ TripRecord read_trip(FileIO& file, const std::atomic<bool>* stop) {
     trip.path = file.path();
     if (!file.seek(0, 0)) return trip;
     const int64_t size = file.size();
+    // A picture takes at least its 16-byte header; recordings hold far more bytes per picture,
+    // so a guess from the size saves most of the growing (capped for huge files).
+    trip.pictures.reserve(size_t(std::min<int64_t>(size / 2048, 1 << 20)));
     ChunkWalker walker(file);
     Chunk chunk;
     int64_t next_timestamp = 0;

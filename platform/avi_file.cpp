@@ -1,4 +1,5 @@
 #include "platform/avi_file.h"
+#include "platform/file_mode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,17 +59,14 @@ bool AviFile::Open(const std::string& path) {
     if (fd_ < 0) return Fail(system_reason(errno));
     temp_path_ = tmpl;
     // mkostemp makes the file private; the result is an ordinary file of the user's.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-    buffer_.clear();
-    buffer_.reserve(kBufferSize);
+    ::fchmod(fd_, NewFileMode());
+    if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
     streams_.clear();
     index_.clear();
-    end_ = 0;
     // The header area is written at Close; until then it is zeros.
-    buffer_.assign(kHeaderReserve + 12, 0);
-    end_ = buffer_.size();
+    used_ = kHeaderReserve + 12;
+    std::memset(buffer_.get(), 0, used_);
+    end_ = used_;
     return true;
 }
 
@@ -132,15 +130,21 @@ bool AviFile::WriteRaw(const void* data, size_t size) {
 }
 
 bool AviFile::Flush() {
-    const bool ok = WriteRaw(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    const bool ok = WriteRaw(buffer_.get(), used_);
+    used_ = 0;
     return ok;
 }
 
+uint8_t* AviFile::Reserve(size_t size) {
+    if (used_ + size > kBufferSize && !Flush()) return nullptr;
+    return buffer_.get() + used_;
+}
+
 bool AviFile::Append(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    if (buffer_.size() + size > kBufferSize && !Flush()) return false;
-    buffer_.insert(buffer_.end(), p, p + size);
+    uint8_t* at = Reserve(size);
+    if (!at) return false;
+    std::memcpy(at, data, size);
+    used_ += size;
     end_ += size;
     return true;
 }
@@ -161,11 +165,7 @@ bool AviFile::PWrite(const void* data, size_t size, uint64_t offset) {
     return true;
 }
 
-bool AviFile::Write(int stream, int64_t start, int32_t samples, const void* data, uint32_t size,
-                    uint32_t flags) {
-    if (fd_ < 0 || stream < 0 || stream >= int(streams_.size())) return Fail("no such stream");
-    if (size > 0 && !data) return Fail("no sample data");
-    Stream& s = streams_[size_t(stream)];
+bool AviFile::Admit(Stream& s, uint32_t size, uint32_t flags) {
     // This chunk, the index so far with its entry, and the index chunk's own header.
     const uint64_t after = end_ + 8 + even(size) + (index_.size() + 1) * 16 + 8;
     if (after > limit_)
@@ -173,29 +173,54 @@ bool AviFile::Write(int stream, int64_t start, int32_t samples, const void* data
                     " MiB, the largest a plain AVI file can be");
     index_.push_back({s.chunk_id, flags & AVIIF_KEYFRAME,
                       uint32_t(end_ - (kHeaderReserve + 8)), size});
-    uint8_t head[8];
-    std::memcpy(head, &s.chunk_id, 4);  // little-endian host, as the file
-    head[4] = uint8_t(size);
-    head[5] = uint8_t(size >> 8);
-    head[6] = uint8_t(size >> 16);
-    head[7] = uint8_t(size >> 24);
-    if (!Append(head, 8)) return false;
-    if (size >= kBufferSize / 2) {
-        // Large payloads go straight to the file.
-        if (!Flush() || !WriteRaw(data, size)) return false;
-        end_ += size;
-    } else if (!Append(data, size)) {
-        return false;
-    }
-    if (size & 1) {
-        const uint8_t pad = 0;
-        if (!Append(&pad, 1)) return false;
-    }
+    return true;
+}
+
+void AviFile::Account(Stream& s, int64_t start, int32_t samples, uint32_t size) {
     const uint64_t first = start >= 0 ? uint64_t(start) : s.length;
     const uint64_t last = first + uint64_t(samples > 0 ? samples : 0);
     if (last > s.length) s.length = last;
     if (size > s.largest) s.largest = size;
     s.bytes += size;
+}
+
+bool AviFile::Write(int stream, int64_t start, int32_t samples, const void* data, uint32_t size,
+                    uint32_t flags) {
+    if (size > 0 && !data) return Fail("no sample data");
+    return WriteWith(stream, start, samples, size, flags, [&](uint8_t* dest) {
+        if (size) std::memcpy(dest, data, size);
+        return true;
+    });
+}
+
+bool AviFile::WriteWith(int stream, int64_t start, int32_t samples, uint32_t size,
+                        uint32_t flags, const std::function<bool(uint8_t*)>& fill) {
+    if (fd_ < 0 || stream < 0 || stream >= int(streams_.size())) return Fail("no such stream");
+    Stream& s = streams_[size_t(stream)];
+    const size_t chunk = 8 + size_t(even(size));
+    if (chunk > kBufferSize / 2) {
+        // Large samples are filled aside and go straight to the file.
+        std::vector<uint8_t> data(chunk);
+        if (!fill(data.data() + 8)) return Fail("the sample could not be read");
+        if (!Admit(s, size, flags)) return false;
+        std::memcpy(data.data(), &s.chunk_id, 4);  // little-endian host, as the file
+        std::memcpy(data.data() + 4, &size, 4);
+        if (size & 1) data[8 + size] = 0;
+        if (!Flush() || !WriteRaw(data.data(), data.size())) return false;
+        end_ += data.size();
+        Account(s, start, samples, size);
+        return true;
+    }
+    uint8_t* at = Reserve(chunk);
+    if (!at) return false;
+    if (!fill(at + 8)) return Fail("the sample could not be read");
+    if (!Admit(s, size, flags)) return false;
+    std::memcpy(at, &s.chunk_id, 4);  // little-endian host, as the file
+    std::memcpy(at + 4, &size, 4);
+    if (size & 1) at[8 + size] = 0;
+    used_ += chunk;
+    end_ += chunk;
+    Account(s, start, samples, size);
     return true;
 }
 
@@ -299,12 +324,10 @@ bool AviFile::Close() {
     idx.reserve(8 + index_.size() * 16);
     put32(idx, MakeFourCC("idx1"));
     put32(idx, uint32_t(index_.size() * 16));
-    for (const IndexEntry& e : index_) {
-        put32(idx, e.id);
-        put32(idx, e.flags);
-        put32(idx, e.offset);
-        put32(idx, e.size);
-    }
+    // The entries are four 32-bit fields each, laid out as the file has them (little-endian).
+    static_assert(sizeof(IndexEntry) == 16);
+    const auto* raw = reinterpret_cast<const uint8_t*>(index_.data());
+    idx.insert(idx.end(), raw, raw + index_.size() * sizeof(IndexEntry));
     const std::vector<uint8_t> header = BuildHeader();
     const uint64_t movi_end = end_;
     bool ok = Flush() && PWrite(idx.data(), idx.size(), movi_end) &&
@@ -315,8 +338,7 @@ bool AviFile::Close() {
     if (ok && ::rename(temp_path_.c_str(), path_.c_str()) != 0) ok = Fail(system_reason(errno));
     if (!ok) ::unlink(temp_path_.c_str());
     temp_path_.clear();
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    used_ = 0;
     return ok;
 }
 
@@ -327,7 +349,7 @@ void AviFile::Abort() {
     }
     if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
     temp_path_.clear();
-    buffer_.clear();
+    used_ = 0;
 }
 
 }  // namespace kov

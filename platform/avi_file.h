@@ -9,6 +9,8 @@
 // that would pass `limit` bytes (the plain RIFF form stops at 2 GiB for common readers) is not
 // continued: the write fails with a message and the caller abandons the file.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,10 @@ public:
     // Appends `size` bytes holding `samples` samples from sample `start` of the stream.
     bool Write(int stream, int64_t start, int32_t samples, const void* data, uint32_t size,
                uint32_t flags);
+    // The same, with the sample's bytes filled in place by `fill` (which saves a copy); when
+    // `fill` fails nothing of the sample is written and the result is false.
+    bool WriteWith(int stream, int64_t start, int32_t samples, uint32_t size, uint32_t flags,
+                   const std::function<bool(uint8_t*)>& fill);
     // Writes the index and the headers and moves the file into place.
     bool Close();
     // Drops the file: nothing appears at the path, an older file there is kept.
@@ -86,6 +92,10 @@ private:
     uint32_t HeaderBytes() const;
     bool WriteRaw(const void* data, size_t size);
     bool Append(const void* data, size_t size);
+    // Room for `size` more bytes at the end of the buffer (flushing first when needed).
+    uint8_t* Reserve(size_t size);
+    bool Admit(Stream& s, uint32_t size, uint32_t flags);
+    void Account(Stream& s, int64_t start, int32_t samples, uint32_t size);
     bool Flush();
     bool PWrite(const void* data, size_t size, uint64_t offset);
     std::vector<uint8_t> BuildHeader() const;
@@ -94,7 +104,8 @@ private:
     std::string path_, temp_path_, error_;
     int fd_ = -1;
     uint64_t end_ = 0;  // bytes of the file so far, buffered ones included
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;  // kBufferSize bytes; used_ of them hold data
+    size_t used_ = 0;
     std::vector<Stream> streams_;
     std::vector<IndexEntry> index_;
 };

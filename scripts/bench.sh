@@ -10,6 +10,12 @@ for b in build/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b"
 done
+# The record benchmarks again on records with the recorder's bitrates (picture detail).
+for b in build/bench/bench_playback build/bench/bench_record_scan; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b") (recorder-like detail)"
+  KOV_BENCH_DETAIL=recorder "$b"
+done
 # Benchmarks that drive whole programs (kov-manager under Xvfb, kovtool, reference tools).
 for s in bench/scripts/*.sh; do
   [ -f "$s" ] || continue

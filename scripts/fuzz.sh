@@ -20,8 +20,8 @@ if [ ${#harnesses[@]} -eq 0 ]; then
 fi
 cmake --build "$build" -j "$(nproc)" --target "${harnesses[@]}"
 
-# Larger inputs than the seeds for the record walk: several seconds of chunks.
-max_len() { case "$1" in fuzz_record_walk) echo 65536 ;; *) echo 4096 ;; esac; }
+# Larger inputs for the record readers: several seconds of chunks.
+max_len() { case "$1" in fuzz_record_walk | fuzz_avi_conversion) echo 65536 ;; *) echo 4096 ;; esac; }
 
 status=0
 mkdir -p "$build/findings"

@@ -92,6 +92,36 @@ inline constexpr LangText EXPORT_OVERLAY{"EXPORT_OVERLAY",
 inline constexpr LangText EXPORTING{"EXPORTING", " Exporting..."};
 inline constexpr LangText EXPORT_FAILED{"EXPORT_FAILED", "The export could not be written."};
 inline constexpr LangText EXPORT_NO_GPS{"EXPORT_NO_GPS", "There is no GPS position in these records."};
+inline constexpr LangText TIP_PLAY{"TIP_PLAY", "Play"};
+inline constexpr LangText TIP_PAUSE{"TIP_PAUSE", "Pause"};
+inline constexpr LangText TIP_BACK_PLAY{"TIP_BACK_PLAY", "Play backward"};
+inline constexpr LangText TIP_BACK_STEP{"TIP_BACK_STEP", "One picture back"};
+inline constexpr LangText TIP_PLAY_STEP{"TIP_PLAY_STEP", "One picture forward"};
+inline constexpr LangText TIP_FIRST{"TIP_FIRST", "First picture"};
+inline constexpr LangText TIP_LAST{"TIP_LAST", "Last picture"};
+inline constexpr LangText TIP_CAPTURE{"TIP_CAPTURE", "Save the picture"};
+inline constexpr LangText TIP_PRINT{"TIP_PRINT", "Print"};
+inline constexpr LangText TIP_BACKUP{"TIP_BACKUP", "Back up records"};
+inline constexpr LangText TIP_SETUP{"TIP_SETUP", "Recorder setup"};
+inline constexpr LangText TIP_OPEN{"TIP_OPEN", "Open a record folder"};
+inline constexpr LangText TIP_ADD{"TIP_ADD", "Play the checked records"};
+inline constexpr LangText TIP_MINIMIZE{"TIP_MINIMIZE", "Minimize"};
+inline constexpr LangText TIP_EXIT{"TIP_EXIT", "Exit"};
+inline constexpr LangText TIP_SPEED{"TIP_SPEED", "Speed"};
+inline constexpr LangText TIP_VOLUME{"TIP_VOLUME", "Volume"};
+inline constexpr LangText TIP_POSITION{"TIP_POSITION", "Position"};
+inline constexpr LangText TIP_PLAY_PAUSE{"TIP_PLAY_PAUSE", "Play / pause"};
+inline constexpr LangText TIP_STEP_KEYS{"TIP_STEP_KEYS", "One picture back / forward (when paused)"};
+inline constexpr LangText TIP_SEEK_KEYS{"TIP_SEEK_KEYS", "10 seconds back / forward"};
+inline constexpr LangText TIP_FIRST_LAST{"TIP_FIRST_LAST", "First / last picture"};
+inline constexpr LangText TIP_SPEED_KEYS{"TIP_SPEED_KEYS", "Speed one mark up / down"};
+inline constexpr LangText TIP_VOLUME_KEYS{"TIP_VOLUME_KEYS", "Volume up / down"};
+inline constexpr LangText TIP_FULL_SCREEN{"TIP_FULL_SCREEN", "Full screen (Esc leaves it)"};
+inline constexpr LangText TIP_DOUBLE_CLICK{"TIP_DOUBLE_CLICK", "double click on the picture"};
+inline constexpr LangText TIP_KEYS{"TIP_KEYS", "This list of keys"};
+inline constexpr LangText KEYS_TITLE{"KEYS_TITLE", "Keys"};
+inline constexpr LangText TIP_CLIP_MARKS{"TIP_CLIP_MARKS", "Mark the start / end of a clip to export"};
+inline constexpr LangText TIP_EVENT_KEYS{"TIP_EVENT_KEYS", "Next / previous driving event"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -106,7 +136,11 @@ inline constexpr LangText kAll[] = {
     ENTER_INTEGER, ENTER_INTEGER_RANGE, WRITE_FAILED,
     BACKUP_FAILED, CAPTURE_FAILED,
     EXPORT_GPX, EXPORT_CSV, EXPORT_MP4, EXPORT_OVERLAY, EXPORTING, EXPORT_FAILED, EXPORT_NO_GPS,
-};
+    TIP_PLAY, TIP_PAUSE, TIP_BACK_PLAY, TIP_BACK_STEP, TIP_PLAY_STEP, TIP_FIRST, TIP_LAST,
+    TIP_CAPTURE, TIP_PRINT, TIP_BACKUP, TIP_SETUP, TIP_OPEN, TIP_ADD, TIP_MINIMIZE, TIP_EXIT,
+    TIP_SPEED, TIP_VOLUME, TIP_POSITION, TIP_PLAY_PAUSE, TIP_STEP_KEYS, TIP_SEEK_KEYS,
+    TIP_FIRST_LAST, TIP_SPEED_KEYS, TIP_VOLUME_KEYS, TIP_FULL_SCREEN, TIP_DOUBLE_CLICK,
+    TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.

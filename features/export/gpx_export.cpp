@@ -2,12 +2,13 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSaveFile>
+#include <QFile>
 #include <QTime>
 #include <QXmlStreamWriter>
 
 #include <cmath>
 
+#include "export/output_file.h"
 #include "export/text_numbers.h"
 
 namespace kov {
@@ -108,9 +109,22 @@ QByteArray GpxDocument(const std::vector<TripRecord>& trips, const QString& trac
 }
 
 bool WriteGpxFile(const QString& path, const QByteArray& document, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(document) != document.size() || !f.commit()) {
+    OutputFile out;
+    std::string why;
+    if (!out.create(path.toStdString(), &why)) {
+        if (error) *error = QString::fromStdString(why);
+        return false;
+    }
+    QFile f(QString::fromStdString(out.temp_path()));
+    const bool written = f.open(QIODevice::WriteOnly) && f.write(document) == document.size() &&
+                         f.flush();
+    f.close();
+    if (!written) {
         if (error) *error = path + QStringLiteral(": cannot write the file: ") + f.errorString();
+        return false;
+    }
+    if (!out.commit(&why)) {
+        if (error) *error = QString::fromStdString(why);
         return false;
     }
     return true;

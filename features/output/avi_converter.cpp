@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "engine/file_io.h"
@@ -36,8 +37,11 @@ public:
 private:
     bool CreateVideoStreams(const InfoChunk& info);
     bool CreateAudioStream();
-    bool WriteFrame(bool key, const uint8_t* payload, uint32_t size);
-    bool WriteAudio(const uint8_t* payload);
+    using Fill = std::function<bool(uint8_t*)>;
+    // One video chunk (a video and a text sample, unless past the frame limit) and one audio
+    // chunk; `fill` puts the payload straight into the AVI file's buffer.
+    bool WriteFrame(bool key, uint32_t size, const Fill& fill);
+    bool WriteAudio(const Fill& fill);
     bool Tail(int64_t at);
     void Progress(int64_t position);
     bool Fail(std::string* error, const std::string& what) {
@@ -109,26 +113,25 @@ bool Conversion::CreateAudioStream() {
     return audio_ >= 0 && avi_.SetFormat(audio_, wfx, sizeof wfx);
 }
 
-bool Conversion::WriteFrame(bool key, const uint8_t* payload, uint32_t size) {
+bool Conversion::WriteFrame(bool key, uint32_t size, const Fill& fill) {
     if (key) frame_index_ = 0;
     if (frame_index_ > frame_limit_) {
-        ++frame_index_;
+        ++frame_index_;  // not written (the walker passes its payload)
         return true;
     }
     static const uint8_t kZero = 0;
-    if (!avi_.Write(video_, sample_, 1, payload, size, key ? AVIIF_KEYFRAME : 0) ||
+    if (!avi_.WriteWith(video_, sample_, 1, size, key ? AVIIF_KEYFRAME : 0, fill) ||
         !avi_.Write(text_, sample_, 1, &kZero, 1, AVIIF_KEYFRAME))
         return false;
     ++frame_index_;
     ++sample_;
-    std::this_thread::yield();
     return true;
 }
 
-bool Conversion::WriteAudio(const uint8_t* payload) {
+bool Conversion::WriteAudio(const Fill& fill) {
     if (audio_ < 0 && !CreateAudioStream()) return false;
-    if (!avi_.Write(audio_, audio_counter_, int32_t(kAudioPayloadSize), payload,
-                    kAudioPayloadSize, AVIIF_KEYFRAME))
+    if (!avi_.WriteWith(audio_, audio_counter_, int32_t(kAudioPayloadSize), kAudioPayloadSize,
+                        AVIIF_KEYFRAME, fill))
         return false;
     audio_counter_ += kAudioPayloadSize;
     return true;
@@ -152,13 +155,19 @@ bool Conversion::Tail(int64_t at) {
         file_.seek(0, at + kVideoHeaderSize);
         payload_.resize(file_.read(payload_.data(), uint32_t(payload_.size())));
         if (payload_.empty()) return true;
-        return WriteFrame(h.key, payload_.data(), uint32_t(payload_.size()));
+        return WriteFrame(h.key, uint32_t(payload_.size()), [&](uint8_t* dest) {
+            std::memcpy(dest, payload_.data(), payload_.size());
+            return true;
+        });
     }
     if (magic == kAudioMagic && got >= kAudioHeaderSize) {
         payload_.assign(kAudioPayloadSize, kMuLawSilence);
         file_.seek(0, at + kAudioHeaderSize);
         file_.read(payload_.data(), kAudioPayloadSize);
-        return WriteAudio(payload_.data());
+        return WriteAudio([&](uint8_t* dest) {
+            std::memcpy(dest, payload_.data(), kAudioPayloadSize);
+            return true;
+        });
     }
     return true;
 }
@@ -190,27 +199,36 @@ bool Conversion::Run(std::string* error) {
             if (video_ < 0 && !CreateVideoStreams(chunk.info))
                 return Fail(error, "cannot set the stream format");
             break;
-        case ChunkKind::Video:
+        case ChunkKind::Video: {
             if (chunk.video.key) frame_index_ = 0;
             if (video_ < 0) break;  // nothing before the first info chunk counts
-            payload_.resize(chunk.video.payload_size);
-            if (!walker.read_payload(payload_.data())) {
+            bool short_read = false;
+            const Fill fill = [&](uint8_t* dest) {
+                short_read = !walker.read_payload(dest);
+                return !short_read;
+            };
+            if (!WriteFrame(chunk.video.key, chunk.video.payload_size, fill)) {
+                if (!short_read) return Fail(error, "cannot write the AVI file");
                 if (!Tail(chunk.start)) return Fail(error, "cannot write the AVI file");
                 Progress(size_);
                 return true;
             }
-            if (!WriteFrame(chunk.video.key, payload_.data(), chunk.video.payload_size))
-                return Fail(error, "cannot write the AVI file");
             break;
-        case ChunkKind::Audio:
-            payload_.resize(kAudioPayloadSize);
-            if (!walker.read_payload(payload_.data())) {
+        }
+        case ChunkKind::Audio: {
+            bool short_read = false;
+            const Fill fill = [&](uint8_t* dest) {
+                short_read = !walker.read_payload(dest);
+                return !short_read;
+            };
+            if (!WriteAudio(fill)) {
+                if (!short_read) return Fail(error, "cannot write the AVI file");
                 if (!Tail(chunk.start)) return Fail(error, "cannot write the AVI file");
                 Progress(size_);
                 return true;
             }
-            if (!WriteAudio(payload_.data())) return Fail(error, "cannot write the AVI file");
             break;
+        }
         default:
             break;
         }

@@ -18,7 +18,20 @@ std::vector<std::string> paths_of(const QStringList& list) {
     return out;
 }
 
-BackupHooks dialog_hooks(CProgressDlg& dlg, const LangText& caption_key) {
+void finish(CProgressDlg& dlg) {
+    if (!dlg.m_savedFolder.isEmpty()) QDir::setCurrent(dlg.m_savedFolder);
+    dlg.Post(WM_PROGRESS_DONE, 0, 0);
+}
+
+std::string folder_of(const QString& folder) {
+    std::string f = folder.toStdString();
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    return f;
+}
+
+}  // namespace
+
+BackupHooks DialogHooks(CProgressDlg& dlg, const LangText& caption_key) {
     BackupHooks hooks;
     hooks.on_file = [&dlg, &caption_key](const std::string& name) {
         const QString caption =
@@ -34,23 +47,10 @@ BackupHooks dialog_hooks(CProgressDlg& dlg, const LangText& caption_key) {
     return hooks;
 }
 
-void finish(CProgressDlg& dlg) {
-    if (!dlg.m_savedFolder.isEmpty()) QDir::setCurrent(dlg.m_savedFolder);
-    dlg.Post(WM_PROGRESS_DONE, 0, 0);
-}
-
-std::string folder_of(const QString& folder) {
-    std::string f = folder.toStdString();
-    while (f.size() > 1 && f.back() == '/') f.pop_back();
-    return f;
-}
-
-}  // namespace
-
 CProgressDlg::Worker MakeCopyWorker(std::vector<BackupOutcome>* outcomes) {
     return [outcomes](CProgressDlg& dlg) {
         *outcomes = CopyRecords(paths_of(dlg.m_sourceList), folder_of(dlg.m_destFolder),
-                                dialog_hooks(dlg, lang::COPY_FILE));
+                                DialogHooks(dlg, lang::COPY_FILE));
         finish(dlg);
     };
 }
@@ -58,7 +58,7 @@ CProgressDlg::Worker MakeCopyWorker(std::vector<BackupOutcome>* outcomes) {
 CProgressDlg::Worker MakeAviWorker(std::vector<BackupOutcome>* outcomes) {
     return [outcomes](CProgressDlg& dlg) {
         *outcomes = ConvertRecordsToAvi(paths_of(dlg.m_sourceList), folder_of(dlg.m_destFolder),
-                                        dialog_hooks(dlg, lang::AVI_CONVERT));
+                                        DialogHooks(dlg, lang::AVI_CONVERT));
         finish(dlg);
     };
 }

@@ -10,8 +10,12 @@
 
 #include "features/output/backup_job.h"
 #include "features/output/progress_dlg.h"
+#include "text/text_table.h"
 
 namespace kov {
+
+// The dialog's side of a job: the caption per file, the bar, and the user's stop.
+BackupHooks DialogHooks(CProgressDlg& dlg, const LangText& caption_key);
 
 CProgressDlg::Worker MakeCopyWorker(std::vector<BackupOutcome>* outcomes);
 CProgressDlg::Worker MakeAviWorker(std::vector<BackupOutcome>* outcomes);

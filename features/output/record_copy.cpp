@@ -1,4 +1,5 @@
 #include "features/output/record_copy.h"
+#include "platform/file_mode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,9 +118,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& dest, std::
         *error = "cannot write into the folder: " + reason(errno);
         return false;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(out.get(), (st.st_mode & 0777) & ~mask);
+    ::fchmod(out.get(), NewFileMode(st.st_mode));
     bool ok = copy_bytes(in.get(), out.get(), error);
     if (::close(out.release()) != 0 && ok) {
         *error = "cannot write: " + reason(errno);

@@ -167,8 +167,10 @@
     var map = L.map('map', { minZoom: 1, maxZoom: 19, attributionControl: !!tiles,
                              worldCopyJump: false }).setView([20, 0], 1);
     if (tiles) {
-      L.tileLayer(tiles, { minZoom: 1, maxZoom: 19, minNativeZoom: tilesMinZoom,
-                           maxNativeZoom: tilesMaxZoom,
+      // Below the file's lowest zoom there are no tiles (the grid shows); above its highest
+      // the highest are enlarged. (Shrinking the lowest would fetch them by the thousand.)
+      L.tileLayer(tiles, { minZoom: tilesMinZoom, maxZoom: 19,
+                           maxNativeZoom: Math.max(tilesMinZoom, tilesMaxZoom),
                            attribution: escapeHtml(attribution) }).addTo(map);
     }
     L.control.scale({ metric: true, imperial: true, maxWidth: 110 }).addTo(map);

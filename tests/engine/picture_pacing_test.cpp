@@ -179,5 +179,16 @@ TEST(PicturePacing, AHeldSoundClockHoldsThePicturesToThePlaybackClock) {
     ASSERT_TRUE(run.presented.wait_for(5));
 }
 
+// The presenting time is taken across the millisecond clock's wrap-around: a picture presented
+// just as the clock wrapped gave a budget of about 49 days before (the pacing then slept until
+// paused).
+TEST(PicturePacing, FrameBudgetAcrossTheClockWrap) {
+    EXPECT_EQ(frame_budget(30, 1000, 1005), 28);
+    EXPECT_EQ(frame_budget(30, 0xFFFFFFF0u, 5), 33 - 21);
+    EXPECT_EQ(frame_budget(10, 0xFFFFFFFFu, 0), 99);
+    EXPECT_EQ(frame_budget(5, 100, 400), 200 - 300);  // slow presenting: no wait
+    EXPECT_EQ(frame_budget(0, 0, 5), 0);
+}
+
 }  // namespace
 }  // namespace kov

@@ -154,6 +154,37 @@ TEST(ClipExport, ARangeStartsAtTheKeyFrameBeforeItsStart) {
     }
 }
 
+TEST(ClipExport, AnEncodedClipStartsExactlyAndCarriesWhatThePainterDrew) {
+    test::TempDir dir;
+    const std::string rec = test::make_record(dir, small(4));
+    ClipRequest req = request({rec}, dir.file("painted.mp4"));
+    ASSERT_TRUE(parse_clip_time("1.25", &req.from));
+    ASSERT_TRUE(parse_clip_time("3", &req.to));
+    std::vector<int64_t> painted;  // the pictures the painter was given, by their timestamps
+    req.painter = [&](uint8_t* const planes[3], const int strides[3], int w, int h,
+                      const FrameInfo& frame) {
+        painted.push_back(frame.timestamp);
+        for (int y = 0; y < 64 && y < h; ++y)
+            for (int x = 0; x < 64 && x < w; ++x) planes[0][size_t(y) * strides[0] + x] = 235;
+    };
+    const ClipResult r = export_clip(req);
+    ASSERT_EQ(r.status, ClipResult::Done) << r.error;
+    // Pictures 13 to 29 (100 ms each), in order, each drawn once.
+    ASSERT_EQ(painted.size(), 17u);
+    for (size_t i = 0; i < painted.size(); ++i) EXPECT_EQ(painted[i], int64_t(1300 + 100 * i));
+    EXPECT_EQ(packet_times(req.out, "v:0").size(), 17u);
+
+    const std::string pgm = dir.file("first.pgm");
+    const test::RunResult d = test::run_program(
+        {kFfmpeg, "-v", "error", "-y", "-i", req.out, "-frames:v", "1", "-pix_fmt", "gray", pgm});
+    ASSERT_EQ(d.exit_code, 0) << d.err;
+    const std::vector<uint8_t> img = test::read_file(pgm);
+    ASSERT_GE(img.size(), size_t(640 * 480));
+    const uint8_t* pixels = img.data() + img.size() - 640 * 480;
+    EXPECT_GT(pixels[10 * 640 + 10], 220);  // the drawn block
+    EXPECT_NEAR(stream_duration(req.out, "a:0"), 1.7, 0.15);
+}
+
 TEST(ClipExport, AStopOrAFailureLeavesNoFileAndKeepsAnEarlierOne) {
     test::TempDir dir;
     const std::string rec = test::make_record(dir, small(3));

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/gps_position.h"
 #include "engine/record_format.h"
+#include "engine/record_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The field exactly as large as the text given (up to 85), so that ASan sees a read past it.
@@ -36,5 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kov::packed_to_calendar(packed, &t);
     }
     (void)info.time();
+
+    // What the reader hands on is a fix or the no-position marker, never an impossible place.
+    kov::ReadContext ctx;
+    ctx.gps = state;
+    kov::VideoChunkHeader h;
+    const auto sample = kov::make_media_sample(h, 0, ctx);
+    if (sample && !kov::is_position_fix(sample->latitude, sample->longitude) &&
+        !(sample->latitude == kov::kNoPosition && sample->longitude == kov::kNoPosition))
+        std::abort();
     return 0;
 }

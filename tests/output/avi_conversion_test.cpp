@@ -182,6 +182,25 @@ TEST(AviConversion, FrameLimit) {
     }
 }
 
+// A frame rate of 0 would give a stream no reader can time: such a record is written at 30.
+TEST(AviConversion, FrameRateZeroIsWrittenAsThirty) {
+    test::TempDir dir;
+    SynthOptions o;
+    o.seconds = 2;
+    SynthReport report;
+    const std::string record = test::make_record(dir, o, &report);
+    auto bytes = test::read_file(record);
+    for (int64_t at : report.info_positions) bytes[size_t(at) + 14] = 0;
+    const std::string zero = dir.file("zero.doz");
+    test::write_file(zero, bytes);
+    const BackupOutcome r = convert_one(dir, zero, dir.file("out"));
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto streams = test::probe_streams(r.dest);
+    ASSERT_EQ(streams.size(), 3u);
+    EXPECT_EQ(streams[0].at("r_frame_rate"), "30/1");
+    EXPECT_EQ(streams[0].at("nb_frames"), "60");
+}
+
 TEST(AviConversion, VideoBeforeTheFirstInfoChunkIsLeftOut) {
     test::TempDir dir;
     SynthOptions o;

@@ -11,8 +11,11 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
+#include "features/output/avi_converter.h"
 #include "features/output/backup_workers.h"
 #include "platform/qt/posted_message.h"
 #include "tests/support/fixtures.h"
@@ -145,18 +148,38 @@ TEST(BackupDialog, EscapeStopsTheConversionAfterTheCurrentFile) {
     CProgressDlg dlg(0);
     dlg.m_sourceList = sources;
     dlg.m_destFolder = qs(dir.file("dst"));
-    dlg.SetWorker(MakeAviWorker(&outcomes));
-    // Esc as soon as the first file's caption is up.
+    // The job as the AVI worker runs it, except that the second file waits until the user's
+    // Esc has reached the dialog: however slow the event loop, Esc comes during that file.
+    dlg.SetWorker([&outcomes](CProgressDlg& d) {
+        BackupHooks hooks = DialogHooks(d, lang::AVI_CONVERT);
+        auto caption = hooks.on_file;
+        int files = 0;
+        hooks.on_file = [&, caption](const std::string& name) {
+            caption(name);
+            if (++files < 2) return;
+            for (int i = 0; i < 6000 && !d.StopRequested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        std::vector<std::string> paths;
+        for (const QString& s : d.m_sourceList) paths.push_back(s.toStdString());
+        outcomes = ConvertRecordsToAvi(paths, d.m_destFolder.toStdString(), hooks);
+        d.Post(WM_PROGRESS_DONE, 0, 0);
+    });
+    // Esc as soon as the second file's caption is up.
     QObject::connect(&dlg, &QWidget::windowTitleChanged, &dlg, [&](const QString& t) {
-        if (!t.startsWith("AVI Converting...(")) return;
+        if (t != "AVI Converting...(r1.avi)") return;
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&dlg, &esc);
     });
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
     ASSERT_EQ(outcomes.size(), 5u);
+    // The file being converted when Esc came is finished; none after it is begun.
     EXPECT_TRUE(outcomes[0].ok) << outcomes[0].error;
-    EXPECT_TRUE(outcomes[4].cancelled);
-    EXPECT_FALSE(test::file_exists(dir.file("dst/r4.avi")));
+    EXPECT_TRUE(outcomes[1].ok) << outcomes[1].error;
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_TRUE(outcomes[size_t(i)].cancelled) << i;
+        EXPECT_FALSE(test::file_exists(dir.file("dst/r" + std::to_string(i) + ".avi"))) << i;
+    }
     EXPECT_TRUE(BackupFailureText(outcomes).isEmpty());  // a stop the user asked for is no failure
     // Nothing half-written is left behind.
     for (const auto& e : std::filesystem::directory_iterator(dir.file("dst")))

@@ -1,6 +1,7 @@
 #include "platform/avi_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -105,6 +106,12 @@ TEST(AviFile, ReplacesOnCloseAndLeavesOlderFileOnFailure) {
     const auto streams = test::probe_streams(path);
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].at("sample_rate"), "8000");
+    // An ordinary file of the user's, not the private mode of its temporary name.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST(AviFile, RefusesWhatTheHeaderAreaCannotHoldAndAFolderItCannotWrite) {

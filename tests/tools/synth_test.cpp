@@ -346,6 +346,23 @@ TEST(RecordSynth, SameOptionsGiveTheSameBytes) {
     EXPECT_FALSE(a == c);
 }
 
+TEST(RecordSynth, DetailGivesTheRecordersBitratesAndStaysRepeatable) {
+    TempDir dir;
+    SynthOptions o;
+    o.seconds = 2;
+    const auto mbit = [](const std::vector<uint8_t>& b) { return double(b.size()) * 8 / 1e6 / 2; };
+    const auto plain = test::read_file(test::make_record(dir, o, "plain.doz"));
+    o.detail = kRecorderDetail;
+    const auto detailed = test::read_file(test::make_record(dir, o, "detail.doz"));
+    EXPECT_LT(mbit(plain), 1.0);
+    EXPECT_GT(mbit(detailed), 4.0);  // about 6 Mbit/s at 640 x 480
+    EXPECT_LT(mbit(detailed), 9.0);
+    EXPECT_TRUE(detailed == test::read_file(test::make_record(dir, o, "again.doz")));
+    o.detail = 65;
+    std::string error;
+    EXPECT_FALSE(synthesize_record(dir.file("x.doz"), o, &error));
+}
+
 TEST(RecordSynth, RefusesWhatTheRecorderCannotWrite) {
     TempDir dir;
     auto refused = [&](SynthOptions o) {

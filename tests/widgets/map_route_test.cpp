@@ -35,6 +35,7 @@ TEST(MapRouteScript, NumbersOnlyAndNoPositionBecomesABreak) {
         {-9, -9, 10, 150},       // the no-fix marker
         {-33.86882, 151.20929, kNaN, 180},  // a speed that is no number: 0
         {0.5, -9, -3, -7},       // only one of them -9 is a position; no picture: -1
+        {0, 0, 10, 210},         // empty GPS fields
     };
     const QString s = GoogleMap::RouteScript(route);
     QLocale::setDefault(QLocale::c());
@@ -42,13 +43,15 @@ TEST(MapRouteScript, NumbersOnlyAndNoPositionBecomesABreak) {
     ASSERT_GE(open, 0) << s.toStdString();
     EXPECT_EQ(s.mid(open + 1, s.lastIndexOf("]);") - open),
               "[[37.5665,126.978,31.5,0],null,null,null,null,null,[-33.86882,151.20929,0,180],"
-              "[0.5,-9,0,-1]]")
+              "[0.5,-9,0,-1],null]")
         << s.toStdString();
 
     EXPECT_TRUE(GoogleMap::IsMapPosition(90, -180));
     EXPECT_TRUE(GoogleMap::IsMapPosition(-9, 0));
     EXPECT_FALSE(GoogleMap::IsMapPosition(-9, -9));
     EXPECT_FALSE(GoogleMap::IsMapPosition(-90.0001, 0));
+    EXPECT_FALSE(GoogleMap::IsMapPosition(0, 0));
+    EXPECT_TRUE(GoogleMap::IsMapPosition(0, 0.0001));
 }
 
 TEST(MapBridge, OnlyWholeNumbersInsideTheRecordSeek) {

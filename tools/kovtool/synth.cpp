@@ -34,6 +34,9 @@ const char kUsageText[] =
     "  --seed N                          seed of the noise (default 1)\n"
     "  --highest-frame-index N           byte 13 of the info chunks (default fps - 1)\n"
     "  --qp N                            H.264 quantiser 1 to 51 (default 28; lower is better)\n"
+    "  --detail N|recorder               fine detail (noise) 0 to 64 (default 0); \"recorder\"\n"
+    "                                    gives the recorder's bitrates (about 5.4 Mbit/s at\n"
+    "                                    640x480, 21 Mbit/s at 1280x1024)\n"
     "  --calm                            a steady drive: no hard braking, no turn at the start\n"
     "\n"
     "exit status: 0 written, 1 the file cannot be written, 2 usage error";
@@ -164,6 +167,13 @@ int run(const std::vector<std::string>& args) {
         } else if (a == "--qp") {
             if (!need(&v) || !parse_number(v, 1, 51, &o.quantiser))
                 return bad("--qp: '" + v + "' is not 1 to 51");
+        } else if (a == "--detail") {
+            if (!need(&v)) return bad("--detail needs a value");
+            if (v == "recorder") {
+                o.detail = kov::kRecorderDetail;
+            } else if (!parse_number(v, 0, 64, &o.detail)) {
+                return bad("--detail: '" + v + "' is not 0 to 64 or \"recorder\"");
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             return bad("unknown option '" + args[i] + "'");
         } else if (out.empty()) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -260,6 +261,13 @@ std::string record_file_name(const SynthOptions& o) {
     return name;
 }
 
+int bench_detail_from_environment() {
+    const char* v = std::getenv("KOV_BENCH_DETAIL");
+    if (!v || !*v) return 0;
+    if (std::string(v) == "recorder") return kRecorderDetail;
+    return std::clamp(std::atoi(v), 0, 64);
+}
+
 std::string check_synth_options(const SynthOptions& o) {
     if (o.seconds < 1) return "the length must be at least one second";
     if (!((o.width == 640 && o.height == 480) || (o.width == 1280 && o.height == 1024)))
@@ -275,6 +283,7 @@ std::string check_synth_options(const SynthOptions& o) {
     if (end.year > 2255) return "the recording would run past the year 2255";
     if (o.quantiser < 0 || o.quantiser > 51) return "the quantiser must be 1 to 51 (0: default)";
     if (o.highest_frame_index > 255) return "the highest frame index must be at most 255";
+    if (o.detail < 0 || o.detail > 64) return "the detail must be 0 to 64";
     for (int n : o.no_fix_seconds)
         if (n < 0) return "a second without a fix cannot be negative";
     return {};
@@ -341,6 +350,8 @@ private:
             for (int i = 0; i < o_.fps; ++i) {
                 const int64_t frame_number = int64_t(s) * o_.fps + i;
                 picture.draw(encoder.picture(), frame_number, o_.fps, now, i);
+                TestPicture::add_detail(encoder.picture(), o_.detail,
+                                        uint64_t(o_.seed) << 32 ^ uint64_t(frame_number));
                 std::vector<uint8_t> unit;
                 bool key = false;
                 if (!encoder.encode(frame_number, i == 0, &unit, &key, &why)) return fail(why);

@@ -27,8 +27,14 @@ struct SynthOptions {
     uint32_t seed = 1;                // noise, junk and damage bytes
     int highest_frame_index = -1;     // byte 13 of every info chunk; -1: fps - 1
     int quantiser = 0;                // H.264 QP, 1..51; 0: the default (28)
+    // Fine detail (noise) in every picture, 0..64: 0 none (a few hundred kbit/s); the recorder's
+    // bitrates come at kRecorderDetail (about 5.4 Mbit/s at 640 x 480, 21 at 1280 x 1024).
+    int detail = 0;
     bool calm = false;                // a steady drive: no hard braking, no turn at the start
 };
+inline constexpr int kRecorderDetail = 10;
+// The detail that benchmarks synthesize with: KOV_BENCH_DETAIL (a number or "recorder"), else 0.
+int bench_detail_from_environment();
 
 // Where things went, for tests that check readers against the writer.
 struct SynthReport {

@@ -131,4 +131,20 @@ void TestPicture::draw(AVFrame* f, int64_t frame_number, int fps, const Calendar
     text(f, w - 8 * scale_, 2 * scale_, ">");
 }
 
+void TestPicture::add_detail(AVFrame* f, int amplitude, uint64_t seed) {
+    if (amplitude <= 0) return;
+    uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;  // xorshift64: fast and the same every run
+    const int span = 2 * amplitude + 1;
+    for (int y = 0; y < f->height; ++y) {
+        uint8_t* row = f->data[0] + y * f->linesize[0];
+        for (int i = 0; i < f->width; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            const int v = row[i] + int(x % uint64_t(span)) - amplitude;
+            row[i] = uint8_t(v < 16 ? 16 : v > 235 ? 235 : v);
+        }
+    }
+}
+
 }  // namespace kov

@@ -20,6 +20,10 @@ public:
     void draw(AVFrame* frame, int64_t frame_number, int fps, const CalendarTime& time,
               int index_in_second);
 
+    // Adds fine detail (noise of +-amplitude on the luma, new in every picture) that the
+    // encoder cannot predict, as a real road scene gives: the bitrate rises with amplitude.
+    static void add_detail(AVFrame* frame, int amplitude, uint64_t seed);
+
 private:
     void text(AVFrame* frame, int x, int y, const char* s);
     int width_, height_, scale_;

@@ -76,6 +76,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pMap->hide();
     m_pMap->setGeometry(679, 252, m_nMapWidth, m_nMapHeight);
     m_pMap->OnInitialUpdate();
+    connect(m_pMap, &GoogleMap::seekRequested, this, &C_mirn_eye_player_exe_view::SeekToPictureIndex);
 
     m_pChart = new CMirnChart(this);
     SetDlgCtrlID(m_pChart, idc::kChart);
@@ -91,6 +92,8 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
 
     m_pPositionSlider->Enable(false);
     m_pPositionSlider->update();
+
+    InstallKeys();
 
     // The folder given to the view (the command line's), when there is one; else the program's own.
     Fill(record_folder.isEmpty() ? m_strStartupFolder : record_folder);
@@ -314,6 +317,7 @@ void C_mirn_eye_player_exe_view::OnCheckAll() { m_pFileList->OnCheckAll(); }
 void C_mirn_eye_player_exe_view::OnVideoClick() { m_pVideoWnd[0]->setFocus(); }
 
 bool C_mirn_eye_player_exe_view::OnCommand(int id) {
+    emit commandStarted(id);
     switch (id) {
     case idc::kCheckAll:
         OnCheckAll();
@@ -381,6 +385,7 @@ void C_mirn_eye_player_exe_view::OnTimer(int id) {
 }
 
 bool C_mirn_eye_player_exe_view::eventFilter(QObject* watched, QEvent* e) {
+    if (FilterKeys(watched, e)) return true;
     if (e->type() == QEvent::Wheel && watched == m_pVideoWnd[0]) {
         const auto* wheel = static_cast<QWheelEvent*>(e);
         OnMouseWheel(wheel->globalPosition().toPoint(), wheel->angleDelta().y());

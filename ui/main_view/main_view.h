@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
@@ -66,6 +67,24 @@ public:
     // The speed slider's mark for a value, and the player's speed code of a mark.
     static int SnapSpeedMark(int value);
     static int SpeedCodeOfMark(int mark);
+
+    // A key of the window (main_view_keys.cpp): Space play/pause, Left/Right a picture back or
+    // forward while paused, Shift+Left/Right 10 s, Home/End first/last picture, +/- speed,
+    // Up/Down volume, Ctrl+O/S/P/B open, capture, print, backup, F11 full screen (Esc leaves),
+    // F1 the list of keys. A key acts only where the button it stands for is enabled. False
+    // for a key that is not one of these.
+    bool OnKey(int key, Qt::KeyboardModifiers modifiers);
+    // The main video window alone on the whole screen, or back in its place.
+    void SetVideoFullScreen(bool on);
+    bool IsVideoFullScreen() const { return m_pFullScreenHost != nullptr; }
+    // The small window listing the keys (F1); made when first shown.
+    void ShowKeys();
+    QWidget* KeysWindow() const { return m_pKeysWindow; }
+
+    // Dropped files and folders (main_view_drop.cpp): a folder is listed (as OPEN); record
+    // files list their folder, are checked and played as a play list (as ADD). False when
+    // nothing dropped could be used.
+    bool OpenDropped(const QList<QUrl>& urls);
 
     // The folder chooser of OPEN: returns the chosen folder, empty when cancelled. Tests
     // replace it; the default is the system's folder dialog.
@@ -127,11 +146,18 @@ public:
     // Pictures of the playback: channel 0 to the main window, channel 1 to the preview window.
     static void PlaybackRenderCallback(const FrameInfo& frame, void* context);
 
+signals:
+    // Each command as it starts (a click, a key), with its dialog id.
+    void commandStarted(int id);
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void OnCreate();
@@ -166,6 +192,13 @@ private:
     void StepIntoPreviousRecord();
     // The G-sensor loading of a freshly opened record (main_view_gsensor.cpp).
     void RunGSensorLoading();
+    // Keys (main_view_keys.cpp): tooltips naming them, and key presses of the children.
+    void InstallKeys();
+    bool FilterKeys(QObject* watched, QEvent* e);
+    void StepVolume(int step);
+    void SeekSeconds(int seconds);
+    // The map's route of the loaded record or play list (main_view_map.cpp).
+    void UpdateMapRoute();
     // The six playback buttons and CAPTURE, PRINT, BACKUP after a playback command.
     void SetPlaybackButtons(bool pause_enabled);
 
@@ -225,6 +258,13 @@ private:
     int m_nFramesSinceTick = 0;
 
     CMainViewExport* m_pExport = nullptr;
+
+    // The first picture of every second of the loaded record (for the map and the 10 s keys).
+    std::vector<uint32_t> m_secondStarts;
+
+    // The top-level window holding the main video window while it is full screen.
+    QWidget* m_pFullScreenHost = nullptr;
+    QWidget* m_pKeysWindow = nullptr;
 
     // Qt's ids of the two window timers (0 when not running).
     int m_frameTimer = 0;

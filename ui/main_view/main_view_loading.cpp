@@ -139,6 +139,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     if (m_nPositionCount == 0) return invalid_file();
 
     m_pPositionSlider->SetRange(0, m_nPositionCount);
+    UpdateMapRoute();
     RunGSensorLoading();
 
     if (m_nGpsFlag) {

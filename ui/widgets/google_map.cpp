@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "engine/gps_position.h"
 #include "platform/qt/program_paths.h"
 #include "ui/widgets/map_bridge.h"
 #include "ui/widgets/map_tile_scheme.h"
@@ -24,9 +25,6 @@
 namespace kov {
 
 namespace {
-
-// What the record reader gives for a second without a fix.
-constexpr double kNoFixMarker = -9;
 
 QMutex g_url_lock;
 QString g_page_url;   // from the command line; wins over the environment
@@ -182,9 +180,8 @@ void GoogleMap::Animate(double latitude, double longitude) {
 }
 
 bool GoogleMap::IsMapPosition(double latitude, double longitude) {
-    if (!std::isfinite(latitude) || !std::isfinite(longitude)) return false;
-    if (std::fabs(latitude) > 90 || std::fabs(longitude) > 180) return false;
-    return !(latitude == kNoFixMarker && longitude == kNoFixMarker);
+    // 0/0 is what empty GPS fields give: a line to it would cross the globe.
+    return is_position_fix(latitude, longitude, false);
 }
 
 QString GoogleMap::RouteScript(const std::vector<MapRoutePoint>& route) {

@@ -64,7 +64,8 @@ public:
     static QString AnimateScript(double latitude, double longitude);
     // The script SetRoute runs: numbers only; points that are no position become null.
     static QString RouteScript(const std::vector<MapRoutePoint>& route);
-    // A position the map draws: finite, inside +-90 / +-180, not the no-fix marker (-9, -9).
+    // A position the map draws: a fix (finite, inside +-90 / +-180, not the no-fix marker
+    // -9/-9) other than 0/0.
     static bool IsMapPosition(double latitude, double longitude);
 
 signals:

@@ -10,7 +10,7 @@ namespace kov {
 
 namespace {
 
-void DrawOutlined(QPainter& p, int x, int y, const QString& text) {
+void DrawOutlinedText(QPainter& p, int x, int y, const QString& text) {
     const int baseline = y + QFontMetrics(p.font()).ascent();
     p.setPen(Qt::black);
     for (int dx = -1; dx <= 1; ++dx)
@@ -20,6 +20,27 @@ void DrawOutlined(QPainter& p, int x, int y, const QString& text) {
 }
 
 }  // namespace
+
+void OverlayTextCache::Draw(QPainter& p, const QFont& font, int x, int y, const QString& text) {
+    if (font != font_) {
+        images_.clear();
+        font_ = font;
+    }
+    auto it = images_.find(text);
+    if (it == images_.end()) {
+        if (images_.size() >= kMaxEntries) images_.clear();
+        const QFontMetrics fm(font);
+        QImage image(fm.horizontalAdvance(text) + 3 * kMargin, fm.height() + 2 * kMargin,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        ip.setFont(font);
+        DrawOutlinedText(ip, kMargin, kMargin, text);
+        ip.end();
+        it = images_.insert(text, image);
+    }
+    p.drawImage(x - kMargin, y - kMargin, *it);
+}
 
 QFont OverlayFont() { return MakeFont(LogFont{QStringLiteral("MS Sans Serif"), 14, FW_BOLD}); }
 
@@ -34,9 +55,16 @@ void FormatOverlayTexts(const FrameInfo& frame, QString* date_text, QString* tim
 }
 
 void DrawOverlayTexts(QPainter& p, const QFont& font, const FrameInfo& frame,
-                      const QString& date_text, const QString& time_text, double* g_values) {
+                      const QString& date_text, const QString& time_text, double* g_values,
+                      OverlayTextCache* cache) {
     p.save();
     p.setFont(font);
+    auto DrawOutlined = [&](QPainter& painter, int x, int y, const QString& text) {
+        if (cache)
+            cache->Draw(painter, font, x, y, text);
+        else
+            DrawOutlinedText(painter, x, y, text);
+    };
     DrawOutlined(p, 5, 6, date_text);
     DrawOutlined(p, 5, 22, time_text);
     DrawOutlined(p, 320, 6, QStringLiteral("1/1000G "));

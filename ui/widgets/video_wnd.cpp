@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "engine/color_converter.h"
+#include "ui/widgets/picture_rows.h"
 #include "platform/qt/locale_format.h"
 #include "platform/qt/posted_message.h"
 #include "platform/qt/skin_image.h"
@@ -134,8 +135,8 @@ void CVideoWnd::Close() {
     {
         std::lock_guard<std::mutex> g(render_lock_);
         opened_ = false;
-        rgb_copy_.clear();
-        rgb_copy_.shrink_to_fit();
+        kept_bgr_ = nullptr;
+        spare_ = QImage();
     }
     idle_picture_ = QImage();
     converter_.reset();
@@ -144,7 +145,7 @@ void CVideoWnd::Close() {
 void CVideoWnd::Clear() {
     {
         std::lock_guard<std::mutex> g(render_lock_);
-        rgb_copy_.clear();
+        kept_bgr_ = nullptr;
         time_text_.clear();
         last_frame_ = FrameInfo{};
     }
@@ -162,11 +163,9 @@ void CVideoWnd::Post(unsigned msg, qintptr wparam, qintptr lparam) {
 }
 
 QImage CVideoWnd::PictureImageLocked() const {
-    // The RGB copy is bottom-up BGR: made a 32-bit image (the format Qt stretches and draws on
-    // fastest) by Qt's vectorised conversion, then flipped in place.
-    const QImage wrapped(rgb_copy_.data(), picture_width_, picture_height_, picture_width_ * 3,
-                         QImage::Format_BGR888);
-    return wrapped.convertToFormat(QImage::Format_RGB32).mirrored(false, true);
+    QImage image;
+    if (kept_bgr_) BottomUpBgrToRgb32(kept_bgr_, picture_width_, picture_height_, &image);
+    return image;
 }
 
 void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_preview) {
@@ -190,33 +189,30 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
     }
     if (pw <= 0 || ph <= 0 || !info->planes) return;
 
-    if (pw != w.picture_width_ || ph != w.picture_height_ || w.rgb_copy_.empty()) {
-        const bool size_changed = pw != w.picture_width_ || ph != w.picture_height_;
-        if (size_changed || w.rgb_copy_.empty()) w.converter_->init(pw, ph);
-        if (size_changed) {
-            w.picture_width_ = pw;
-            w.picture_height_ = ph;
-            w.rgb_copy_.clear();
-            w.Post(WM_VIDEO_SIZE, w.index_, 0);
-        }
+    if (pw != w.picture_width_ || ph != w.picture_height_) {
+        w.converter_->init(pw, ph);
+        w.picture_width_ = pw;
+        w.picture_height_ = ph;
+        w.kept_bgr_ = nullptr;
+        w.Post(WM_VIDEO_SIZE, w.index_, 0);
+    } else if (!w.kept_bgr_) {
+        w.converter_->init(pw, ph);
     }
-    if (w.rgb_copy_.empty()) w.rgb_copy_.assign(static_cast<size_t>(pw) * ph * 4, 0);
 
     const uint8_t* planes[3] = {info->planes[0], info->planes[1], info->planes[2]};
-    const uint8_t* rgb = w.converter_->convert(luma_stride, chroma_stride, planes, pw, ph);
-    if (rgb) std::memcpy(w.rgb_copy_.data(), rgb, static_cast<size_t>(pw) * ph * 3);
+    w.kept_bgr_ = w.converter_->convert(luma_stride, chroma_stride, planes, pw, ph);
     ++w.frames_rendered_;
+    if (!w.kept_bgr_) return;
 
     const int Z = w.zoom_amount_;
     if (W > 0 && H > 0) {
-        QImage canvas = w.PictureImageLocked();
-        if (canvas.size() != QSize(W + Z, H + Z)) {
-            QImage stretched(W + Z, H + Z, QImage::Format_RGB32);
-            QPainter p(&stretched);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRect(0, 0, W + Z, H + Z), canvas);
-            p.end();
-            canvas = std::move(stretched);
+        // Turned, widened and (unless it fills the window as it is) stretched straight into the
+        // canvas, in one pass.
+        QImage canvas = std::move(w.spare_);
+        if (pw == W + Z && ph == H + Z) {
+            BottomUpBgrToRgb32(w.kept_bgr_, pw, ph, &canvas);
+        } else {
+            StretchBottomUpBgrToRgb32(w.kept_bgr_, pw, ph, W + Z, H + Z, &canvas);
         }
         {
             QPainter p(&canvas);
@@ -231,7 +227,12 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
         if ((H + Z) - py < H) py = 0;
         w.pan_x_ = px;
         w.pan_y_ = py;
-        w.HandOver(Z == 0 ? canvas : canvas.copy(static_cast<int>(px), static_cast<int>(py), W, H));
+        if (Z == 0) {
+            w.spare_ = w.HandOver(std::move(canvas));
+        } else {
+            w.HandOver(canvas.copy(static_cast<int>(px), static_cast<int>(py), W, H));
+            w.spare_ = std::move(canvas);
+        }
     }
     w.previous_zoom_ = Z;
 
@@ -245,7 +246,8 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
 void CVideoWnd::DrawOverlay(QPainter& p, bool update_texts, bool draw) {
     if (update_texts) FormatOverlayTexts(last_frame_, &date_text_, &time_text_);
     if (!(update_texts && draw)) return;
-    DrawOverlayTexts(p, overlay_font_, last_frame_, date_text_, time_text_, g_values_);
+    DrawOverlayTexts(p, overlay_font_, last_frame_, date_text_, time_text_, g_values_,
+                     &overlay_cache_);
 }
 
 void CVideoWnd::Redraw() {
@@ -262,7 +264,7 @@ void CVideoWnd::RedrawLocked() {
     QImage canvas(W, H, QImage::Format_RGB32);
     QPainter p(&canvas);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!rgb_copy_.empty()) {
+    if (kept_bgr_) {
         p.drawImage(QRect(0, 0, W, H), PictureImageLocked());
         DrawOverlay(p, true, true);
     } else {
@@ -272,10 +274,10 @@ void CVideoWnd::RedrawLocked() {
     HandOver(std::move(canvas));
 }
 
-void CVideoWnd::HandOver(QImage image) {
+QImage CVideoWnd::HandOver(QImage image) {
     {
         std::lock_guard<std::mutex> g(display_lock_);
-        display_ = std::move(image);
+        std::swap(display_, image);
     }
     // One queued repaint at a time; the UI thread always paints the newest image.
     if (!update_pending_.exchange(true))
@@ -283,6 +285,7 @@ void CVideoWnd::HandOver(QImage image) {
             update_pending_ = false;
             update();
         }, Qt::QueuedConnection);
+    return image;
 }
 
 bool CVideoWnd::ComposeFrame(uint8_t* out) {
@@ -290,7 +293,7 @@ bool CVideoWnd::ComposeFrame(uint8_t* out) {
     QImage picture;
     {
         std::lock_guard<std::mutex> g(render_lock_);
-        if (rgb_copy_.empty() || !out) return false;
+        if (!kept_bgr_ || !out) return false;
         picture = PictureImageLocked();
         QPainter p(&picture);
         DrawOverlay(p, true, true);
@@ -316,7 +319,7 @@ void CVideoWnd::GetFrameTime(CalendarTime* out) {
 
 int CVideoWnd::PictureWidth() { std::lock_guard<std::mutex> g(render_lock_); return picture_width_; }
 int CVideoWnd::PictureHeight() { std::lock_guard<std::mutex> g(render_lock_); return picture_height_; }
-bool CVideoWnd::HasPicture() { std::lock_guard<std::mutex> g(render_lock_); return !rgb_copy_.empty(); }
+bool CVideoWnd::HasPicture() { std::lock_guard<std::mutex> g(render_lock_); return kept_bgr_ != nullptr; }
 int CVideoWnd::FromPreview() { std::lock_guard<std::mutex> g(render_lock_); return from_preview_; }
 QString CVideoWnd::DateText() { std::lock_guard<std::mutex> g(render_lock_); return date_text_; }
 QString CVideoWnd::TimeText() { std::lock_guard<std::mutex> g(render_lock_); return time_text_; }

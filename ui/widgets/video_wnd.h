@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine_types.h"
+#include "ui/widgets/video_overlay.h"
 
 class QPrinter;
 
@@ -124,8 +125,9 @@ private:
     // Both run with the render lock held.
     void DrawOverlay(QPainter& painter, bool update_texts, bool draw);
     void RedrawLocked();
-    QImage PictureImageLocked() const;  // the RGB copy as a top-down image
-    void HandOver(QImage image);
+    QImage PictureImageLocked() const;  // the kept picture as a top-down image
+    // Shows `image`; the image shown before comes back for reuse.
+    QImage HandOver(QImage image);
     void Post(unsigned msg, qintptr wparam, qintptr lparam);
 
     std::mutex render_lock_;
@@ -140,7 +142,12 @@ private:
     int picture_width_ = 320;
     int picture_height_ = 240;
     std::unique_ptr<CColorConverter> converter_;
-    std::vector<uint8_t> rgb_copy_;  // bottom-up BGR, empty until a frame arrives
+    // The kept picture: the converter's output (bottom-up B, G, R of picture size), valid until
+    // the next conversion; null until a frame arrives and after Clear.
+    const uint8_t* kept_bgr_ = nullptr;
+    // The canvas of the next hand-over, reused from frame to frame.
+    QImage spare_;
+    OverlayTextCache overlay_cache_;
     FrameInfo last_frame_{};
     QString date_text_, time_text_;
     double g_values_[3] = {0, 0, 0};

@@ -95,7 +95,14 @@ int run(const std::vector<std::string>& args) {
             static int argc = 1;
             static char name[] = "kovtool";
             static char* argv[] = {name, nullptr};
+            // Start-up notes of the platform (a missing runtime folder) are no news here.
+            const QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                    if (type == QtCriticalMsg || type == QtFatalMsg)
+                        std::fprintf(stderr, "%s\n", qPrintable(text));
+                });
             app = std::make_unique<QGuiApplication>(argc, argv);
+            qInstallMessageHandler(previous);
         }
         burner = std::make_unique<kov::COverlayBurner>();
         req.painter = [&burner](uint8_t* const planes[3], const int strides[3], int w, int h,

@@ -1,4 +1,4 @@
-// Faults found in review of the display widgets, each pinned by the case that showed it.
+// What the video window reports for the numbers a frame carries.
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ public:
 
 // A damaged GPS sentence can carry any number the float reader accepts ("inf", "nan", "1e30");
 // the reports of such a frame must still be well-defined numbers: saturated, NaN as 0.
-TEST(VideoWndReview, OutOfRangeGpsNumbersAreReportedSaturated) {
+TEST(VideoWndReports, OutOfRangeGpsNumbersAreReportedSaturated) {
     CVideoWnd wnd{QStringLiteral("Video Window")};
     wnd.resize(64, 48);
     Recorder recorder;

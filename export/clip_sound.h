@@ -1,0 +1,55 @@
+#pragma once
+// The clip's sound: each record's audio chunks placed on the joined clock (gaps filled with
+// silence, overlaps and everything outside the clip dropped) and encoded to AAC on a thread
+// of its own, beside the pictures.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "export/aac_encoder.h"
+
+namespace kov {
+
+class ClipSoundEncoder {
+public:
+    // Encodes the sound of [start_ms, end_ms) on the joined clock with `encoder` (opened).
+    ClipSoundEncoder(AacEncoder& encoder, int64_t start_ms, int64_t end_ms);
+    ~ClipSoundEncoder();  // stops the thread
+    ClipSoundEncoder(const ClipSoundEncoder&) = delete;
+    ClipSoundEncoder& operator=(const ClipSoundEncoder&) = delete;
+
+    // One audio chunk (8000 mu-law bytes, copied) starting at `ms` on the joined clock.
+    void add(int64_t ms, const uint8_t* mulaw);
+    // The packets encoded so far; false (with the message) once the encoder failed.
+    bool take(std::vector<AvPacketPtr>* out, std::string* error);
+    // Encodes everything added, silence up to the end, drains the encoder; the last packets.
+    bool finish(std::vector<AvPacketPtr>* out, std::string* error);
+
+private:
+    struct Chunk {
+        int64_t ms;
+        std::vector<uint8_t> mulaw;
+    };
+    void run();
+    bool place(const Chunk& c);
+    bool pad(int64_t n);
+
+    AacEncoder& enc_;
+    const int64_t start_, total_;
+    int64_t next_ = 0;  // samples placed
+    std::vector<int16_t> samples_;
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Chunk> queue_;
+    std::vector<AvPacketPtr> done_;
+    bool finishing_ = false, finished_ = false, failed_ = false;
+    std::string error_;
+    std::thread thread_;
+};
+
+}  // namespace kov

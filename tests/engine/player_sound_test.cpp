@@ -1,0 +1,75 @@
+// The sound across the player's mode changes: back after pause, a step or a seek; silenced on
+// leaving forward play.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "tests/engine/small_record_player.h"
+
+namespace kov {
+namespace {
+
+using namespace std::chrono_literals;
+
+using PlayerSound = test::SmallRecordPlayer;
+
+// player's tests.)
+TEST_F(PlayerSound, SoundResumesAfterPauseStepSeekAndSpeedChange) {
+    auto* source = dynamic_cast<c_mirn_eye_media_source*>(player.source());
+    ASSERT_NE(source, nullptr);
+    CAudioPlay* audio = source->audio_output();
+    ASSERT_NE(audio, nullptr);
+    auto sounding = [&] {
+        return test::eventually([&] {
+            return audio->is_live() && audio->is_audible() &&
+                   audio->state() == CAudioPlay::kPlaying;
+        });
+    };
+    const std::function<void()> interruptions[] = {
+        [&] { player.pause(); },
+        [&] { player.play(7); },
+        [&] { player.seek(report.info_positions[1] + 10, 0); },
+    };
+    for (size_t i = 0; i < std::size(interruptions); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(player.play(6));  // from the start each time
+        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        ASSERT_TRUE(player.play(3));
+        ASSERT_TRUE(sounding());
+        interruptions[i]();
+        if (player.get_state() != 3) {
+            ASSERT_TRUE(player.play(3));
+        }
+        EXPECT_TRUE(sounding());
+    }
+}
+
+// picture stood still or backward pictures came.
+TEST_F(PlayerSound, LeavingForwardPlaySilencesTheSoundReadAhead) {
+    auto* source = dynamic_cast<c_mirn_eye_media_source*>(player.source());
+    ASSERT_NE(source, nullptr);
+    CAudioPlay* audio = source->audio_output();
+    ASSERT_NE(audio, nullptr);
+    for (int32_t mode : {5, 6, 4}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode);
+        ASSERT_TRUE(player.play(6));
+        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        ASSERT_TRUE(player.play(3));
+        ASSERT_TRUE(test::eventually([&] {
+            return audio->is_live() && audio->is_audible() && audio->queued_items() > 0;
+        }));
+        ASSERT_TRUE(player.play(mode));
+        EXPECT_FALSE(audio->is_live() && audio->is_audible());
+        settle();
+        EXPECT_FALSE(audio->is_live() && audio->is_audible());
+    }
+    // Forward play brings the sound back.
+    ASSERT_TRUE(player.play(3));
+    EXPECT_TRUE(test::eventually([&] { return audio->is_live() && audio->is_audible(); }));
+}
+
+}  // namespace
+}  // namespace kov

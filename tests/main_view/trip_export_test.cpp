@@ -1,0 +1,181 @@
+// The trip exports in the window: the record list's context menu writes route, data and clip
+// files for the checked (else the selected) records, the loaded record's driving events are
+// marked on the chart and N / P pause on them, I / O mark the clip on the position slider.
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include "engine/client_site.h"
+#include "tests/main_view/view_fixture.h"
+#include "ui/controls/bitmap_slider.h"
+#include "ui/main_view/main_view_export.h"
+#include "ui/widgets/mirn_chart.h"
+#include "ui/widgets/slider_marks.h"
+
+namespace kov {
+namespace {
+
+using test::qs;
+using test::wait_until;
+
+class TripExportTest : public test::ViewTest {
+protected:
+    // The export's dialogs answered by the test: this file name, this overlay answer.
+    void answer(CMainViewExport* e, const std::string& out, bool overlay = false) {
+        e->SetSaveChooser([out](QWidget*, const QString&, const QString&) { return qs(out); });
+        e->SetQuestion([overlay](QWidget*, const QString&) { return overlay; });
+        e->SetMessage([this](QWidget*, const QString& text) { messages_ << text; });
+    }
+    void trigger(CMainViewExport* e, const char* action) {
+        std::unique_ptr<QMenu> menu(e->MakeContextMenu(nullptr));
+        QAction* a = menu->findChild<QAction*>(QString::fromLatin1(action));
+        ASSERT_NE(a, nullptr) << action;
+        ASSERT_TRUE(a->isEnabled()) << action;
+        a->trigger();
+    }
+    // Keys reach the window's shortcuts only while it is the active window.
+    void activate(QWidget* w) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    QStringList messages_;
+};
+
+int frames_of(const std::string& mp4) {
+    const test::RunResult r = test::run_program(
+        {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v",
+         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", mp4});
+    return r.exit_code == 0 ? std::stoi(r.out) : -1;
+}
+
+TEST_F(TripExportTest, TheContextMenuExportsTheCheckedRecordsElseTheSelectedOne) {
+    const std::string a = record(3), b = record(2, 1);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    ASSERT_NE(e, nullptr);
+    CRecordFileList* list = view->FileList();
+    ASSERT_EQ(list->rowCount(), 2);
+
+    {
+        std::unique_ptr<QMenu> menu(e->MakeContextMenu(nullptr));
+        for (QAction* act : menu->actions()) EXPECT_FALSE(act->isEnabled()) << "no record chosen";
+        EXPECT_EQ(menu->actions().size(), 3);
+        EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Export route (GPX)..."));
+        EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Export data (CSV)..."));
+        EXPECT_EQ(menu->actions().at(2)->text(), QStringLiteral("Export video clip (MP4)..."));
+    }
+
+    list->selectRow(row_of(*view, a));
+    EXPECT_EQ(e->ExportRecords(), QStringList{qs(a)});
+    answer(e, dir_.file("route.gpx"));
+    trigger(e, "exportGpx");
+    EXPECT_TRUE(test::read_text_file(dir_.file("route.gpx")).find("<trkpt") != std::string::npos);
+
+    list->setRowChecked(row_of(*view, a), true);
+    list->setRowChecked(row_of(*view, b), true);
+    answer(e, dir_.file("trip.csv"));
+    trigger(e, "exportCsv");
+    // Header and one row per picture of both records.
+    const std::string csv = test::read_text_file(dir_.file("trip.csv"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 50);
+
+    answer(e, dir_.file("both.mp4"));
+    trigger(e, "exportMp4");
+    EXPECT_EQ(frames_of(dir_.file("both.mp4")), 50);
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+}
+
+TEST_F(TripExportTest, AFailedExportSaysSoAndWritesNothing) {
+    const std::string silent = record(2, 0, false);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    view->FileList()->selectRow(0);
+    answer(e, dir_.file("route.gpx"));
+    trigger(e, "exportGpx");
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("There is no GPS position")));
+    EXPECT_TRUE(messages_[0].contains(qs(silent)));
+    EXPECT_FALSE(test::file_exists(dir_.file("route.gpx")));
+}
+
+TEST_F(TripExportTest, EventsOnTheChartAndNAndPPauseOnThem) {
+    const std::string path = record(12);  // brakes at 6 s: picture 60
+    auto view = make_view();
+    play(*view, path);
+    activate(view.get());
+    CMainViewExport* e = view->Exports();
+    ASSERT_FALSE(e->Events().empty());
+    size_t braking = e->Events().size();
+    for (size_t i = 0; i < e->Events().size(); ++i)
+        if (e->Events()[i].axis == 1) braking = i;
+    ASSERT_LT(braking, e->Events().size());
+    EXPECT_EQ(e->Events()[braking].first, 60u);
+    EXPECT_EQ(view->Chart()->EventMarks().size(), e->Events().size());
+    EXPECT_NEAR(view->Chart()->EventMarks()[braking], 60.0 / 120.0, 1e-9);
+
+    view->OnCommand(805);  // FIRST: paused at the start
+    const std::vector<uint32_t>& positions = view->FramePositions();
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions[0]);
+    }));
+    // Events at the first picture are not "next": N goes to the first one after it.
+    size_t next = 0;
+    while (next < e->Events().size() && e->Events()[next].first == 0) ++next;
+    ASSERT_LT(next, e->Events().size());
+    // Typed while the record list has the focus, as after a double click on a row.
+    view->FileList()->setFocus();
+    QTest::keyClick(view->FileList(), Qt::Key_N);
+    EXPECT_EQ(view->Player().get_state(), 1) << "paused there";
+    const size_t at = e->Events()[next].first;
+    // The second of the event is shown (a seek lands on its info chunk).
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions[at / 10 * 10]);
+    }));
+    test::settle();
+    EXPECT_EQ(view->Player().get_state(), 1);
+    // P goes back to the event before (the drive starts in a turn: an x event at 0), N on
+    // again to the same one.
+    ASSERT_GT(next, 0u);
+    QTest::keyClick(view.get(), Qt::Key_P);
+    const size_t before = e->Events()[next - 1].first;
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions[before / 10 * 10]);
+    }));
+    QTest::keyClick(view.get(), Qt::Key_N);
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions[at / 10 * 10]);
+    }));
+    EXPECT_EQ(view->Player().get_state(), 1);
+}
+
+TEST_F(TripExportTest, InAndOutMarksCutTheClipOfTheLoadedRecord) {
+    const std::string path = record(6);
+    auto view = make_view();
+    play(*view, path);
+    activate(view.get());
+    CMainViewExport* e = view->Exports();
+    CBitmapSlider* slider = view->Slider(792);
+    view->OnCommand(815);  // PAUSE
+    test::settle();
+    // The marks take the slider's picture; the 33 ms timer follows the shown picture, so the
+    // slider is set and the key pressed before it runs again.
+    slider->SetPosition(15);
+    e->MarkIn();
+    slider->SetPosition(34);
+    QTest::keyClick(view.get(), Qt::Key_O);
+    EXPECT_EQ(e->InMark(), 15);
+    EXPECT_EQ(e->OutMark(), 34);
+    ASSERT_NE(e->SliderMarks(), nullptr);
+    EXPECT_TRUE(e->SliderMarks()->isVisible());
+    EXPECT_EQ(e->SliderMarks()->In(), 15);
+
+    view->FileList()->selectRow(row_of(*view, path));
+    answer(e, dir_.file("cut.mp4"), true);
+    trigger(e, "exportMp4");
+    // Burnt in, so it starts exactly at the in mark: pictures 15 to 34.
+    EXPECT_EQ(frames_of(dir_.file("cut.mp4")), 20);
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace kov
