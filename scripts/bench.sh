@@ -11,7 +11,7 @@ for b in build/bench/bench_*; do
   "$b"
 done
 # The record benchmarks again on records with the recorder's bitrates (picture detail).
-for b in build/bench/bench_playback build/bench/bench_record_scan; do
+for b in build/bench/bench_playback build/bench/bench_record_scan build/bench/bench_output_features; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b") (recorder-like detail)"
   KOV_BENCH_DETAIL=recorder "$b"

@@ -72,7 +72,9 @@ void read_and_write(const std::string& from, const std::string& to) {
 
 void bench_backup(const std::string& dir) {
     kov::SynthOptions o;
-    o.seconds = 600;
+    o.detail = kov::bench_detail_from_environment();
+    // Recorder-like detail makes about 5 Mbit/s: two minutes are as much data as ten plain.
+    o.seconds = o.detail > 0 ? 120 : 600;
     const std::string record = dir + "/" + kov::record_file_name(o);
     std::string error;
     if (!kov::synthesize_record(record, o, &error)) {
@@ -97,8 +99,8 @@ void bench_backup(const std::string& dir) {
     const double convert = best_ms([&] { kov::ConvertRecordsToAvi({record}, out, {}); }, 5, clean);
     std::printf("backup_copy_over_cp: %.2f\n", copy / cp);
     std::printf("avi_convert_over_read_write: %.2f\n", convert / plain);
-    std::fprintf(stderr, "10-minute record %.1f MB: cp %.1f ms, copy %.1f ms, read+write %.1f ms, "
-                 "AVI %.1f ms\n", double(std::filesystem::file_size(record)) / 1e6, cp, copy,
+    std::fprintf(stderr, "%d-second record %.1f MB: cp %.1f ms, copy %.1f ms, read+write %.1f ms, "
+                 "AVI %.1f ms\n", o.seconds, double(std::filesystem::file_size(record)) / 1e6, cp, copy,
                  plain, convert);
 }
 

@@ -42,8 +42,9 @@ private:
     bool m_on = true;
 };
 
-QString default_folder_chooser(QWidget* owner, const QString& title) {
-    return QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
+// The system's folder dialog, opened on the folder listed now.
+QString default_folder_chooser(QWidget* owner, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ QString default_folder_chooser(QWidget* owner, const QString& title) {
 void C_mirn_eye_player_exe_view::OnOpen() {
     const QString title = GetLangText(lang::SELECT_FOLDER);
     const QString folder =
-        m_folderChooser ? m_folderChooser(this, title) : default_folder_chooser(this, title);
+        m_folderChooser ? m_folderChooser(this, title)
+                        : default_folder_chooser(this, title, m_pFileList->recordFolder());
     if (folder.isEmpty()) return;
     Fill(folder);
     m_pFileList->setCheckAllValue(0);

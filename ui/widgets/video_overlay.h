@@ -26,7 +26,9 @@ public:
 
 private:
     static constexpr int kMargin = 3;      // room for the outline and overhanging glyphs
-    static constexpr int kMaxEntries = 1024;
+    // G values repeat (256 texts at most); dates and times come anew each second: a few
+    // hundred images of a few KiB are kept, then the cache starts again.
+    static constexpr int kMaxEntries = 256;
     QFont font_;
     QHash<QString, QImage> images_;
 };
