@@ -43,6 +43,8 @@ private:
     bool WriteFrame(bool key, uint32_t size, const Fill& fill);
     bool WriteAudio(const Fill& fill);
     bool Tail(int64_t at);
+    // The walk ended at `at`: the rest of a cut record kept, unless it was cut while converted.
+    bool Finish(int64_t at, std::string* error);
     void Progress(int64_t position);
     bool Fail(std::string* error, const std::string& what) {
         *error = what + (avi_.LastError().empty() ? "" : ": " + avi_.LastError());
@@ -181,16 +183,26 @@ void Conversion::Progress(int64_t position) {
     hooks_.on_progress(uint64_t(position), size_);
 }
 
+bool Conversion::Finish(int64_t at, std::string* error) {
+    // A record that shrank after it was opened (a card pulled out) would give an AVI file that
+    // only looks whole.
+    const int64_t now = file_.size();
+    if (now < size_) {
+        *error = "the record was cut short while it was converted (" + std::to_string(now) +
+                 " of " + std::to_string(size_) + " bytes)";
+        return false;
+    }
+    if (!Tail(at)) return Fail(error, "cannot write the AVI file");
+    Progress(size_);
+    return true;
+}
+
 bool Conversion::Run(std::string* error) {
     ChunkWalker walker(file_);
     Chunk chunk;
     for (;;) {
         const ChunkKind kind = walker.next(&chunk);
-        if (kind == ChunkKind::End) {
-            if (!Tail(chunk.start)) return Fail(error, "cannot write the AVI file");
-            Progress(size_);
-            return true;
-        }
+        if (kind == ChunkKind::End) return Finish(chunk.start, error);
         switch (kind) {
         case ChunkKind::Info:
             if (frame_index_ != frame_limit_) std::this_thread::yield();
@@ -209,9 +221,7 @@ bool Conversion::Run(std::string* error) {
             };
             if (!WriteFrame(chunk.video.key, chunk.video.payload_size, fill)) {
                 if (!short_read) return Fail(error, "cannot write the AVI file");
-                if (!Tail(chunk.start)) return Fail(error, "cannot write the AVI file");
-                Progress(size_);
-                return true;
+                return Finish(chunk.start, error);
             }
             break;
         }
@@ -223,9 +233,7 @@ bool Conversion::Run(std::string* error) {
             };
             if (!WriteAudio(fill)) {
                 if (!short_read) return Fail(error, "cannot write the AVI file");
-                if (!Tail(chunk.start)) return Fail(error, "cannot write the AVI file");
-                Progress(size_);
-                return true;
+                return Finish(chunk.start, error);
             }
             break;
         }

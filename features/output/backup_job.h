@@ -22,8 +22,10 @@ struct BackupHooks {
     std::function<void(const std::string& file_name)> on_file;
     // How far the job is: done of total (the units are the job's own).
     std::function<void(uint64_t done, int64_t total)> on_progress;
-    // Asked between records (and between pieces of a record for the conversion).
+    // Asked between records.
     std::function<bool()> stop_requested;
+    // The copy only: bytes of the current record copied so far, after each piece of it.
+    std::function<void(uint64_t copied, int64_t size)> on_copied;
 };
 
 // The file name part of a path (after its last '/').

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace kov {
@@ -51,13 +52,22 @@ bool write_all(int fd, const uint8_t* p, size_t n) {
     return true;
 }
 
-// All bytes of `in` to `out`: in the kernel where it can, else through a buffer.
-bool copy_bytes(int in, int out, std::string* error) {
+using OnPiece = std::function<void(uint64_t copied)>;
+
+// All bytes of `in` to `out` in pieces: in the kernel where it can, else through a buffer.
+// `copied` counts them, so that a source that shrank meanwhile can be told from a whole copy.
+bool copy_bytes(int in, int out, uint64_t* copied, const OnPiece& on_piece, std::string* error) {
+    static constexpr size_t kPiece = 8u << 20;
     bool kernel = true;
+    std::unique_ptr<uint8_t[]> buf;
     for (;;) {
         if (kernel) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1u << 30, 0);
-            if (n > 0) continue;
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
+            if (n > 0) {
+                *copied += uint64_t(n);
+                if (on_piece) on_piece(*copied);
+                continue;
+            }
             if (n == 0) return true;
             if (errno == EINTR) continue;
             if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
@@ -68,21 +78,20 @@ bool copy_bytes(int in, int out, std::string* error) {
             *error = "cannot copy: " + reason(errno);
             return false;
         }
-        static constexpr size_t kBlock = 1u << 20;
-        std::unique_ptr<uint8_t[]> buf(new uint8_t[kBlock]);
-        for (;;) {
-            const ssize_t n = ::read(in, buf.get(), kBlock);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                *error = "cannot read: " + reason(errno);
-                return false;
-            }
-            if (n == 0) return true;
-            if (!write_all(out, buf.get(), size_t(n))) {
-                *error = "cannot write: " + reason(errno);
-                return false;
-            }
+        if (!buf) buf.reset(new uint8_t[kPiece]);
+        const ssize_t n = ::read(in, buf.get(), kPiece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = "cannot read: " + reason(errno);
+            return false;
         }
+        if (n == 0) return true;
+        if (!write_all(out, buf.get(), size_t(n))) {
+            *error = "cannot write: " + reason(errno);
+            return false;
+        }
+        *copied += uint64_t(n);
+        if (on_piece) on_piece(*copied);
     }
 }
 
@@ -99,7 +108,8 @@ bool AllWritten(const std::vector<BackupOutcome>& outcomes) {
     return true;
 }
 
-bool CopyFileReplacing(const std::string& source, const std::string& dest, std::string* error) {
+bool CopyFileReplacing(const std::string& source, const std::string& dest, std::string* error,
+                       const std::function<void(uint64_t copied, int64_t size)>& on_copied) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         *error = errno == ENOENT ? "no such file" : "cannot open: " + reason(errno);
@@ -119,7 +129,16 @@ bool CopyFileReplacing(const std::string& source, const std::string& dest, std::
         return false;
     }
     ::fchmod(out.get(), NewFileMode(st.st_mode));
-    bool ok = copy_bytes(in.get(), out.get(), error);
+    uint64_t copied = 0;
+    OnPiece on_piece;
+    if (on_copied) on_piece = [&](uint64_t n) { on_copied(n, int64_t(st.st_size)); };
+    bool ok = copy_bytes(in.get(), out.get(), &copied, on_piece, error);
+    // A record cut short meanwhile (a card pulled out) would give a copy that only looks whole.
+    if (ok && copied < uint64_t(st.st_size)) {
+        *error = "the record was cut short while it was copied (" + std::to_string(copied) +
+                 " of " + std::to_string(st.st_size) + " bytes)";
+        ok = false;
+    }
     if (::close(out.release()) != 0 && ok) {
         *error = "cannot write: " + reason(errno);
         ok = false;
@@ -142,7 +161,9 @@ bool CopyFileIfAbsent(const std::string& source, const std::string& dest_folder,
     Fd out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
     if (out.get() < 0) return false;  // there already, or the folder cannot be written
     std::string error;
-    bool ok = copy_bytes(in.get(), out.get(), &error);
+    uint64_t copied = 0;
+    bool ok = copy_bytes(in.get(), out.get(), &copied, {}, &error) &&
+              copied >= uint64_t(st.st_size);
     if (::close(out.release()) != 0) ok = false;
     if (!ok) ::unlink(dest.c_str());  // made above with O_EXCL: ours
     return ok;
@@ -175,7 +196,7 @@ std::vector<BackupOutcome> CopyRecords(const std::vector<std::string>& sources,
         if (std::filesystem::exists(o.dest, ec) && std::filesystem::equivalent(source, o.dest, ec)) {
             o.error = "not copied: the backup folder is the record's own folder";
         } else {
-            o.ok = CopyFileReplacing(source, o.dest, &o.error);
+            o.ok = CopyFileReplacing(source, o.dest, &o.error, hooks.on_copied);
         }
         outcomes.push_back(std::move(o));
     }
