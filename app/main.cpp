@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "platform/heap_arenas.h"
 #include "ui/widgets/map_tile_scheme.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    kov::LimitHeapArenas();
     // The map page's browser refuses to start its sandbox for root and takes the whole program
     // down with it; only then is the sandbox turned off.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "platform/heap_arenas.h"
 #include "platform/sound_buffer.h"
 #include "text/text_table.h"
 #include "tools/synth/record_synth.h"
@@ -38,6 +39,7 @@ double rss_mib() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kov::LimitHeapArenas();  // as kov-manager's main does
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));

@@ -1,0 +1,18 @@
+#include "platform/heap_arenas.h"
+
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace kov {
+
+void LimitHeapArenas() {
+#if defined(__GLIBC__)
+    // The user's own MALLOC_ARENA_MAX wins.
+    if (!std::getenv("MALLOC_ARENA_MAX")) ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+}  // namespace kov
