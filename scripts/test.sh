@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build (all tests, UI offscreen), then the non-UI tests
-# under AddressSanitizer + UndefinedBehaviorSanitizer, then the engine tests under ThreadSanitizer,
-# then each libFuzzer harness for 30 s.
+# Builds and runs every test: the normal build (all tests, UI offscreen), then every test under
+# AddressSanitizer + UndefinedBehaviorSanitizer (one tree with the GUI), then the engine tests
+# under ThreadSanitizer, then each libFuzzer harness for 30 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,10 +16,17 @@ echo "== build and test (all)"
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 
-echo "== non-UI tests under ASan + UBSan"
-bash scripts/build.sh build-asan -DKOV_BUILD_GUI=OFF -DKOV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
+echo "== all tests under ASan + UBSan"
+bash scripts/build.sh build-asan -DKOV_BUILD_GUI=ON -DKOV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" -L 'engine|nonui')
+# The UI tests, the map page's browser included. Two allowances, both for libraries that are not
+# ours: LeakSanitizer leaves out what the libraries of tests/sanitizers/lsan_libraries.supp keep
+# until exit (the browser engine, fontconfig, udev, Mesa, D-Bus), and the sized-delete check is
+# off because Qt WebEngine frees one of its own objects with the wrong size whenever a page goes.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0 \
+   LSAN_OPTIONS="suppressions=$PWD/../tests/sanitizers/lsan_libraries.supp" \
+   UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" -L ui)
 
 echo "== engine tests under TSan"
 bash scripts/build.sh build-tsan -DKOV_BUILD_GUI=OFF -DKOV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
