@@ -31,6 +31,25 @@ inline std::string number(double v) {
     return s;
 }
 
+// Text as a JSON string: quotes, backslashes and control characters escaped, other bytes as
+// they are (UTF-8 passes through).
+inline std::string string(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 // "YYYY-MM-DD hh:mm:ss" in quotes.
 inline std::string time_text(const kov::CalendarTime& t) {
     char buf[48];

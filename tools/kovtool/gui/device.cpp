@@ -17,6 +17,7 @@
 #include "features/device/setup_dlg.h"
 #include "text/text_table.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/json.h"
 #include "ui/controls/dlg_item.h"
 
 namespace {
@@ -58,22 +59,7 @@ const kovtool::Command kDevice{
 
 const kovtool::Registrar kRegister(kDevice);
 
-std::string json_string(const QString& text) {
-    std::string out = "\"";
-    for (char c : text.toStdString()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string json_string(const QString& text) { return kovtool::json::string(text.toStdString()); }
 
 std::string on_off(int index) { return index == 0 ? "\"ON\"" : index == 1 ? "\"OFF\"" : "null"; }
 

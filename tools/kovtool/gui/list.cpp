@@ -11,26 +11,12 @@
 
 #include "platform/qt/locale_format.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/json.h"
 #include "ui/main_view/record_file_list.h"
 
 namespace {
 
-std::string json_string(const QString& text) {
-    std::string out = "\"";
-    for (char c : text.toStdString()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string json_string(const QString& text) { return kovtool::json::string(text.toStdString()); }
 
 int run_list(const std::vector<std::string>& args);
 
