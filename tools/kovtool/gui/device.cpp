@@ -17,6 +17,7 @@
 #include "features/device/setup_dlg.h"
 #include "text/text_table.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/json.h"
 #include "ui/controls/dlg_item.h"
 
@@ -221,13 +222,7 @@ int run_device(const std::vector<std::string>& args) {
 
     // The dialog is never shown: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "kovtool";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> app = kovtool::make_app<QApplication>();
     if (!card.empty()) SetCardFolder(QString::fromStdString(card));
 
     const QString drive = FindDeviceDrive();

@@ -11,6 +11,7 @@
 
 #include "platform/qt/locale_format.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/json.h"
 #include "ui/main_view/record_file_list.h"
 
@@ -48,13 +49,7 @@ int run_list(const std::vector<std::string>& args) {
     }
     if (folder.empty()) return kovtool::usage_error(kList, "no folder given");
 
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "kovtool";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    const std::unique_ptr<QCoreApplication> app = kovtool::make_app<QCoreApplication>();
 
     const QString path = QString::fromStdString(folder);
     const QFileInfo info(path);

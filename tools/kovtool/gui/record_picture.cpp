@@ -8,6 +8,7 @@
 #include "engine/file_io.h"
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
+#include "tools/kovtool/gui/qt_app.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kovtool {
@@ -15,10 +16,7 @@ namespace kovtool {
 std::unique_ptr<QApplication> make_widget_app() {
     if (QCoreApplication::instance()) return nullptr;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "kovtool";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
+    return make_app<QApplication>();
 }
 
 bool parse_index(const std::string& text, long* out) {
@@ -113,6 +111,13 @@ bool render_record_picture(const std::string& path, long index, kov::CVideoWnd& 
     }
     if (!shown) *error = "the picture cannot be decoded";
     return shown;
+}
+
+bool show_record_picture(const std::string& path, long index, kov::CVideoWnd& wnd,
+                         std::string* error) {
+    wnd.resize(640, 480);
+    wnd.Open(0, nullptr);
+    return render_record_picture(path, index, wnd, error);
 }
 
 }  // namespace kovtool
