@@ -1,8 +1,14 @@
 #pragma once
-// A 4:2:0 picture for the video window: dark, with its bottom-right quarter bright, so that
-// orientation, cropping and the white overlay texts can be told apart.
+// The output tests' video window, and a 4:2:0 picture for it: dark, with its bottom-right
+// quarter bright, so that orientation, cropping and the white overlay texts can be told apart.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
 #include <mutex>
 
+#include "platform/qt/locale_format.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/test_picture.h"
 #include "ui/widgets/video_wnd.h"
 
@@ -26,6 +32,19 @@ struct QuarterPicture : Yuv420Picture {
         std::lock_guard<std::mutex> g(wnd.WindowLock());
         CVideoWnd::RenderFrame(&wnd, &f, from_preview);
     }
+};
+
+// A 640 x 480 main video window, opened, with US English numbers and dates.
+class VideoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_system_locale_override(QLocale(QLocale::English, QLocale::UnitedStates));
+        wnd.resize(640, 480);
+        ASSERT_TRUE(wnd.Open(0, nullptr));
+    }
+    void TearDown() override { clear_system_locale_override(); }
+    TempDir dir;
+    CVideoWnd wnd{QStringLiteral("Video Window")};
 };
 
 }  // namespace kov::test
