@@ -9,6 +9,7 @@
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
 #include "tools/kovtool/gui/qt_app.h"
+#include "tools/kovtool/json.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kovtool {
@@ -40,21 +41,12 @@ bool render_record_picture(const std::string& path, long index, kov::CVideoWnd& 
     // The samples from the last key frame at or before the picture up to the picture.
     std::vector<std::unique_ptr<kov::MediaSample>> run;
     {
-        kov::ChunkWalker walker(file);
-        kov::ReadContext ctx;
-        kov::Chunk chunk;
         long n = 0;
-        for (;;) {
-            const kov::ChunkKind kind = walker.next(&chunk);
-            if (kind == kov::ChunkKind::End) break;
-            if (kind == kov::ChunkKind::Info) ctx.apply_info(chunk.info, chunk.start);
-            if (kind != kov::ChunkKind::Video) continue;
-            auto sample = kov::read_media_sample(walker, chunk, ctx);
-            if (!sample) break;
+        for_each_video_sample(file, [&](std::unique_ptr<kov::MediaSample> sample) {
             if (sample->key_frame) run.clear();
             run.push_back(std::move(sample));
-            if (n++ == index) break;
-        }
+            return n++ != index;
+        });
         if (n <= index) {
             *error = "the record has " + std::to_string(n) + " pictures";
             return false;
