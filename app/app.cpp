@@ -25,6 +25,24 @@ C_mirn_eye_player_exe_app::C_mirn_eye_player_exe_app(int& argc, char** argv)
     // Ties the windows to the installed kov-manager.desktop and its icon.
     setDesktopFileName(QStringLiteral("kov-manager"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("kov-manager")));
+    // Menus, message boxes and the keys window in the skin's dark greys and amber; the file,
+    // folder and print dialogs keep the system's look.
+    setStyleSheet(QStringLiteral(R"(
+QMenu { background-color: #202020; color: #cfd1d7; border: 1px solid #3b3b3b; padding: 3px; }
+QMenu::item { padding: 4px 18px; }
+QMenu::item:selected { background-color: #ffae2a; color: #151515; }
+QMenu::item:disabled { color: #6a6a6a; }
+QMessageBox, QDialog#keysWindow { background-color: #202020; }
+QMessageBox QLabel, QDialog#keysWindow QLabel { color: #cfd1d7; }
+QMessageBox QPushButton {
+    color: #e8e8e8; border: 1px solid #111111; border-radius: 4px; padding: 5px 14px;
+    min-width: 64px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4b4c50, stop:1 #2f3033);
+}
+QMessageBox QPushButton:hover { background: #5a5b60; }
+QMessageBox QPushButton:pressed { background: #252528; }
+QMessageBox QPushButton:focus { border-color: #ffae2a; }
+)"));
 }
 
 C_mirn_eye_player_exe_app::~C_mirn_eye_player_exe_app() {

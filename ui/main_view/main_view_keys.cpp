@@ -285,6 +285,7 @@ void C_mirn_eye_player_exe_view::SetVideoFullScreen(bool on) {
 void C_mirn_eye_player_exe_view::ShowKeys() {
     if (!m_pKeysWindow) {
         auto* dialog = new QDialog(this);
+        dialog->setObjectName(QStringLiteral("keysWindow"));  // dark like the skin (app style)
         dialog->setWindowTitle(GetLangText(lang::KEYS_TITLE));
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(16);
