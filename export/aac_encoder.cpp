@@ -48,21 +48,7 @@ bool AacEncoder::open(bool global_header, std::string* error) {
 }
 
 bool AacEncoder::send(AVFrame* frame, std::vector<AvPacketPtr>* out, std::string* error) {
-    int err = avcodec_send_frame(ctx_.get(), frame);
-    if (err < 0 && err != AVERROR_EOF) {
-        if (error) *error = "sound encoding failed: " + av_error_text(err);
-        return false;
-    }
-    while (true) {
-        AvPacketPtr p(av_packet_alloc());
-        err = avcodec_receive_packet(ctx_.get(), p.get());
-        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
-        if (err < 0) {
-            if (error) *error = "sound encoding failed: " + av_error_text(err);
-            return false;
-        }
-        out->push_back(std::move(p));
-    }
+    return encode_frame(ctx_.get(), frame, "sound encoding failed", out, error);
 }
 
 bool AacEncoder::encode(const int16_t* samples, size_t count, std::vector<AvPacketPtr>* out,

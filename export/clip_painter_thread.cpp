@@ -28,25 +28,6 @@ void ClipPainterThread::push(AvFramePtr frame, const FrameInfo& info, int64_t pt
     cv_.notify_all();
 }
 
-bool ClipPainterThread::take(std::vector<AvPacketPtr>* out, std::string* error) {
-    std::lock_guard lock(m_);
-    for (auto& p : done_) out->push_back(std::move(p));
-    done_.clear();
-    if (failed_ && error) *error = error_;
-    return !failed_;
-}
-
-bool ClipPainterThread::finish(std::vector<AvPacketPtr>* out, std::string* error) {
-    std::unique_lock lock(m_);
-    finishing_ = true;
-    cv_.notify_all();
-    cv_.wait(lock, [&] { return finished_; });
-    for (auto& p : done_) out->push_back(std::move(p));
-    done_.clear();
-    if (failed_ && error) *error = error_;
-    return !failed_;
-}
-
 void ClipPainterThread::run() {
     std::string why;
     bool ok = true;

@@ -1,20 +1,19 @@
 #pragma once
 // The pictures of a burnt-in clip drawn on and encoded on a thread of their own, so that
 // reading and decoding the next pictures goes on meanwhile.
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/engine_types.h"
+#include "export/encoder_thread_output.h"
 #include "export/h264_stream.h"
 
 namespace kov {
 
-class ClipPainterThread {
+class ClipPainterThread : public EncoderThreadOutput {
 public:
     using Painter = std::function<void(uint8_t* const planes[3], const int strides[3], int width,
                                        int height, const FrameInfo& frame)>;
@@ -26,10 +25,8 @@ public:
 
     // A decoded picture to draw on and encode with pts (ms); waits while many are queued.
     void push(AvFramePtr frame, const FrameInfo& info, int64_t pts);
-    // The packets encoded so far; false (with the message) once drawing or encoding failed.
-    bool take(std::vector<AvPacketPtr>* out, std::string* error);
-    // Encodes everything pushed, drains the encoder; the last packets.
-    bool finish(std::vector<AvPacketPtr>* out, std::string* error);
+    // take() hands out the packets so far; finish() encodes everything pushed and drains the
+    // encoder. Either is false (with the message) once drawing or encoding failed.
 
 private:
     struct Item {
@@ -42,12 +39,7 @@ private:
 
     H264Encoder& encoder_;
     Painter painter_;
-    std::mutex m_;
-    std::condition_variable cv_;
     std::deque<Item> queue_;
-    std::vector<AvPacketPtr> done_;
-    bool finishing_ = false, finished_ = false, failed_ = false;
-    std::string error_;
     std::thread thread_;
 };
 

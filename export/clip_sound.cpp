@@ -31,25 +31,6 @@ void ClipSoundEncoder::add(int64_t ms, const uint8_t* mulaw) {
     cv_.notify_all();
 }
 
-bool ClipSoundEncoder::take(std::vector<AvPacketPtr>* out, std::string* error) {
-    std::lock_guard lock(m_);
-    for (auto& p : done_) out->push_back(std::move(p));
-    done_.clear();
-    if (failed_ && error) *error = error_;
-    return !failed_;
-}
-
-bool ClipSoundEncoder::finish(std::vector<AvPacketPtr>* out, std::string* error) {
-    std::unique_lock lock(m_);
-    finishing_ = true;
-    cv_.notify_all();
-    cv_.wait(lock, [&] { return finished_; });
-    for (auto& p : done_) out->push_back(std::move(p));
-    done_.clear();
-    if (failed_ && error) *error = error_;
-    return !failed_;
-}
-
 void ClipSoundEncoder::run() {
     std::vector<AvPacketPtr> packets;
     std::string why;
@@ -91,18 +72,15 @@ bool ClipSoundEncoder::place(const Chunk& c) {
     const int64_t n = std::min<int64_t>(int64_t(kAudioPayloadSize) - skip, total_ - at);
     samples_.resize(size_t(n));
     for (int64_t i = 0; i < n; ++i) samples_[size_t(i)] = mulaw_to_linear(c.mulaw[size_t(skip + i)]);
-    next_ += n;
-    std::vector<AvPacketPtr> packets;
-    std::string why;
-    const bool ok = enc_.encode(samples_.data(), size_t(n), &packets, &why);
-    std::lock_guard lock(m_);
-    for (auto& p : packets) done_.push_back(std::move(p));
-    if (!ok) error_ = why;
-    return ok;
+    return encode_samples(n);
 }
 
 bool ClipSoundEncoder::pad(int64_t n) {
     samples_.assign(size_t(n), 0);
+    return encode_samples(n);
+}
+
+bool ClipSoundEncoder::encode_samples(int64_t n) {
     next_ += n;
     std::vector<AvPacketPtr> packets;
     std::string why;

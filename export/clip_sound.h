@@ -2,19 +2,18 @@
 // The clip's sound: each record's audio chunks placed on the joined clock (gaps filled with
 // silence, overlaps and everything outside the clip dropped) and encoded to AAC on a thread
 // of its own, beside the pictures.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "export/aac_encoder.h"
+#include "export/encoder_thread_output.h"
 
 namespace kov {
 
-class ClipSoundEncoder {
+class ClipSoundEncoder : public EncoderThreadOutput {
 public:
     // Encodes the sound of [start_ms, end_ms) on the joined clock with `encoder` (opened).
     ClipSoundEncoder(AacEncoder& encoder, int64_t start_ms, int64_t end_ms);
@@ -24,10 +23,8 @@ public:
 
     // One audio chunk (8000 mu-law bytes, copied) starting at `ms` on the joined clock.
     void add(int64_t ms, const uint8_t* mulaw);
-    // The packets encoded so far; false (with the message) once the encoder failed.
-    bool take(std::vector<AvPacketPtr>* out, std::string* error);
-    // Encodes everything added, silence up to the end, drains the encoder; the last packets.
-    bool finish(std::vector<AvPacketPtr>* out, std::string* error);
+    // take() hands out the packets so far; finish() encodes everything added and silence up to
+    // the end and drains the encoder. Either is false (with the message) once encoding failed.
 
 private:
     struct Chunk {
@@ -37,18 +34,14 @@ private:
     void run();
     bool place(const Chunk& c);
     bool pad(int64_t n);
+    bool encode_samples(int64_t n);  // the first n of samples_
 
     AacEncoder& enc_;
     const int64_t start_, total_;
     int64_t next_ = 0;  // samples placed
     std::vector<int16_t> samples_;
 
-    std::mutex m_;
-    std::condition_variable cv_;
     std::deque<Chunk> queue_;
-    std::vector<AvPacketPtr> done_;
-    bool finishing_ = false, finished_ = false, failed_ = false;
-    std::string error_;
     std::thread thread_;
 };
 

@@ -21,6 +21,25 @@ std::string av_error_text(int err) {
     return buf;
 }
 
+bool encode_frame(AVCodecContext* ctx, AVFrame* frame, const char* what,
+                  std::vector<AvPacketPtr>* out, std::string* error) {
+    int err = avcodec_send_frame(ctx, frame);
+    if (err < 0 && err != AVERROR_EOF) {
+        if (error) *error = std::string(what) + ": " + av_error_text(err);
+        return false;
+    }
+    while (true) {
+        AvPacketPtr p(av_packet_alloc());
+        err = avcodec_receive_packet(ctx, p.get());
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+        if (err < 0) {
+            if (error) *error = std::string(what) + ": " + av_error_text(err);
+            return false;
+        }
+        out->push_back(std::move(p));
+    }
+}
+
 std::vector<uint8_t> annexb_parameter_sets(const uint8_t* data, size_t size) {
     std::vector<uint8_t> sps, pps;
     // NAL unit boundaries: each unit runs from after its start code to the next start code.
@@ -211,21 +230,7 @@ bool H264Encoder::open(const EncoderSettings& s, std::string* error) {
 }
 
 bool H264Encoder::encode(AVFrame* frame, std::vector<AvPacketPtr>* out, std::string* error) {
-    int err = avcodec_send_frame(ctx_.get(), frame);
-    if (err < 0 && err != AVERROR_EOF) {
-        if (error) *error = "encoding failed: " + av_error_text(err);
-        return false;
-    }
-    while (true) {
-        AvPacketPtr p(av_packet_alloc());
-        err = avcodec_receive_packet(ctx_.get(), p.get());
-        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
-        if (err < 0) {
-            if (error) *error = "encoding failed: " + av_error_text(err);
-            return false;
-        }
-        out->push_back(std::move(p));
-    }
+    return encode_frame(ctx_.get(), frame, "encoding failed", out, error);
 }
 
 }  // namespace kov

@@ -38,6 +38,11 @@ using AvCodecContextPtr = std::unique_ptr<AVCodecContext, AvCodecContextDeleter>
 
 std::string av_error_text(int err);
 
+// Sends `frame` (null: the end) to an open encoder and appends the packets it has ready. False
+// on a failure, with `what` ("encoding failed", ...) and FFmpeg's reason in `error`.
+bool encode_frame(AVCodecContext* ctx, AVFrame* frame, const char* what,
+                  std::vector<AvPacketPtr>* out, std::string* error);
+
 // Decodes access units in order; pictures come out in order, possibly a few units late (the
 // decoder works on several pictures at once), each carrying the pts of its unit.
 class H264Decoder {

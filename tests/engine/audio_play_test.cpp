@@ -284,6 +284,10 @@ TEST(AudioPlay, WithoutASoundDeviceOpenFailsAndEverythingIsANoOp) {
     const std::string saved_virtual = old_virtual ? old_virtual : "";
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     unsetenv("KOV_VIRTUAL_AUDIO");
+    // Earlier tests of this program leave the process-wide virtual device on; with it, open
+    // succeeds whatever the driver (the test failed from the second run in one process).
+    const bool was_virtual = virtual_sound_device_in_use();
+    use_virtual_sound_device(false);
 
     Clock clock{5};
     CAudioPlay audio(nullptr, &clock);
@@ -303,6 +307,7 @@ TEST(AudioPlay, WithoutASoundDeviceOpenFailsAndEverythingIsANoOp) {
 
     if (old_driver) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
     if (old_virtual) setenv("KOV_VIRTUAL_AUDIO", saved_virtual.c_str(), 1);
+    use_virtual_sound_device(was_virtual);
 }
 
 // The three threads at once, on the clock-driven virtual device: the read thread queues, the

@@ -35,8 +35,7 @@ TEST_F(PlayerSound, SoundResumesAfterPauseStepSeekAndSpeedChange) {
     };
     for (size_t i = 0; i < std::size(interruptions); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(player.play(6));  // from the start each time
-        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        ASSERT_TRUE(play_and_wait_for_picture(6));  // from the start each time
         ASSERT_TRUE(player.play(3));
         ASSERT_TRUE(sounding());
         interruptions[i]();
@@ -55,8 +54,7 @@ TEST_F(PlayerSound, LeavingForwardPlaySilencesTheSoundReadAhead) {
     ASSERT_NE(audio, nullptr);
     for (int32_t mode : {5, 6, 4}) {
         SCOPED_TRACE(::testing::Message() << "mode " << mode);
-        ASSERT_TRUE(player.play(6));
-        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        ASSERT_TRUE(play_and_wait_for_picture(6));
         ASSERT_TRUE(player.play(3));
         ASSERT_TRUE(test::eventually([&] {
             return audio->is_live() && audio->is_audible() && audio->queued_items() > 0;

@@ -38,15 +38,19 @@ struct SmallRecordPlayer : ::testing::Test {
     // The first picture after an info chunk: its key frame, right behind it.
     static int64_t first_picture_of(int64_t info) { return info + 128 + 4; }
     void settle() { std::this_thread::sleep_for(150ms); }
+    // Starts `mode` and waits for the picture it shows. The count is taken before the call: the
+    // picture may be logged before play() returns, and a one-picture mode shows no second one.
+    bool play_and_wait_for_picture(int32_t mode) {
+        const size_t before = log.size();
+        return player.play(mode) && log.wait_count(before + 1);
+    }
     // Shows the first picture, then pauses the player by `how`: 1 pause, 7 or 8 a step.
     void show_first_then_pause_by(int32_t how) {
-        ASSERT_TRUE(player.play(6));
-        ASSERT_TRUE(log.wait_count(log.size() + 1));
+        ASSERT_TRUE(play_and_wait_for_picture(6));
         if (how == 1) {
             player.pause();
         } else {
-            ASSERT_TRUE(player.play(how));
-            ASSERT_TRUE(log.wait_count(log.size() + 1));
+            ASSERT_TRUE(play_and_wait_for_picture(how));
         }
         settle();
     }

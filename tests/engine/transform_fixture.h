@@ -20,14 +20,14 @@ namespace {
 using namespace std::chrono_literals;
 
 // A decoder that turns every call of 8 or more bytes into a 16 x 16 picture, consuming the
-// whole sample, and counts its calls.
+// whole sample, and counts its calls in `calls` (when given).
 class FakeCodec : public I_A_Codec {
 public:
-    explicit FakeCodec(std::atomic<int>* calls) : calls_(calls) {}
+    explicit FakeCodec(std::atomic<int>* calls = nullptr) : calls_(calls) {}
     bool open_codec(bool) override { return opened_ = true; }
     bool decode_frame(DecodeCall* c) override {
         if (!opened_ || !c || c->size < 8) return false;
-        ++*calls_;
+        if (calls_) ++*calls_;
         for (int i = 0; i < 3; ++i) {
             c->planes[i] = plane_;
             c->strides[i] = i ? 8 : 16;

@@ -12,51 +12,13 @@
 #include "engine/media_transform.h"
 #include "platform/sound_buffer.h"
 #include "tests/engine/playback_harness.h"
+#include "tests/engine/transform_fixture.h"
 #include "tests/support/fixtures.h"
 
 namespace kov {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Every call of 8 or more bytes gives a 16 x 16 picture and consumes the whole sample.
-class InstantCodec : public I_A_Codec {
-public:
-    bool open_codec(bool) override { return opened_ = true; }
-    bool decode_frame(DecodeCall* c) override {
-        if (!opened_ || !c || c->size < 8) return false;
-        for (int i = 0; i < 3; ++i) {
-            c->planes[i] = plane_;
-            c->strides[i] = i ? 8 : 16;
-        }
-        c->width = c->height = 16;
-        c->got_picture = 1;
-        c->consumed = c->size;
-        return true;
-    }
-    bool close_codec() override {
-        opened_ = false;
-        return true;
-    }
-
-private:
-    bool opened_ = false;
-    uint8_t plane_[16 * 16] = {};
-};
-
-std::unique_ptr<MediaSample> small_sample(int64_t ts) {
-    auto s = std::make_unique<MediaSample>();
-    s->payload.allocate(64);
-    std::memset(s->payload.data(), 0x11, 64);
-    s->payload_size = 64;
-    s->timestamp = ts;
-    s->key_frame = 1;
-    s->frame_rate = 30;
-    s->chunk_position = 1000 + ts;
-    s->info_position = 0;
-    s->info_position_copy = 0;
-    return s;
-}
 
 // stop() must return however the decode thread is placed when it comes: here just as the thread
 // runs out of samples and goes to sleep on the empty queue, or just as a step picture pauses it.
@@ -68,7 +30,7 @@ TEST(TransformStop, AlwaysReturnsWhileTheThreadGoesIdle) {
     std::atomic<int32_t> state{0};
     std::atomic<int> pictures{0};
     c_ruza_media_transform t;
-    t.set_codec_factory([] { return std::make_unique<InstantCodec>(); });
+    t.set_codec_factory([] { return std::make_unique<FakeCodec>(); });
     t.set_render_callback([](const FrameInfo&, void* ctx) { ++*static_cast<std::atomic<int>*>(ctx); },
                           &pictures);
     // Another thread takes the input lock over and over (as the read thread does with its
@@ -87,7 +49,7 @@ TEST(TransformStop, AlwaysReturnsWhileTheThreadGoesIdle) {
         t.set_run(true);
         t.start(&clock, &clock_started, &state, nullptr);
         const int before = pictures.load();
-        t.push(small_sample(1000 + i));
+        t.push(sample(1000 + i, true));
         // Forward: right after the picture (the thread is on its way to sleep on the empty
         // queue), a varying little later. Step: around the time the picture is presented.
         if (!step)
@@ -101,7 +63,7 @@ TEST(TransformStop, AlwaysReturnsWhileTheThreadGoesIdle) {
             ++hung;
             // Wake the stuck thread so that the test can end: a sample sets the data event,
             // set_run the run event.
-            t.push(small_sample(0));
+            t.push(sample(0, true));
             t.set_run(true);
             done.wait();
         }

@@ -2,6 +2,8 @@
 // progress reports, and the view's arrays.
 #include <QColor>
 
+#include <functional>
+
 #include "engine/client_site.h"
 #include "features/output/progress_dlg.h"
 #include "tests/main_view/view_fixture.h"
@@ -95,18 +97,29 @@ TEST_F(GSensorLoadingTest, LoadingARecordFillsTheViewsArraysUnderTheProgressDial
     // Who shows a modal dialog while the record loads, and its mode.
     // A command that comes meanwhile (a key, another caller) must not reach the player the
     // loader is using.
+    // The check runs as the dialog takes its first report (it always gets one, at least the
+    // done): then it is certainly up, which a polling timer could miss on a loaded machine.
+    struct ReportSpy : QObject {
+        std::function<void(CProgressDlg*)> on_report;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (asPostedMessage(e))
+                if (auto* dlg = qobject_cast<CProgressDlg*>(o)) on_report(dlg);
+            return false;
+        }
+    } spy;
+    int reports_seen = 0;
     int dialog_mode = 0;
     int commands_taken = 0;
-    QTimer spy;
-    QObject::connect(&spy, &QTimer::timeout, [&] {
-        if (auto* dlg = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget())) {
-            dialog_mode = dlg->Mode();
-            if (view->OnCommand(804)) ++commands_taken;
-        }
-    });
-    spy.start(0);
+    spy.on_report = [&](CProgressDlg* dlg) {
+        ++reports_seen;
+        if (QApplication::activeModalWidget() != dlg) return;
+        dialog_mode = dlg->Mode();
+        if (view->OnCommand(804)) ++commands_taken;
+    };
+    qApp->installEventFilter(&spy);
     ASSERT_TRUE(view->LoadRecord(qs(path)));
-    spy.stop();
+    qApp->removeEventFilter(&spy);
+    EXPECT_GT(reports_seen, 0);
     EXPECT_EQ(dialog_mode, kProgressModeGSensor);
     EXPECT_EQ(commands_taken, 0);
     EXPECT_EQ(view->Player().get_state(), 6) << "loaded: the first picture, not playing";

@@ -1,35 +1,13 @@
-// One application object for every test of this program, made before the first test runs.
-#include <QApplication>
-
+// The application object of this program's tests: the program's own, with the map's tile
+// scheme registered first (the main view hosts the map page).
 #include "app/app.h"
-
-#include <gtest/gtest.h>
-
+#include "tests/support/qt_application.h"
 #include "ui/widgets/map_tile_scheme.h"
-
-#include <memory>
 
 namespace {
 
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        // The main view hosts a browser view, which shares OpenGL contexts; this has to be said
-        // before the application object exists.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        kov::RegisterMapTileScheme();
-        app_ = std::make_unique<kov::C_mirn_eye_player_exe_app>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "test_main_view";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<kov::C_mirn_eye_player_exe_app> app_;
-};
-
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+    kov::test::AddQtApplicationEnvironment<kov::C_mirn_eye_player_exe_app>(
+        "test_main_view", &kov::RegisterMapTileScheme);
 
 }  // namespace

@@ -67,17 +67,7 @@ std::string line_from(const std::vector<Word>& words, const std::string& first, 
     return {};
 }
 
-class PrintPageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        set_system_locale_override(QLocale(QLocale::English, QLocale::UnitedStates));
-        wnd.resize(640, 480);
-        ASSERT_TRUE(wnd.Open(0, nullptr));
-    }
-    void TearDown() override { clear_system_locale_override(); }
-    test::TempDir dir;
-    CVideoWnd wnd{QStringLiteral("Video Window")};
-};
+class PrintPageTest : public test::VideoWindowTest {};
 
 TEST_F(PrintPageTest, WorkedExampleAt600Dpi) {
     const test::QuarterPicture pic(640, 480);

@@ -18,17 +18,7 @@ namespace {
 
 using test::qs;
 
-class StillCaptureTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        set_system_locale_override(QLocale(QLocale::English, QLocale::UnitedStates));
-        wnd.resize(640, 480);
-        ASSERT_TRUE(wnd.Open(0, nullptr));
-    }
-    void TearDown() override { clear_system_locale_override(); }
-    test::TempDir dir;
-    CVideoWnd wnd{QStringLiteral("Video Window")};
-};
+class StillCaptureTest : public test::VideoWindowTest {};
 
 int white_pixels(const QImage& img, const QRect& r) {
     int n = 0;

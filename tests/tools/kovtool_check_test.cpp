@@ -9,34 +9,15 @@
 #include <string>
 
 #include "tests/engine/record_bytes.h"
+#include "tests/tools/kovtool_run.h"
 #include "tools/synth/record_synth.h"
 
 namespace {
 
 using kov::test_bytes::ScratchDir;
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun kovtool(const ScratchDir& dir, const std::string& args) {
-    const std::string err_path = dir.file("stderr.txt");
-    const std::string cmd = std::string(KOV_BIN_DIR) + "/kovtool " + args + " 2>" + err_path;
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e(err_path);
-    std::stringstream ss;
-    ss << e.rdbuf();
-    r.err = ss.str();
-    return r;
-}
+using kov::test::kovtool;
+using kov::test::ToolRun;
 
 std::string synth(const ScratchDir& dir, const std::string& name, kov::SynthOptions o,
                   kov::SynthReport* report) {

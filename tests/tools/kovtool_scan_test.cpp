@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/engine/record_bytes.h"
+#include "tests/tools/kovtool_run.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -16,28 +17,8 @@ using kov::test_bytes::InfoFields;
 using kov::test_bytes::RecordBytes;
 using kov::test_bytes::ScratchDir;
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun kovtool(const ScratchDir& dir, const std::string& args) {
-    const std::string err_path = dir.file("stderr.txt");
-    const std::string cmd = std::string(KOV_BIN_DIR) + "/kovtool " + args + " 2>" + err_path;
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e(err_path);
-    std::stringstream ss;
-    ss << e.rdbuf();
-    r.err = ss.str();
-    return r;
-}
+using kov::test::kovtool;
+using kov::test::ToolRun;
 
 InfoFields info_at(uint8_t second, uint32_t timestamp, std::string gps) {
     InfoFields f;

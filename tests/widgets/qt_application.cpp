@@ -1,33 +1,14 @@
-// One QApplication for every test of this program, made before the first test runs.
+// The application object of this program's tests: a plain QApplication, with the map's tile
+// scheme registered first.
 #include <QApplication>
 
-#include <gtest/gtest.h>
-
+#include "tests/support/qt_application.h"
 #include "ui/widgets/map_tile_scheme.h"
-
-#include <memory>
 
 namespace {
 
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        // The browser view shares OpenGL contexts; this has to be said before the application
-        // object exists.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        kov::RegisterMapTileScheme();
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "test_widgets";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+    kov::test::AddQtApplicationEnvironment<QApplication>("test_widgets",
+                                                         &kov::RegisterMapTileScheme);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/color_converter.h"
+#include "tests/support/test_picture.h"
 #include "platform/qt/locale_format.h"
 #include "ui/widgets/video_overlay.h"
 #include "ui/widgets/video_wnd.h"
@@ -17,11 +18,8 @@
 namespace kov {
 namespace {
 
-struct Pattern {
-    int w, h;
-    std::vector<uint8_t> y, u, v;
-    const uint8_t* planes[3];
-    Pattern(int w_, int h_) : w(w_), h(h_), y(size_t(w_) * h_), u(size_t(w_ / 2) * (h_ / 2)), v(u.size()) {
+struct Pattern : test::Yuv420Picture {
+    Pattern(int w_, int h_) : Yuv420Picture(w_, h_) {
         // Smooth ramps with some sharp bars: both kinds of content a stretch meets.
         for (int r = 0; r < h; ++r)
             for (int c = 0; c < w; ++c)
@@ -31,18 +29,9 @@ struct Pattern {
                 u[size_t(r) * (w / 2) + c] = uint8_t(16 + r * 224 / (h / 2));
                 v[size_t(r) * (w / 2) + c] = uint8_t(240 - c * 224 / (w / 2));
             }
-        planes[0] = y.data();
-        planes[1] = u.data();
-        planes[2] = v.data();
     }
     FrameInfo info() const {
-        FrameInfo f;
-        f.planes = planes;
-        f.width = w;
-        f.height = h;
-        f.luma_stride = w;
-        f.chroma_stride = w / 2;
-        f.date_time = CalendarTime{2026, 12, 0, 18, 8, 30, 5, 0};
+        FrameInfo f = frame();
         f.gsensor_x = 12;
         f.gsensor_y = 250;
         f.gsensor_z = 128;

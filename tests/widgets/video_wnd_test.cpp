@@ -9,6 +9,7 @@
 
 #include "platform/qt/locale_format.h"
 #include "platform/qt/posted_message.h"
+#include "tests/support/test_picture.h"
 
 namespace kov {
 namespace {
@@ -31,29 +32,7 @@ public:
 };
 
 // A flat grey 4:2:0 picture.
-struct Picture {
-    int w, h;
-    std::vector<uint8_t> y, u, v;
-    const uint8_t* planes[3];
-    Picture(int w_, int h_, uint8_t luma = 128) : w(w_), h(h_) {
-        y.assign(static_cast<size_t>(w) * h, luma);
-        u.assign(static_cast<size_t>(w / 2) * (h / 2), 128);
-        v.assign(static_cast<size_t>(w / 2) * (h / 2), 128);
-        planes[0] = y.data();
-        planes[1] = u.data();
-        planes[2] = v.data();
-    }
-    FrameInfo info() const {
-        FrameInfo f;
-        f.planes = planes;
-        f.width = w;
-        f.height = h;
-        f.luma_stride = w;
-        f.chroma_stride = w / 2;
-        f.date_time = CalendarTime{2026, 12, 0, 18, 8, 30, 5, 0};
-        return f;
-    }
-};
+using Picture = test::Yuv420Picture;
 
 class VideoWndTest : public ::testing::Test {
 protected:
@@ -78,7 +57,7 @@ protected:
 
 TEST_F(VideoWndTest, PostsSizeOnNewSizeThenTheFourFrameMessagesInOrder) {
     Picture pic(320, 240);
-    FrameInfo f = pic.info();
+    FrameInfo f = pic.frame();
     f.speed = 30.7;
     f.status = 7;
     f.latitude = -9;
@@ -99,12 +78,12 @@ TEST_F(VideoWndTest, PostsSizeOnNewSizeThenTheFourFrameMessagesInOrder) {
 
     // ...a frame of a new size posts it first, and the next frame of that size does not.
     Picture big(640, 480);
-    render(big.info());
+    render(big.frame());
     got = drain();
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0].msg, WM_VIDEO_SIZE);
     EXPECT_EQ(got[0].w, 0);
-    render(big.info());
+    render(big.frame());
     EXPECT_EQ(drain().size(), 4u);
     EXPECT_EQ(wnd.PictureWidth(), 640);
     EXPECT_EQ(wnd.PictureHeight(), 480);
@@ -112,7 +91,7 @@ TEST_F(VideoWndTest, PostsSizeOnNewSizeThenTheFourFrameMessagesInOrder) {
 
 TEST_F(VideoWndTest, FieldPictureConvertsEveryOtherLineAtHalfHeight) {
     Picture pic(640, 480);
-    FrameInfo f = pic.info();
+    FrameInfo f = pic.frame();
     f.field_picture = 1;
     render(f);
     EXPECT_EQ(wnd.PictureHeight(), 240);
@@ -122,23 +101,23 @@ TEST_F(VideoWndTest, FieldPictureConvertsEveryOtherLineAtHalfHeight) {
 
 TEST_F(VideoWndTest, PanKeepsTheZoomCentreAndFallsBackToZeroNotTheEdge) {
     Picture pic(640, 480);
-    render(pic.info());
+    render(pic.frame());
     EXPECT_EQ(wnd.PanX(), 0);
 
     wnd.SetZoom(50, 320, 240);  // middle of the client area stays in place
-    render(pic.info());
+    render(pic.frame());
     EXPECT_DOUBLE_EQ(wnd.PanX(), 320.0 * 690 / 640 - 320);
     EXPECT_DOUBLE_EQ(wnd.PanY(), 240.0 * 530 / 480 - 240);
 
     // Zooming out around the left edge would leave the visible part past the enlarged picture:
     // the offset falls back to 0.
     wnd.SetZoom(10, 0, 0);
-    render(pic.info());
+    render(pic.frame());
     EXPECT_EQ(wnd.PanX(), 0);
     EXPECT_EQ(wnd.PanY(), 0);
 
     wnd.SetZoom(-50, 0, 0);  // negative is taken as 0: the picture fills the client area
-    render(pic.info());
+    render(pic.frame());
     EXPECT_EQ(wnd.ZoomAmount(), 0);
     EXPECT_EQ(wnd.PanX(), 0);
     EXPECT_EQ(wnd.DisplayedImage().size(), QSize(640, 480));
@@ -146,7 +125,7 @@ TEST_F(VideoWndTest, PanKeepsTheZoomCentreAndFallsBackToZeroNotTheEdge) {
 
 TEST_F(VideoWndTest, OverlayTimeCarriesTheOffsetAndExtraHour) {
     Picture pic(320, 240);
-    FrameInfo f = pic.info();
+    FrameInfo f = pic.frame();
     f.date_time = CalendarTime{2012, 12, 0, 31, 23, 50, 9, 0};
     f.time_offset = 15;
     render(f);
@@ -208,7 +187,7 @@ TEST(VideoOverlay, GValuesSpeedTextAndRightAlignment) {
 
 TEST_F(VideoWndTest, ClearBringsBackTheIdlePictureAndPreviewFramesRefuseTheTime) {
     Picture pic(320, 240, 235);
-    render(pic.info(), 1);
+    render(pic.frame(), 1);
     EXPECT_TRUE(wnd.HasPicture());
     CalendarTime t{1, 1, 1, 1, 1, 1, 1, 1};
     wnd.GetFrameTime(&t);
@@ -227,7 +206,7 @@ TEST_F(VideoWndTest, ClearBringsBackTheIdlePictureAndPreviewFramesRefuseTheTime)
 
 TEST_F(VideoWndTest, ComposeFrameIsBottomUpWithTheOverlayOnThePicturesOwnPixels) {
     Picture pic(640, 480, 16);  // black on the vector path, near-black on the table path
-    render(pic.info());
+    render(pic.frame());
     std::vector<uint8_t> out(640 * 480 * 3);
     ASSERT_TRUE(wnd.ComposeFrame(out.data()));
     // Bottom-up: the overlay's white text lies in the top rows, i.e. at the end of the array.
@@ -246,7 +225,7 @@ TEST_F(VideoWndTest, ComposeFrameIsBottomUpWithTheOverlayOnThePicturesOwnPixels)
 TEST_F(VideoWndTest, FramesAreDroppedAfterClose) {
     wnd.Close();
     Picture pic(640, 480);
-    render(pic.info());
+    render(pic.frame());
     EXPECT_TRUE(drain().empty());
     EXPECT_FALSE(wnd.HasPicture());
 }

@@ -28,23 +28,6 @@ const Command kCheck{
     run};
 const Registrar kRegister(kCheck);
 
-std::string quoted(const std::string& s) {
-    std::string r = "\"";
-    for (unsigned char ch : s) {
-        if (ch == '"' || ch == '\\') {
-            r += '\\';
-            r += char(ch);
-        } else if (ch < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-            r += buf;
-        } else {
-            r += char(ch);
-        }
-    }
-    return r + "\"";
-}
-
 int run(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
@@ -57,7 +40,7 @@ int run(const std::vector<std::string>& args) {
         kov::FileIO file;
         if (!open_record(path, file)) {
             std::printf("{\"file\": %s, \"ok\": false, \"error\": \"cannot be read\"}\n",
-                        quoted(path).c_str());
+                        json::string(path).c_str());
             status = kBadInput;
             continue;
         }
@@ -73,7 +56,7 @@ int run(const std::vector<std::string>& args) {
         damaged += "]";
         std::printf("{\"file\": %s, \"ok\": %s, \"seconds\": %lld, \"pictures\": %lld, "
                     "\"damaged\": %s, \"cut_at_end\": %s}\n",
-                    quoted(path).c_str(), r.ok() ? "true" : "false", (long long)r.seconds,
+                    json::string(path).c_str(), r.ok() ? "true" : "false", (long long)r.seconds,
                     (long long)r.pictures, damaged.c_str(), r.cut_at_end ? "true" : "false");
         if (!r.ok()) status = kBadInput;
     }

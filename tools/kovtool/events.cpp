@@ -50,7 +50,7 @@ int run(const std::vector<std::string>& args) {
                 trip.picture_time(e.first, &t) ? "\"" + kov::calendar_text_ms(t) + "\"" : "null";
             std::printf("{\"record\": %s, \"time\": %s, \"position_index\": %zu, \"axis\": "
                         "\"%s\", \"peak_mg\": %d}\n",
-                        json_string(trip.path).c_str(), time.c_str(), e.first,
+                        json::string(trip.path).c_str(), time.c_str(), e.first,
                         kov::axis_name(e.axis), int(e.peak_mg));
         }
     }

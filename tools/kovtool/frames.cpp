@@ -49,20 +49,11 @@ int run(const std::vector<std::string>& args) {
 
     kov::FileIO file;
     if (!open_record(files[0], file)) return kBadInput;
-    // The read thread in forward play without sound: info chunks feed the context, video
-    // chunks become samples, everything else is passed.
-    kov::ChunkWalker walker(file);
-    kov::ReadContext ctx;
-    kov::Chunk chunk;
-    for (;;) {
-        const kov::ChunkKind kind = walker.next(&chunk);
-        if (kind == kov::ChunkKind::End) break;
-        if (kind == kov::ChunkKind::Info) ctx.apply_info(chunk.info, chunk.start);
-        if (kind != kov::ChunkKind::Video) continue;
-        auto sample = kov::read_media_sample(walker, chunk, ctx);
-        if (!sample) break;  // a payload cut short ends reading
+    // The read thread in forward play without sound.
+    for_each_video_sample(file, [](std::unique_ptr<kov::MediaSample> sample) {
         print(*sample);
-    }
+        return true;
+    });
     return kOk;
 }
 

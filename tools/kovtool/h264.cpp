@@ -46,23 +46,19 @@ int run(const std::vector<std::string>& args) {
                                                           : std::fopen(files[1].c_str(), "wb"));
     if (!out) return input_error(files[1], "cannot be written");
 
-    kov::ChunkWalker walker(file);
-    kov::ReadContext ctx;
-    kov::Chunk chunk;
     long long frames = 0, bytes = 0;
-    for (;;) {
-        const kov::ChunkKind kind = walker.next(&chunk);
-        if (kind == kov::ChunkKind::End) break;
-        if (kind == kov::ChunkKind::Info) ctx.apply_info(chunk.info, chunk.start);
-        if (kind != kov::ChunkKind::Video) continue;
-        auto sample = kov::read_media_sample(walker, chunk, ctx);
-        if (!sample) break;  // a payload cut short ends reading
+    bool write_failed = false;
+    for_each_video_sample(file, [&](std::unique_ptr<kov::MediaSample> sample) {
         if (std::fwrite(sample->payload.data(), 1, sample->payload_size, out.get()) !=
-            sample->payload_size)
-            return input_error(files[1], "write failed");
+            sample->payload_size) {
+            write_failed = true;
+            return false;
+        }
         ++frames;
         bytes += sample->payload_size;
-    }
+        return true;
+    });
+    if (write_failed) return input_error(files[1], "write failed");
     if (std::fflush(out.get()) != 0) return input_error(files[1], "write failed");
     std::fprintf(to_stdout ? stderr : stdout, "{\"frames\": %lld, \"bytes\": %lld}\n", frames, bytes);
     return kOk;

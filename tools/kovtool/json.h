@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_types.h"
 #include "engine/file_io.h"
 #include "engine/record_format.h"
+#include "engine/record_scan.h"
 #include "tools/kovtool/command.h"
 
 namespace kovtool::json {
@@ -29,6 +31,25 @@ inline std::string number(double v) {
     std::string s(buf, r.ptr);
     if (s == "inf" || s == "-inf" || s == "nan" || s == "-nan") return "null";  // not JSON
     return s;
+}
+
+// Text as a JSON string: quotes, backslashes and control characters escaped, other bytes as
+// they are (UTF-8 passes through).
+inline std::string string(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 // "YYYY-MM-DD hh:mm:ss" in quotes.
@@ -81,6 +102,24 @@ inline bool open_record(const std::string& path, kov::FileIO& file) {
         return false;
     }
     return true;
+}
+
+// Walks the record's pictures in order as forward play reads them: info chunks feed the
+// context, video chunks become samples, a payload cut short ends the walk. `each` takes every
+// sample and returns false to stop.
+template <class Each>
+void for_each_video_sample(kov::FileIO& file, Each&& each) {
+    kov::ChunkWalker walker(file);
+    kov::ReadContext ctx;
+    kov::Chunk chunk;
+    for (;;) {
+        const kov::ChunkKind kind = walker.next(&chunk);
+        if (kind == kov::ChunkKind::End) return;
+        if (kind == kov::ChunkKind::Info) ctx.apply_info(chunk.info, chunk.start);
+        if (kind != kov::ChunkKind::Video) continue;
+        std::unique_ptr<kov::MediaSample> sample = kov::read_media_sample(walker, chunk, ctx);
+        if (!sample || !each(std::move(sample))) return;
+    }
 }
 
 // Splits args into positional arguments and --name value / --name=value options (from

@@ -15,6 +15,7 @@
 #include "engine/file_io.h"
 #include "platform/sound_buffer.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/json.h"
 
 namespace {
 
@@ -101,23 +102,6 @@ std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
         out->push_back(c);
     }
     return {};
-}
-
-std::string json_string(const std::string& s) {
-    std::string r = "\"";
-    for (unsigned char ch : s) {
-        if (ch == '"' || ch == '\\') {
-            r += '\\';
-            r += char(ch);
-        } else if (ch < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-            r += buf;
-        } else {
-            r += char(ch);
-        }
-    }
-    return r + "\"";
 }
 
 // A 24-bit bitmap file from the converter's bottom-up BGR rows.
@@ -265,7 +249,7 @@ int run_play(const std::vector<std::string>& args) {
             char buf[96];
             std::snprintf(buf, sizeof buf, ", \"wall_ms\": %lld, \"state\": %d}", run.wall_ms(),
                           player.get_state());
-            run.line("{\"cmd\": " + json_string(c.text) + buf);
+            run.line("{\"cmd\": " + kovtool::json::string(c.text) + buf);
         }
     }  // the player's threads are gone here
     if (dump_index >= 0 && !run.dumped) {

@@ -36,23 +36,6 @@ inline std::string joined_names(const std::vector<std::string>& files) {
     return s;
 }
 
-inline std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 inline const char* kEventOptionsHelp =
     "  --threshold MG      deviation from an axis's running baseline, milli-g (default 300;\n"
     "                      environment KOV_EVENT_THRESHOLD_MG)\n"

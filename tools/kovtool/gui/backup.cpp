@@ -26,23 +26,6 @@ const Command kBackup{
     run};
 const Registrar kRegister(kBackup);
 
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 int run(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::string out;
@@ -71,8 +54,8 @@ int run(const std::vector<std::string>& args) {
         avi ? kov::ConvertRecordsToAvi(files, out, {}) : kov::CopyRecords(files, out, {});
     for (const kov::BackupOutcome& o : outcomes)
         std::printf("{\"source\": %s, \"dest\": %s, \"ok\": %s, \"error\": %s}\n",
-                    quoted(o.source).c_str(), quoted(o.dest).c_str(), o.ok ? "true" : "false",
-                    quoted(o.error).c_str());
+                    json::string(o.source).c_str(), json::string(o.dest).c_str(), o.ok ? "true" : "false",
+                    json::string(o.error).c_str());
     return kov::AllWritten(outcomes) ? kOk : kBadInput;
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 #include "export/output_file.h"
 #include "features/export/overlay_burner.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/trip_files.h"
 
 namespace kovtool {
@@ -92,16 +93,13 @@ int run(const std::vector<std::string>& args) {
         if (!QCoreApplication::instance()) {
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "kovtool";
-            static char* argv[] = {name, nullptr};
             // Start-up notes of the platform (a missing runtime folder) are no news here.
             const QtMessageHandler previous = qInstallMessageHandler(
                 [](QtMsgType type, const QMessageLogContext&, const QString& text) {
                     if (type == QtCriticalMsg || type == QtFatalMsg)
                         std::fprintf(stderr, "%s\n", qPrintable(text));
                 });
-            app = std::make_unique<QGuiApplication>(argc, argv);
+            app = make_app<QGuiApplication>();
             qInstallMessageHandler(previous);
         }
         burner = std::make_unique<kov::COverlayBurner>();

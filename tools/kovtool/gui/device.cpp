@@ -17,6 +17,8 @@
 #include "features/device/setup_dlg.h"
 #include "text/text_table.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/qt_app.h"
+#include "tools/kovtool/json.h"
 #include "ui/controls/dlg_item.h"
 
 namespace {
@@ -58,22 +60,7 @@ const kovtool::Command kDevice{
 
 const kovtool::Registrar kRegister(kDevice);
 
-std::string json_string(const QString& text) {
-    std::string out = "\"";
-    for (char c : text.toStdString()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string json_string(const QString& text) { return kovtool::json::string(text.toStdString()); }
 
 std::string on_off(int index) { return index == 0 ? "\"ON\"" : index == 1 ? "\"OFF\"" : "null"; }
 
@@ -235,13 +222,7 @@ int run_device(const std::vector<std::string>& args) {
 
     // The dialog is never shown: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "kovtool";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> app = kovtool::make_app<QApplication>();
     if (!card.empty()) SetCardFolder(QString::fromStdString(card));
 
     const QString drive = FindDeviceDrive();

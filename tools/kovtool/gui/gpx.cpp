@@ -9,6 +9,7 @@
 #include "export/output_file.h"
 #include "features/export/gpx_export.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/trip_files.h"
 
 namespace kovtool {
@@ -45,13 +46,7 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kovtool: %s\n", why.c_str());
         return kBadInput;
     }
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "kovtool";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    const std::unique_ptr<QCoreApplication> app = make_app<QCoreApplication>();
 
     std::vector<kov::TripRecord> trips;
     if (!read_trips(files, &trips)) return kBadInput;

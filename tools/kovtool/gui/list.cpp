@@ -11,26 +11,13 @@
 
 #include "platform/qt/locale_format.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/qt_app.h"
+#include "tools/kovtool/json.h"
 #include "ui/main_view/record_file_list.h"
 
 namespace {
 
-std::string json_string(const QString& text) {
-    std::string out = "\"";
-    for (char c : text.toStdString()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string json_string(const QString& text) { return kovtool::json::string(text.toStdString()); }
 
 int run_list(const std::vector<std::string>& args);
 
@@ -62,13 +49,7 @@ int run_list(const std::vector<std::string>& args) {
     }
     if (folder.empty()) return kovtool::usage_error(kList, "no folder given");
 
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "kovtool";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    const std::unique_ptr<QCoreApplication> app = kovtool::make_app<QCoreApplication>();
 
     const QString path = QString::fromStdString(folder);
     const QFileInfo info(path);

@@ -8,6 +8,8 @@
 #include "engine/file_io.h"
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
+#include "tools/kovtool/gui/qt_app.h"
+#include "tools/kovtool/json.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kovtool {
@@ -15,10 +17,7 @@ namespace kovtool {
 std::unique_ptr<QApplication> make_widget_app() {
     if (QCoreApplication::instance()) return nullptr;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "kovtool";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
+    return make_app<QApplication>();
 }
 
 bool parse_index(const std::string& text, long* out) {
@@ -42,21 +41,12 @@ bool render_record_picture(const std::string& path, long index, kov::CVideoWnd& 
     // The samples from the last key frame at or before the picture up to the picture.
     std::vector<std::unique_ptr<kov::MediaSample>> run;
     {
-        kov::ChunkWalker walker(file);
-        kov::ReadContext ctx;
-        kov::Chunk chunk;
         long n = 0;
-        for (;;) {
-            const kov::ChunkKind kind = walker.next(&chunk);
-            if (kind == kov::ChunkKind::End) break;
-            if (kind == kov::ChunkKind::Info) ctx.apply_info(chunk.info, chunk.start);
-            if (kind != kov::ChunkKind::Video) continue;
-            auto sample = kov::read_media_sample(walker, chunk, ctx);
-            if (!sample) break;
+        for_each_video_sample(file, [&](std::unique_ptr<kov::MediaSample> sample) {
             if (sample->key_frame) run.clear();
             run.push_back(std::move(sample));
-            if (n++ == index) break;
-        }
+            return n++ != index;
+        });
         if (n <= index) {
             *error = "the record has " + std::to_string(n) + " pictures";
             return false;
@@ -113,6 +103,13 @@ bool render_record_picture(const std::string& path, long index, kov::CVideoWnd& 
     }
     if (!shown) *error = "the picture cannot be decoded";
     return shown;
+}
+
+bool show_record_picture(const std::string& path, long index, kov::CVideoWnd& wnd,
+                         std::string* error) {
+    wnd.resize(640, 480);
+    wnd.Open(0, nullptr);
+    return render_record_picture(path, index, wnd, error);
 }
 
 }  // namespace kovtool

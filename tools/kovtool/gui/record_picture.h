@@ -20,6 +20,11 @@ std::unique_ptr<QApplication> make_widget_app();
 bool render_record_picture(const std::string& path, long index, kov::CVideoWnd& wnd,
                            std::string* error);
 
+// Sizes `wnd` to 640 x 480, opens it for main playback and renders picture `index` into it, as
+// the still and print commands draw their picture.
+bool show_record_picture(const std::string& path, long index, kov::CVideoWnd& wnd,
+                         std::string* error);
+
 // Parses a non-negative whole number; false when `text` is none.
 bool parse_index(const std::string& text, long* out);
 

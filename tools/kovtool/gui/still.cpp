@@ -43,10 +43,8 @@ int run(const std::vector<std::string>& args) {
 
     auto app = make_widget_app();
     kov::CVideoWnd wnd(QStringLiteral("Video Window"));
-    wnd.resize(640, 480);
-    wnd.Open(0, nullptr);
     std::string error;
-    if (!render_record_picture(files[0], index, wnd, &error)) return input_error(files[0], error);
+    if (!show_record_picture(files[0], index, wnd, &error)) return input_error(files[0], error);
     const kov::StillCapture still = wnd.CaptureStill(QString::fromStdString(files[1]));
     wnd.Close();
     if (!still.written)
