@@ -10,10 +10,16 @@
 
 namespace {
 
-// Bounds that every cut must keep: at most capacity - 1 UTF-16 code units.
-void check_cut(const std::u16string& v, size_t capacity) {
+// What a cut must keep, against the value read whole: a prefix of it, at most capacity - 1
+// UTF-16 code units, as long as that allows, and never the first half of a pair whose second
+// half was cut off. A lone surrogate that the file itself holds is data and stays.
+void check_cut(const std::u16string& v, const std::u16string& whole, size_t capacity) {
     if (capacity > 0 && v.size() > capacity - 1) std::abort();
-    if (!v.empty() && v.back() >= 0xD800 && v.back() < 0xDC00) std::abort();  // half a pair
+    if (whole.compare(0, v.size(), v) != 0) std::abort();
+    if (v.size() == whole.size()) return;
+    const size_t max = capacity == 0 ? 0 : capacity - 1;
+    const bool split_pair = max > 0 && whole[max - 1] >= 0xD800 && whole[max - 1] < 0xDC00;
+    if (v.size() != (split_pair ? max - 1 : max)) std::abort();
 }
 
 }  // namespace
@@ -35,9 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (eq != std::u16string::npos) key = text.substr(close + 1, eq - close - 1);
     }
     const size_t capacities[] = {kov::kProfileValueCapacity, 1, 2, 7, size % 300};
+    constexpr size_t kWhole = size_t(1) << 30;
+    const std::u16string whole_a = kov::read_private_profile_string(path, section, key, u"default", kWhole);
+    const std::u16string whole_b =
+        kov::read_private_profile_string(path, u"Korean", u"KM/H", u"\U0001F600x", kWhole);
     for (size_t cap : capacities) {
-        check_cut(kov::read_private_profile_string(path, section, key, u"default", cap), cap);
-        check_cut(kov::read_private_profile_string(path, u"Korean", u"KM/H", u"\U0001F600x", cap), cap);
+        check_cut(kov::read_private_profile_string(path, section, key, u"default", cap), whole_a, cap);
+        check_cut(kov::read_private_profile_string(path, u"Korean", u"KM/H", u"\U0001F600x", cap),
+                  whole_b, cap);
     }
     const std::string v = kov::read_private_profile_string(path, "English", "INVALID_FILE", "none");
     (void)v;

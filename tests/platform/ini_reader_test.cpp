@@ -101,6 +101,11 @@ TEST(IniReader, CutsValuesAndDefaultsToCapacity) {
     EXPECT_EQ(read_private_profile_string(path, "English", "NONE", std::string(270, 'd')),
               std::string(260, 'd'));
     EXPECT_EQ(read_private_profile_string(path, "English", "LONG", "", 11), std::string(10, 'x'));
+    // A lone high surrogate that the file itself ends a value with is no cut pair: it stays.
+    const std::string lone = dir.file("lone.ini");
+    test::write_text_file(lone, utf16le_with_bom(u"[English]\r\nTITLE=ab\xD83D\r\n"));
+    EXPECT_EQ(read_private_profile_string(lone, u"English", u"TITLE", u""), u"ab\xD83D");
+    EXPECT_EQ(read_private_profile_string(lone, u"English", u"TITLE", u"", 3), u"ab");
 }
 
 }  // namespace
