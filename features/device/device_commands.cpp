@@ -81,13 +81,15 @@ DeviceResult CSetupDlg::OnTimeSet() {
     return result;
 }
 
+bool CSetupDlg::Confirm(const LangText& question) {
+    return DeviceMessageBox(this, GetLangText(question), MsgIcon::Question, MsgButtons::OkCancel) ==
+           IDOK;
+}
+
 DeviceResult CSetupDlg::OnFormat() {
-    DeviceResult result;
-    if (DeviceMessageBox(this, GetLangText(lang::FORMAT_CONFIRM), MsgIcon::Question,
-                         MsgButtons::OkCancel) != IDOK)
-        return result;
+    if (!Confirm(lang::FORMAT_CONFIRM)) return {};
     const auto bytes = BuildFormatCommand();
-    result = WriteCommandFile(kFormatFileName, bytes.data(), bytes.size());
+    const DeviceResult result = WriteCommandFile(kFormatFileName, bytes.data(), bytes.size());
     if (result.outcome == DeviceOutcome::Written)
         DeviceMessageBox(this, GetLangText(lang::FORMAT_OK), MsgIcon::None);
     return result;
@@ -95,9 +97,7 @@ DeviceResult CSetupDlg::OnFormat() {
 
 DeviceResult CSetupDlg::OnFactory() {
     DeviceResult result;
-    if (DeviceMessageBox(this, GetLangText(lang::FACTORY_CONFIRM), MsgIcon::Question,
-                         MsgButtons::OkCancel) != IDOK)
-        return result;
+    if (!Confirm(lang::FACTORY_CONFIRM)) return result;
     UpdateData(true);
 
     m_setup.SetResolution(0);
@@ -110,18 +110,7 @@ DeviceResult CSetupDlg::OnFactory() {
     m_setup.SetSwitch(kSwitchEventAlarm, true);
     m_setup.SetSwitch(kSwitchButtonSound, true);
     m_setup.SetSwitch(kSwitchAudio, true);
-    m_setup.SetSwitch(kSwitchPal, false);
-    m_pResolution->setCurrentIndex(0);
-    m_pQuality->setCurrentIndex(4);
-    m_pFrameRate->setCurrentIndex(3);
-    m_pBackupFile->setCurrentIndex(2);
-    {
-        const QSignalBlocker bx(m_pSliderX), by(m_pSliderY), bz(m_pSliderZ);
-        m_pSliderX->setValue(5);
-        m_pSliderY->setValue(5);
-        m_pSliderZ->setValue(7);
-    }
-    m_nEventAlarm = m_nButtonSound = m_nAudio = m_nVideoOut = 0;
+    ShowDefaults();  // the controls, and PAL off
     // The edits follow the sliders (1, 1, 1) before the members go to the controls.
     OnHScroll();
 

@@ -20,6 +20,8 @@ class QSlider;
 
 namespace kov {
 
+struct LangText;
+
 // Dialog ids of dialog 705 (each control's objectName is its id).
 namespace setup_idc {
 inline constexpr int kDialog = 705;
@@ -128,6 +130,8 @@ private:
     void FillChoiceLists();
     void ShowSetup();
     void ShowDefaults();
+    // Asks the OK/Cancel question; true for OK.
+    bool Confirm(const LangText& question);
     bool PreTranslateMessage(QEvent* event);
     bool TakeEdit(QLineEdit* edit, int* value);
     void TakeRadios();
