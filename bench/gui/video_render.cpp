@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 double best_ns(const std::function<void()>& f, int reps) {
     double best = 1e30;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 15; ++round) {
         const auto t0 = Clock::now();
         for (int i = 0; i < reps; ++i) f();
         best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps);
@@ -62,8 +62,12 @@ void run(int w, int h, int win_w, int win_h, const char* name) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    run(640, 480, 640, 480, "640x480_in_640x480");
-    run(1280, 1024, 640, 480, "1280x1024_in_640x480");
-    run(640, 480, 320, 240, "640x480_in_preview");
+    // An argument names the one case to run (for a profiler).
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    struct Case { int w, h, win_w, win_h; const char* name; };
+    for (const Case& c : {Case{640, 480, 640, 480, "640x480_in_640x480"},
+                          Case{1280, 1024, 640, 480, "1280x1024_in_640x480"},
+                          Case{640, 480, 320, 240, "640x480_in_preview"}})
+        if (only.isEmpty() || only == c.name) run(c.w, c.h, c.win_w, c.win_h, c.name);
     return 0;
 }

@@ -212,7 +212,7 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
         if (pw == W + Z && ph == H + Z) {
             BottomUpBgrToRgb32(w.kept_bgr_, pw, ph, &canvas);
         } else {
-            StretchBottomUpBgrToRgb32(w.kept_bgr_, pw, ph, W + Z, H + Z, &canvas);
+            w.stretch_.Run(w.kept_bgr_, pw, ph, W + Z, H + Z, &canvas);
         }
         {
             QPainter p(&canvas);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine_types.h"
+#include "ui/widgets/picture_rows.h"
 #include "ui/widgets/video_overlay.h"
 
 class QPrinter;
@@ -147,6 +148,7 @@ private:
     const uint8_t* kept_bgr_ = nullptr;
     // The canvas of the next hand-over, reused from frame to frame.
     QImage spare_;
+    PictureStretch stretch_;
     OverlayTextCache overlay_cache_;
     FrameInfo last_frame_{};
     QString date_text_, time_text_;
