@@ -11,9 +11,12 @@
 
 #include "app/main_frame.h"
 #include "app/main_view_factory.h"
+#include "app/playback_log.h"
 #include "features/device/device_drive.h"
 #include "text/text_table.h"
 #include "ui/main_view/main_view.h"
+#include "ui/main_view/main_view_layout.h"
+#include "ui/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
 
 namespace kov {
@@ -101,9 +104,20 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         QStringLiteral("quit-after"),
         QStringLiteral("End the program SECONDS after start-up (after --play has started)."),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption play_all(
+        QStringLiteral("play-all"),
+        QStringLiteral("Check every record of the folder and play them in a row at start, as ADD "
+                       "does with checked rows (at --speed)."));
+    const QCommandLineOption play_log(
+        QStringLiteral("play-log"),
+        QStringLiteral("Write a JSON line to FILE for each record that starts playing, each wait of "
+                       "half a second or more between pictures, and when pictures stop."),
+        QStringLiteral("FILE"));
     parser.addOption(play);
+    parser.addOption(play_all);
     parser.addOption(speed);
     parser.addOption(quit_after);
+    parser.addOption(play_log);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "kov-manager: %s\n", qPrintable(parser.errorText()));
         m_exitCode = 2;
@@ -162,6 +176,12 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
             return false;
         }
     }
+    if (parser.isSet(play) && parser.isSet(play_all)) {
+        std::fprintf(stderr, "kov-manager: --play and --play-all: one or the other\n");
+        m_exitCode = 2;
+        return false;
+    }
+    const bool play_every_record = parser.isSet(play_all);
     QString play_file;
     if (parser.isSet(play)) {
         const QFileInfo info(parser.value(play));
@@ -189,10 +209,28 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
     // Guarded: the frame (and its view) may be replaced before the event loop gets here.
     QPointer<C_mirn_eye_player_exe_view> view =
         qobject_cast<C_mirn_eye_player_exe_view*>(m_frame->View());
-    QTimer::singleShot(0, this, [view, play_file, speed_mark, quit_seconds] {
+    m_playLog.reset();
+    if (parser.isSet(play_log)) {
+        m_playLog = std::make_unique<PlaybackLog>();
+        QString error;
+        if (!view || !m_playLog->Start(parser.value(play_log), view, &error)) {
+            std::fprintf(stderr, "kov-manager: --play-log %s: %s\n", qPrintable(parser.value(play_log)),
+                         qPrintable(error));
+            m_playLog.reset();
+            m_exitCode = 1;
+            return false;
+        }
+    }
+    QTimer::singleShot(0, this, [view, play_file, play_every_record, speed_mark, quit_seconds] {
         if (view && !play_file.isEmpty()) {
             view->SetSpeedMark(speed_mark);
             view->PlayRecord(play_file);
+        }
+        if (view && play_every_record) {
+            CRecordFileList* list = view->FileList();
+            for (int row = 0; row < list->rowCount(); ++row) list->setRowChecked(row, true);
+            view->SetSpeedMark(speed_mark);
+            view->OnCommand(idc::kAdd);
         }
         if (quit_seconds >= 0)
             QTimer::singleShot(static_cast<int>(quit_seconds * 1000), qApp, &QCoreApplication::quit);

@@ -11,6 +11,7 @@
 namespace kov {
 
 class CMainFrame;
+class PlaybackLog;
 
 class C_mirn_eye_player_exe_app : public QApplication {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
 
 private:
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<PlaybackLog> m_playLog;
     QString m_recordFolder;
     int m_exitCode = 0;
 };

@@ -4,7 +4,7 @@
 // glibc gives each new thread an arena of its own up to eight per core, and an arena keeps the
 // memory its threads freed after they end. Every record starts new reader and decoder threads,
 // so a long play list grew by 13-34 MiB with no leak; two arenas keep it flat (measured with
-// bench_playlist_soak) and the threads' allocations are few and pooled.
+// bench/scripts/playlist_soak.sh) and the threads' allocations are few and pooled.
 namespace kov {
 
 void LimitHeapArenas();

@@ -59,6 +59,9 @@ bool SoundBuffer::open(uint32_t size_bytes, const Format& format, SoundDevice de
     uint32_t sdl_device = 0;
     if (device == SoundDevice::System) {
         std::lock_guard<std::mutex> guard(sdl_lock());
+        // SDL would take SIGINT and SIGTERM for its own quit event, which nothing here reads:
+        // the program could then not be ended by a signal.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(kNoDriver);
         SDL_AudioSpec want{};
         want.freq = format.sample_rate;

@@ -1,9 +1,16 @@
-// kov-manager --play FILE [--speed CODE] [--quit-after SECONDS]: the record plays at start, at
-// that speed, and the program ends after the given time; wrong values are usage errors.
+// kov-manager --play FILE | --play-all [--speed CODE] [--quit-after SECONDS] [--play-log FILE]:
+// the record (or every record of the folder, in a row) plays at start, at that speed, the log
+// follows it, and the program ends after the given time; wrong values are usage errors.
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <vector>
 
 namespace kov {
 namespace {
@@ -27,6 +34,47 @@ TEST_F(CommandLinePlayTest, PlaysTheRecordAtTheSpeedGiven) {
     EXPECT_EQ(view->Player().get_speed(), -2);
 }
 
+// The log's lines so far, each a JSON object.
+std::vector<QJsonObject> log_lines(const std::string& path) {
+    std::vector<QJsonObject> lines;
+    QFile f(qs(path));
+    if (!f.open(QIODevice::ReadOnly)) return lines;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty()) lines.push_back(QJsonDocument::fromJson(line).object());
+    return lines;
+}
+
+TEST_F(CommandLinePlayTest, PlayAllPlaysEveryRecordInARowAndTheLogFollowsIt) {
+    const std::vector<std::string> paths = {record(3, 0), record(3, 1), record(3, 2)};
+    const std::string log = dir_.file("play.log");
+    auto* app = C_mirn_eye_player_exe_app::Instance();
+    ASSERT_TRUE(app->InitInstance({"kov-manager", qs(dir_.path()), "--play-all", "--speed", "4",
+                                   "--play-log", qs(log)}));
+    auto* view = qobject_cast<C_mirn_eye_player_exe_view*>(app->MainFrame()->View());
+    ASSERT_NE(view, nullptr);
+    // Played in a row, then the pictures stop: the idle line closes the run.
+    ASSERT_TRUE(wait_until([&] {
+        const auto lines = log_lines(log);
+        return !lines.empty() && lines.back().value("event").toString() == "idle";
+    }, 60000)) << "the play list did not end";
+    EXPECT_EQ(view->Player().get_speed(), 4) << "at the speed given";
+    std::vector<QString> started;
+    for (const QJsonObject& line : log_lines(log)) {
+        EXPECT_GT(line.value("rss_kib").toDouble(), 0.0);
+        EXPECT_GE(line.value("t").toDouble(), 0.0);
+        if (line.value("event").toString() == "record") {
+            started.push_back(line.value("file").toString());
+            EXPECT_EQ(line.value("records").toInt(), int(started.size()));
+        }
+    }
+    ASSERT_EQ(started.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(started[i], qs(paths[i])) << "list order";
+    const QJsonObject idle = log_lines(log).back();
+    EXPECT_EQ(idle.value("records").toInt(), 3);
+    EXPECT_GT(idle.value("pictures").toInt(), 0);
+    EXPECT_GT(idle.value("longest_wait").toDouble(), 0.0);
+}
+
 TEST_F(CommandLinePlayTest, QuitAfterEndsTheEventLoop) {
     auto* app = C_mirn_eye_player_exe_app::Instance();
     ASSERT_TRUE(app->InitInstance({"kov-manager", qs(dir_.path()), "--quit-after", "0.2"}));
@@ -46,6 +94,8 @@ TEST_F(CommandLinePlayTest, WrongValuesAreRefused) {
         {{"kov-manager", "--quit-after", "soon"}, 2},
         {{"kov-manager", "--play", qs(dir_.file("missing.doz"))}, 1},
         {{"kov-manager", "--play", qs(dir_.path())}, 1},
+        {{"kov-manager", "--play", qs(record(3)), "--play-all"}, 2},
+        {{"kov-manager", "--play-log", qs(dir_.file("no/such/folder/play.log"))}, 1},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(app->InitInstance(c.args)) << c.args.join(' ').toStdString();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -255,6 +256,25 @@ TEST(SoundBuffer, SdlCallbackAdvancesTheCursor) {
     buffer.stop();
     buffer.close();
     EXPECT_FALSE(buffer.is_open());
+}
+
+// Opening the sound card leaves the end-of-program signals alone: SDL would otherwise turn them
+// into its own quit event, which nothing reads, and `kill` or a logout would not end the program.
+TEST(SoundBuffer, OpeningTheSoundCardKeepsTheProgramKillable) {
+    ScopedEnv virt("KOV_VIRTUAL_AUDIO", nullptr);
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    const int signals[] = {SIGTERM, SIGINT};
+    struct sigaction before[2] {};
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(sigaction(signals[i], nullptr, &before[i]), 0);
+    SoundBuffer buffer;
+    int error = 0;
+    if (!buffer.open(kSize, {}, SoundDevice::System, &error)) GTEST_SKIP() << "no SDL dummy driver";
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(signals[i], nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, before[i].sa_handler) << "signal " << signals[i];
+    }
+    buffer.close();
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// For scripts and benchmarks (kov-manager --play-log FILE): a JSON line for each record that
+// starts playing, for each wait of half a second or more between two pictures of the main video
+// window, and when pictures have stopped for two seconds (as at the end of the play list), each
+// with the time since start and the program's resident memory.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <set>
+
+namespace kov {
+
+class C_mirn_eye_player_exe_view;
+
+class PlaybackLog : public QObject {
+    Q_OBJECT
+public:
+    explicit PlaybackLog(QObject* parent = nullptr);
+
+    // Opens (replaces) `path` and starts watching `view`; false, with the reason in `error`,
+    // when the file cannot be written.
+    bool Start(const QString& path, C_mirn_eye_player_exe_view* view, QString* error);
+
+    // Resident memory of this process in KiB (0 when it cannot be read).
+    static int64_t ResidentKib();
+
+private:
+    void Poll();
+    void Write(const QByteArray& event, const QByteArray& fields);
+
+    QFile file_;
+    QPointer<C_mirn_eye_player_exe_view> view_;
+    QTimer poll_;
+    QElapsedTimer clock_;
+    std::set<QString> records_;
+    QString current_;
+    uint64_t pictures_ = 0;
+    qint64 last_picture_ms_ = -1;
+    double longest_wait_s_ = 0;
+    bool idle_ = true;
+};
+
+}  // namespace kov
