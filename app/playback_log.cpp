@@ -5,6 +5,7 @@
 #include <QJsonValue>
 
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 #include "ui/main_view/main_view.h"
@@ -38,6 +39,14 @@ int64_t PlaybackLog::ResidentKib() {
     return 0;
 }
 
+int64_t PlaybackLog::HeapInUseKib() {
+#if defined(__GLIBC__)
+    return int64_t(mallinfo2().uordblks / 1024);
+#else
+    return 0;
+#endif
+}
+
 bool PlaybackLog::Start(const QString& path, C_mirn_eye_player_exe_view* view, QString* error) {
     file_.setFileName(path);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -54,7 +63,8 @@ void PlaybackLog::Write(const QByteArray& event, const QByteArray& fields) {
     QByteArray line = "{\"t\":" + QByteArray::number(clock_.elapsed() / 1000.0, 'f', 3) +
                       ",\"event\":\"" + event + "\"";
     if (!fields.isEmpty()) line += "," + fields;
-    line += ",\"rss_kib\":" + QByteArray::number(qint64(ResidentKib())) + "}\n";
+    line += ",\"rss_kib\":" + QByteArray::number(qint64(ResidentKib())) +
+            ",\"heap_kib\":" + QByteArray::number(qint64(HeapInUseKib())) + "}\n";
     file_.write(line);
     file_.flush();  // read while the program runs
 }
@@ -65,9 +75,14 @@ void PlaybackLog::Poll() {
     if (view_->CurrentRecord() != current_ && !view_->CurrentRecord().isEmpty()) {
         current_ = view_->CurrentRecord();
         records_.insert(current_);
+        // The memory as the record before ended (one poll before this one) beside that of now.
         Write("record", "\"file\":" + Quoted(current_) +
-                            ",\"records\":" + QByteArray::number(qulonglong(records_.size())));
+                            ",\"records\":" + QByteArray::number(qulonglong(records_.size())) +
+                            ",\"rss_before_kib\":" + QByteArray::number(qint64(rss_before_kib_)) +
+                            ",\"heap_before_kib\":" + QByteArray::number(qint64(heap_before_kib_)));
     }
+    rss_before_kib_ = ResidentKib();
+    heap_before_kib_ = HeapInUseKib();
     const uint64_t pictures = view_->VideoWindow(0)->FramesRendered();
     if (pictures != pictures_) {
         // A wait counts from the picture before, so loading the next record is part of it (and

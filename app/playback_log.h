@@ -27,8 +27,9 @@ public:
     // when the file cannot be written.
     bool Start(const QString& path, C_mirn_eye_player_exe_view* view, QString* error);
 
-    // Resident memory of this process in KiB (0 when it cannot be read).
+    // Resident memory of this process, and the heap memory in use, in KiB (0 when unknown).
     static int64_t ResidentKib();
+    static int64_t HeapInUseKib();
 
 private:
     void Poll();
@@ -44,6 +45,7 @@ private:
     qint64 last_picture_ms_ = -1;
     double longest_wait_s_ = 0;
     bool idle_ = true;
+    int64_t rss_before_kib_ = 0, heap_before_kib_ = 0;
 };
 
 }  // namespace kov

@@ -15,4 +15,10 @@ void LimitHeapArenas() {
 #endif
 }
 
+void ReturnFreedHeap() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 }  // namespace kov

@@ -9,4 +9,9 @@ namespace kov {
 
 void LimitHeapArenas();
 
+// Gives the pages of freed heap memory back to the system. The heap keeps what a closed record's
+// reader and decoders freed (their buffers are large, so the allocator raises the size it keeps
+// for itself as they come and go); called when a record has been closed.
+void ReturnFreedHeap();
+
 }  // namespace kov

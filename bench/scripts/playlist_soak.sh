@@ -54,8 +54,9 @@ starts = [l for l in lines if l["event"] == "record"]
 idle = [l for l in lines if l["event"] == "idle"]
 waits = [l["seconds"] for l in lines if l["event"] == "wait"]
 reached = len({l["file"] for l in starts})
-# After the first record: when the second started; after the last: when the pictures stopped.
-first = starts[1]["rss_kib"] if len(starts) > 1 else 0
+# After the first record: as the second started (the poll before it); after the last: when the
+# pictures stopped. Both with a record played to its end and still open.
+first = starts[1]["rss_before_kib"] if len(starts) > 1 else 0
 last = idle[-1]["rss_kib"] if idle else 0
 longest = max([l["longest_wait"] for l in idle] + waits + [0])
 print("soak_records_reached_share: %.3f" % (reached / records))

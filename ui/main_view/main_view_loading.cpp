@@ -10,6 +10,7 @@
 
 #include <mutex>
 
+#include "platform/heap_arenas.h"
 #include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
@@ -119,6 +120,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     m_player.pause();
     m_player.close(true);
     main->Clear();
+    ReturnFreedHeap();
     // The flag is the loaded record's own: a record without GPS after one with it in a play
     // list must not keep the map.
     m_nGpsFlag = 0;
