@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QTime>
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,6 +92,31 @@ TEST(VideoRenderPixels, FastDrawingMatchesThePlainWay) {
         EXPECT_LT(double(total) / (c.W * c.H), 1.0);
     }
     clear_system_locale_override();
+}
+
+// A long run brings a new time text every second: the cache keeps to its budget and a text
+// drawn after it started again is the one a fresh cache draws.
+TEST(OverlayTextCache, KeepsToItsBudgetThroughALongRun) {
+    const QFont font = OverlayFont();
+    OverlayTextCache cache, fresh;
+    QImage canvas(640, 480, QImage::Format_RGB32), want(640, 480, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    want.fill(Qt::black);
+    QPainter p(&canvas);
+    qsizetype most = 0;
+    for (int second = 0; second < 3600; ++second) {
+        cache.Draw(p, font, 5, 22, QTime(8, 0).addSecs(second).toString(QStringLiteral("HH:mm:ss")));
+        most = std::max(most, cache.Bytes());
+    }
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, OverlayTextCache::kMaxBytes);
+    canvas.fill(Qt::black);
+    cache.Draw(p, font, 5, 22, QStringLiteral("09:00:00"));
+    p.end();
+    QPainter q(&want);
+    fresh.Draw(q, font, 5, 22, QStringLiteral("09:00:00"));
+    q.end();
+    EXPECT_EQ(canvas, want);
 }
 
 }  // namespace

@@ -24,14 +24,19 @@ void DrawOutlinedText(QPainter& p, int x, int y, const QString& text) {
 void OverlayTextCache::Draw(QPainter& p, const QFont& font, int x, int y, const QString& text) {
     if (font != font_) {
         images_.clear();
+        bytes_ = 0;
         font_ = font;
     }
     auto it = images_.find(text);
     if (it == images_.end()) {
-        if (images_.size() >= kMaxEntries) images_.clear();
         const QFontMetrics fm(font);
         QImage image(fm.horizontalAdvance(text) + 3 * kMargin, fm.height() + 2 * kMargin,
                      QImage::Format_ARGB32_Premultiplied);
+        if (bytes_ + image.sizeInBytes() > kMaxBytes) {
+            images_.clear();
+            bytes_ = 0;
+        }
+        bytes_ += image.sizeInBytes();
         image.fill(Qt::transparent);
         QPainter ip(&image);
         ip.setFont(font);

@@ -23,14 +23,18 @@ class OverlayTextCache {
 public:
     // The text outlined with its top-left corner at (x, y).
     void Draw(QPainter& painter, const QFont& font, int x, int y, const QString& text);
+    // The bytes of the images kept.
+    qsizetype Bytes() const { return bytes_; }
+
+    // G values repeat; dates, times and speeds come anew each second and are seldom drawn
+    // again, so the cache starts again once its images hold this much (a few dozen texts).
+    static constexpr qsizetype kMaxBytes = 256 * 1024;
 
 private:
     static constexpr int kMargin = 3;      // room for the outline and overhanging glyphs
-    // G values repeat (256 texts at most); dates and times come anew each second: a few
-    // hundred images of a few KiB are kept, then the cache starts again.
-    static constexpr int kMaxEntries = 256;
     QFont font_;
     QHash<QString, QImage> images_;
+    qsizetype bytes_ = 0;
 };
 
 // Draws the texts outlined at the picture's own pixel positions; `g_values` receives X, Y, Z
