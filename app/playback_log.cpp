@@ -1,8 +1,6 @@
 #include "app/playback_log.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonValue>
 
 #include <fstream>
 #include <malloc.h>
@@ -18,12 +16,6 @@ namespace {
 constexpr int kPollMs = 20;
 constexpr qint64 kWaitWorthALineMs = 500;
 constexpr qint64 kIdleMs = 2000;
-
-QByteArray Quoted(const QString& text) {
-    // A JSON string as one array element, without the brackets.
-    QByteArray array = QJsonDocument(QJsonArray{QJsonValue(text)}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
 
 }  // namespace
 
@@ -59,13 +51,12 @@ bool PlaybackLog::Start(const QString& path, C_mirn_eye_player_exe_view* view, Q
     return true;
 }
 
-void PlaybackLog::Write(const QByteArray& event, const QByteArray& fields) {
-    QByteArray line = "{\"t\":" + QByteArray::number(clock_.elapsed() / 1000.0, 'f', 3) +
-                      ",\"event\":\"" + event + "\"";
-    if (!fields.isEmpty()) line += "," + fields;
-    line += ",\"rss_kib\":" + QByteArray::number(qint64(ResidentKib())) +
-            ",\"heap_kib\":" + QByteArray::number(qint64(HeapInUseKib())) + "}\n";
-    file_.write(line);
+void PlaybackLog::Write(const QString& event, QJsonObject fields) {
+    fields.insert(QStringLiteral("t"), clock_.elapsed() / 1000.0);
+    fields.insert(QStringLiteral("event"), event);
+    fields.insert(QStringLiteral("rss_kib"), qint64(ResidentKib()));
+    fields.insert(QStringLiteral("heap_kib"), qint64(HeapInUseKib()));
+    file_.write(QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n');
     file_.flush();  // read while the program runs
 }
 
@@ -76,10 +67,10 @@ void PlaybackLog::Poll() {
         current_ = view_->CurrentRecord();
         records_.insert(current_);
         // The memory as the record before ended (one poll before this one) beside that of now.
-        Write("record", "\"file\":" + Quoted(current_) +
-                            ",\"records\":" + QByteArray::number(qulonglong(records_.size())) +
-                            ",\"rss_before_kib\":" + QByteArray::number(qint64(rss_before_kib_)) +
-                            ",\"heap_before_kib\":" + QByteArray::number(qint64(heap_before_kib_)));
+        Write(QStringLiteral("record"), {{"file", current_},
+                                         {"records", qint64(records_.size())},
+                                         {"rss_before_kib", qint64(rss_before_kib_)},
+                                         {"heap_before_kib", qint64(heap_before_kib_)}});
     }
     rss_before_kib_ = ResidentKib();
     heap_before_kib_ = HeapInUseKib();
@@ -91,16 +82,16 @@ void PlaybackLog::Poll() {
             const qint64 wait = now - last_picture_ms_;
             longest_wait_s_ = std::max(longest_wait_s_, wait / 1000.0);
             if (wait >= kWaitWorthALineMs)
-                Write("wait", "\"seconds\":" + QByteArray::number(wait / 1000.0, 'f', 3));
+                Write(QStringLiteral("wait"), {{"seconds", wait / 1000.0}});
         }
         pictures_ = pictures;
         last_picture_ms_ = now;
         idle_ = false;
     } else if (!idle_ && now - last_picture_ms_ >= kIdleMs) {
         idle_ = true;
-        Write("idle", "\"pictures\":" + QByteArray::number(qulonglong(pictures_)) +
-                          ",\"records\":" + QByteArray::number(qulonglong(records_.size())) +
-                          ",\"longest_wait\":" + QByteArray::number(longest_wait_s_, 'f', 3));
+        Write(QStringLiteral("idle"), {{"pictures", qint64(pictures_)},
+                                       {"records", qint64(records_.size())},
+                                       {"longest_wait", longest_wait_s_}});
     }
 }
 

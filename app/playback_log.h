@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,7 +34,7 @@ public:
 
 private:
     void Poll();
-    void Write(const QByteArray& event, const QByteArray& fields);
+    void Write(const QString& event, QJsonObject fields);
 
     QFile file_;
     QPointer<C_mirn_eye_player_exe_view> view_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/qt/posted_message.h"
+#include "tests/support/test_picture.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
@@ -33,9 +34,7 @@ TEST(VideoWndReports, OutOfRangeGpsNumbersAreReportedSaturated) {
     wnd.resize(64, 48);
     Recorder recorder;
     ASSERT_TRUE(wnd.Open(0, &recorder));
-    const int w = 16, h = 16;
-    std::vector<uint8_t> y(w * h, 100), u(w * h / 4, 128), v(w * h / 4, 128);
-    const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+    const test::Yuv420Picture picture(16, 16, 100);
     struct Case {
         double speed, latitude, longitude;
         int32_t speed_out, latitude_out, longitude_out;
@@ -48,12 +47,7 @@ TEST(VideoWndReports, OutOfRangeGpsNumbersAreReportedSaturated) {
                           Case{inf, -inf, inf, kMax, kMin, kMax},
                           Case{nan, 3e5, -3e5, 0, kMax, kMin},
                           Case{30.7, 37.5, -122.25, 30, 375000, -1222500}}) {
-        FrameInfo f;
-        f.planes = planes;
-        f.width = w;
-        f.height = h;
-        f.luma_stride = w;
-        f.chroma_stride = w / 2;
+        FrameInfo f = picture.frame();
         f.speed = c.speed;
         f.latitude = c.latitude;
         f.longitude = c.longitude;
