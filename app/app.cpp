@@ -14,9 +14,9 @@
 #include "app/playback_log.h"
 #include "features/device/device_drive.h"
 #include "text/text_table.h"
-#include "ui/main_view/main_view.h"
-#include "ui/main_view/main_view_layout.h"
-#include "ui/main_view/record_file_list.h"
+#include "app/main_view/main_view.h"
+#include "app/main_view/main_view_layout.h"
+#include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
 
 namespace kov {

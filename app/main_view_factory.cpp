@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/main_frame.h"
-#include "ui/main_view/main_view.h"
+#include "app/main_view/main_view.h"
 
 namespace kov {
 

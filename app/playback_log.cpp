@@ -6,7 +6,7 @@
 #include <malloc.h>
 #include <string>
 
-#include "ui/main_view/main_view.h"
+#include "app/main_view/main_view.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {

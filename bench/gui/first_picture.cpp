@@ -18,7 +18,7 @@
 #include "platform/sound_buffer.h"
 #include "text/text_table.h"
 #include "tools/synth/record_synth.h"
-#include "ui/main_view/main_view.h"
+#include "app/main_view/main_view.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/video_wnd.h"
 

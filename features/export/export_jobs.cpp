@@ -9,11 +9,11 @@ extern "C" {
 #include <vector>
 
 #include "engine/file_io.h"
-#include "export/clip_export.h"
-#include "export/csv_export.h"
-#include "export/driving_events.h"
-#include "export/output_file.h"
-#include "export/trip_reader.h"
+#include "trip/clip_export.h"
+#include "trip/csv_export.h"
+#include "trip/driving_events.h"
+#include "trip/output_file.h"
+#include "trip/trip_reader.h"
 #include "features/export/gpx_export.h"
 #include "features/export/overlay_burner.h"
 #include "text/text_table.h"

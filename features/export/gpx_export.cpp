@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "export/output_file.h"
-#include "export/text_numbers.h"
+#include "trip/output_file.h"
+#include "trip/text_numbers.h"
 
 namespace kov {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "export/trip_reader.h"
+#include "trip/trip_reader.h"
 
 namespace kov {
 

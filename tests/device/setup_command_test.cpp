@@ -10,7 +10,7 @@
 #include "features/device/setup_dlg.h"
 #include "platform/sound_buffer.h"
 #include "tests/device/card_fixture.h"
-#include "ui/main_view/main_view.h"
+#include "app/main_view/main_view.h"
 
 namespace kov {
 namespace {

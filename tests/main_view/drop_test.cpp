@@ -5,7 +5,7 @@
 #include <QMimeData>
 
 #include "tests/main_view/view_fixture.h"
-#include "ui/main_view/record_file_list.h"
+#include "app/main_view/record_file_list.h"
 
 namespace kov {
 namespace {

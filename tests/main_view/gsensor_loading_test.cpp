@@ -7,7 +7,7 @@
 #include "engine/client_site.h"
 #include "features/output/progress_dlg.h"
 #include "tests/main_view/view_fixture.h"
-#include "ui/main_view/gsensor_loader.h"
+#include "app/main_view/gsensor_loader.h"
 #include "ui/widgets/mirn_chart.h"
 
 namespace kov {

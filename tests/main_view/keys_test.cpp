@@ -8,7 +8,7 @@
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/ui_track_look_button.h"
-#include "ui/main_view/record_file_list.h"
+#include "app/main_view/record_file_list.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {

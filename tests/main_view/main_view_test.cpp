@@ -1,4 +1,4 @@
-#include "ui/main_view/main_view.h"
+#include "app/main_view/main_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +25,7 @@
 #include "ui/controls/dlg_item.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
-#include "ui/main_view/record_file_list.h"
+#include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/mirn_chart.h"
 #include "ui/widgets/video_wnd.h"

@@ -17,8 +17,8 @@
 #include "platform/sound_buffer.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/qt_events.h"
-#include "ui/main_view/main_view.h"
-#include "ui/main_view/record_file_list.h"
+#include "app/main_view/main_view.h"
+#include "app/main_view/record_file_list.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {

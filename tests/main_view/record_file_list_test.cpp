@@ -1,4 +1,4 @@
-#include "ui/main_view/record_file_list.h"
+#include "app/main_view/record_file_list.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
-#include "ui/main_view/main_view_export.h"
+#include "app/main_view/main_view_export.h"
 #include "ui/widgets/mirn_chart.h"
 #include "ui/widgets/slider_marks.h"
 

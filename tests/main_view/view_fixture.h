@@ -14,8 +14,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/qt_events.h"
 #include "text/text_table.h"
-#include "ui/main_view/main_view.h"
-#include "ui/main_view/record_file_list.h"
+#include "app/main_view/main_view.h"
+#include "app/main_view/record_file_list.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov::test {

@@ -25,8 +25,8 @@
 #include "tests/support/qt_events.h"
 #include "text/text_table.h"
 #include "ui/controls/dlg_item.h"
-#include "ui/main_view/main_view.h"
-#include "ui/main_view/main_view_layout.h"
+#include "app/main_view/main_view.h"
+#include "app/main_view/main_view_layout.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "export/csv_export.h"
-#include "export/output_file.h"
+#include "trip/csv_export.h"
+#include "trip/output_file.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/trip_files.h"
 

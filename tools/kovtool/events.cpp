@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "export/driving_events.h"
+#include "trip/driving_events.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/trip_files.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/file_io.h"
-#include "export/driving_events.h"
-#include "export/trip_reader.h"
+#include "trip/driving_events.h"
+#include "trip/trip_reader.h"
 #include "tools/kovtool/json.h"
 
 namespace kovtool {

@@ -10,8 +10,8 @@ extern "C" {
 #include <memory>
 #include <string>
 
-#include "export/clip_export.h"
-#include "export/output_file.h"
+#include "trip/clip_export.h"
+#include "trip/output_file.h"
 #include "features/export/overlay_burner.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/qt_app.h"

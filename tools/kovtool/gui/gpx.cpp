@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "export/output_file.h"
+#include "trip/output_file.h"
 #include "features/export/gpx_export.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/qt_app.h"

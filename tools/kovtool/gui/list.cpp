@@ -13,7 +13,7 @@
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/json.h"
-#include "ui/main_view/record_file_list.h"
+#include "app/main_view/record_file_list.h"
 
 namespace {
 

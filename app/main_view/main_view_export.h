@@ -1,0 +1,86 @@
+// The trip exports in the main window: the record file list's context menu (route, data and
+// video clip), the clip's in and out marks on the position slider (I, O), and the driving
+// events of the loaded record on the G-sensor chart with N / P to jump to the next / previous
+// one. Exports run on the progress dialog's worker and can be stopped there.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "trip/driving_events.h"
+#include "features/export/export_jobs.h"
+
+class QMenu;
+class QWidget;
+
+namespace kov {
+
+class C_mirn_eye_player_exe_view;
+class CSliderMarks;
+
+class CMainViewExport : public QObject {
+    Q_OBJECT
+public:
+    explicit CMainViewExport(C_mirn_eye_player_exe_view* view);
+
+    // The dialogs an export asks; tests replace them. The defaults are the system's save-file
+    // dialog and message boxes with the MESSAGE_TITLE caption.
+    using SaveChooser = std::function<QString(QWidget* owner, const QString& suggested,
+                                              const QString& filter)>;
+    using Question = std::function<bool(QWidget* owner, const QString& text)>;
+    using Message = std::function<void(QWidget* owner, const QString& text)>;
+    void SetSaveChooser(SaveChooser c) { m_chooser = std::move(c); }
+    void SetQuestion(Question q) { m_question = std::move(q); }
+    void SetMessage(Message m) { m_message = std::move(m); }
+
+    // After the view loaded a record for playback: its events, no marks.
+    void OnRecordLoaded(const QString& path);
+
+    // The records an export takes: the checked rows, else the selected row.
+    QStringList ExportRecords() const;
+    // The list's context menu (its three actions; disabled without records).
+    QMenu* MakeContextMenu(QWidget* parent);
+    void ExportRoute();
+    void ExportData();
+    void ExportClip();
+
+    // Keys I, O, N, P.
+    void MarkIn();
+    void MarkOut();
+    void NextEvent();
+    void PreviousEvent();
+
+    const std::vector<DrivingEvent>& Events() const { return m_events; }
+    int InMark() const { return m_in; }
+    int OutMark() const { return m_out; }
+    CSliderMarks* SliderMarks() const { return m_marks; }
+
+private:
+    using Job = std::function<ExportOutcome(const std::atomic<bool>& stop,
+                                            const ExportProgress& progress)>;
+    void Run(const Job& job);
+    QString Suggested(const QStringList& records, const char* extension) const;
+    // The record the events and marks belong to is loaded for playback.
+    bool Playing() const;
+    int CurrentPicture() const;
+    void JumpToEvent(size_t index);
+    void ShowMarks();
+
+    C_mirn_eye_player_exe_view* m_view;
+    CSliderMarks* m_marks = nullptr;
+    QString m_record;  // the loaded record the events and marks belong to
+    std::vector<DrivingEvent> m_events;
+    int m_frames_per_second = 30;
+    int m_in = -1, m_out = -1;
+    int m_last_event = -1;  // the event jumped to last
+    SaveChooser m_chooser;
+    Question m_question;
+    Message m_message;
+};
+
+}  // namespace kov

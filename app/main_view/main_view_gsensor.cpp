@@ -1,0 +1,34 @@
+// The G-sensor loading of a freshly opened record: the loader on the progress dialog's worker
+// thread, the view waiting in the modal dialog, and the values handed over once it has closed.
+#include "app/main_view/main_view.h"
+
+#include <memory>
+
+#include "features/output/progress_dlg.h"
+#include "app/main_view/gsensor_loader.h"
+
+namespace kov {
+
+void C_mirn_eye_player_exe_view::RunGSensorLoading() {
+    GSensorLoadResult result;
+    {
+        CProgressDlg dlg(kProgressModeGSensor, this);
+        dlg.m_pMainView = this;
+        CClientSite* player = &m_player;
+        CMirnChart* chart = m_pChart;
+        const int32_t gps = m_nGpsFlag;
+        dlg.SetWorker([player, chart, gps, &result](CProgressDlg& d) {
+            result = LoadGSensorValues(*player, chart, gps,
+                                       [&d](unsigned msg, quintptr w, qintptr l) { d.Post(msg, w, l); });
+        });
+        dlg.exec();
+        // The dialog joins its worker as it goes: the result is complete after this block.
+    }
+    m_nGpsFlag = result.has_gps;
+    if (!result.loaded) return;
+    m_gsensorX = std::move(result.x);
+    m_gsensorY = std::move(result.y);
+    m_gsensorZ = std::move(result.z);
+}
+
+}  // namespace kov

@@ -1,0 +1,193 @@
+// Choosing a record folder (OPEN), loading the checked records as a play list (ADD), the double
+// click on a row, and loading one record for playback.
+#include "app/main_view/main_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSignalBlocker>
+
+#include <mutex>
+
+#include "platform/heap_arenas.h"
+#include "text/text_table.h"
+#include "ui/controls/bitmap_slider.h"
+#include "ui/controls/label.h"
+#include "ui/controls/ui_track_look_button.h"
+#include "app/main_view/main_view_export.h"
+#include "app/main_view/main_view_layout.h"
+#include "app/main_view/record_file_list.h"
+#include "ui/widgets/google_map.h"
+#include "ui/widgets/video_wnd.h"
+
+namespace kov {
+namespace {
+
+constexpr double kNoFix = -9;
+const QColor kGpsRed(255, 0, 0);
+// A black circle, then "GPS >>".
+const QString kGpsIndicatorText = QStringLiteral("\u25CFGPS >>");
+
+// The wait cursor for as long as it lives.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { end(); }
+    void end() {
+        if (m_on) QApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+
+private:
+    bool m_on = true;
+};
+
+// The system's folder dialog, opened on the folder listed now.
+QString default_folder_chooser(QWidget* owner, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+}
+
+}  // namespace
+
+void C_mirn_eye_player_exe_view::OnOpen() {
+    const QString title = GetLangText(lang::SELECT_FOLDER);
+    const QString folder =
+        m_folderChooser ? m_folderChooser(this, title)
+                        : default_folder_chooser(this, title, m_pFileList->recordFolder());
+    if (folder.isEmpty()) return;
+    Fill(folder);
+    m_pFileList->setCheckAllValue(0);
+    m_pCheckAll->setChecked(false);
+}
+
+void C_mirn_eye_player_exe_view::OnAdd() {
+    m_nGpsFlag = 0;
+    m_playList.clear();
+    WaitCursor wait;
+    for (int row = 0; row < m_pFileList->rowCount(); ++row) {
+        if (!m_pFileList->isRowChecked(row)) continue;
+        const QString path = m_pFileList->rowPath(row);
+        if (m_playList.isEmpty()) m_strCurrentRecord = path;
+        m_playList << path;
+    }
+    if (m_playList.isEmpty()) return;
+    if (LoadRecord(m_strCurrentRecord)) OnPlay();
+}
+
+void C_mirn_eye_player_exe_view::OnRecordDoubleClicked(const QString&) {
+    m_nGpsFlag = 0;
+    WaitCursor wait;
+    const int row = m_pFileList->selectedRow();
+    if (row < 0) return;
+    {
+        // One change of the boxes, not a preview for every row unchecked.
+        const QSignalBlocker quiet(m_pFileList);
+        for (int r = 0; r < m_pFileList->rowCount(); ++r) m_pFileList->setRowChecked(r, false);
+        m_pFileList->setRowChecked(row, true);
+    }
+    m_playList.clear();
+    m_strCurrentRecord = m_pFileList->rowPath(row);
+    const bool loaded = LoadRecord(m_strCurrentRecord);
+    wait.end();
+    if (loaded) OnPlay();
+}
+
+void C_mirn_eye_player_exe_view::PlayRecord(const QString& path) {
+    m_nGpsFlag = 0;
+    m_playList.clear();
+    m_strCurrentRecord = path;
+    if (LoadRecord(path)) OnPlay();
+}
+
+bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
+    // Reports and timers that come in while the G-sensor dialog (or a message) is up must not
+    // reach for the player or start another load.
+    struct Loading {
+        bool& flag;
+        explicit Loading(bool& f) : flag(f) { flag = true; }
+        ~Loading() { flag = false; }
+    } loading(m_bLoading);
+
+    m_pPositionSlider->Enable(false);
+    m_pPositionSlider->update();
+    CVideoWnd* main = m_pVideoWnd[0];
+    {
+        std::lock_guard<std::mutex> lock(main->WindowLock());
+        main->SetZoom(main->ZoomAmount(), 0, 0);
+    }
+    OpenParams params = MakeOpenParams(path, this);
+    m_player.pause();
+    m_player.close(true);
+    main->Clear();
+    ReturnFreedHeap();
+    // The flag is the loaded record's own: a record without GPS after one with it in a play
+    // list must not keep the map.
+    m_nGpsFlag = 0;
+
+    auto invalid_file = [&] {
+        m_player.close(true);
+        QMessageBox::critical(this, GetLangText(lang::MESSAGE_TITLE),
+                              GetLangText(lang::INVALID_FILE) + QStringLiteral("\n\n") + path);
+        return false;
+    };
+    // A record that cannot be opened (unreadable, gone with its card) says so, as one
+    // without pictures does: nothing else would tell it from one still loading.
+    if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PlaybackRenderCallback, this, false))
+        return invalid_file();
+
+    m_framePositions = m_player.list_positions(kPositionsVideo);
+    m_nPositionCount = static_cast<int32_t>(m_framePositions.size());
+    if (m_nPositionCount == 0) return invalid_file();
+
+    m_pPositionSlider->SetRange(0, m_nPositionCount);
+    UpdateMapRoute();
+    RunGSensorLoading();
+
+    if (m_nGpsFlag) {
+        m_pVideoWnd[1]->setGeometry(kPreviewRect.x(), kPreviewRect.y(), 0, 0);
+        CLabel* gps = Label(idc::kGpsIndicator);
+        gps->SetTextColor(kGpsRed);
+        gps->update();
+        gps->SetText(kGpsIndicatorText);
+        if (m_latitude == m_lastLatitude && m_longitude == m_lastLongitude) {
+            m_latitude = m_longitude = 0;
+        } else {
+            m_lastLatitude = m_latitude;
+            m_lastLongitude = m_longitude;
+        }
+        if (m_latitude == 0 || m_longitude == 0) {
+            m_bMapShown = false;
+        } else {
+            // Without a fix the map keeps the last fixed position.
+            if (!(m_latitude == kNoFix && m_longitude == kNoFix))
+                m_pMap->Animate(m_latitude, m_longitude);
+            m_pMap->show();
+            m_bMapShown = true;
+        }
+    } else {
+        m_pVideoWnd[1]->setGeometry(kPreviewRect);
+        m_pMap->hide();
+        m_bMapShown = false;
+        Label(idc::kGpsIndicator)->SetText(QString());
+        update();
+    }
+
+    m_player.play(6);
+    m_pPositionSlider->Enable(true);
+    m_pPositionSlider->update();
+    Button(idc::kPlay)->setEnabled(false);
+    for (int id : {idc::kFirst, idc::kSetup, idc::kPause}) Button(id)->setEnabled(true);
+    if (m_pExport) m_pExport->OnRecordLoaded(path);
+    return true;
+}
+
+void C_mirn_eye_player_exe_view::PlaybackRenderCallback(const FrameInfo& frame, void* context) {
+    auto* view = static_cast<C_mirn_eye_player_exe_view*>(context);
+    if (frame.channel != 0 && frame.channel != 1) return;
+    CVideoWnd* wnd = view->m_pVideoWnd[frame.channel];
+    std::lock_guard<std::mutex> lock(wnd->WindowLock());
+    CVideoWnd::RenderFrame(wnd, &frame, 0);
+}
+
+}  // namespace kov

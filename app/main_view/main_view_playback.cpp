@@ -1,0 +1,78 @@
+// The playback buttons: which player calls each one makes and how the buttons stand afterwards.
+#include "app/main_view/main_view.h"
+
+#include "ui/controls/bitmap_slider.h"
+#include "ui/controls/ui_track_look_button.h"
+#include "app/main_view/main_view_layout.h"
+
+namespace kov {
+
+int C_mirn_eye_player_exe_view::SnapSpeedMark(int value) {
+    if (value <= 5) return 0;
+    if (value <= 15) return 10;
+    if (value <= 25) return 20;
+    if (value <= 35) return 30;
+    return 40;
+}
+
+int C_mirn_eye_player_exe_view::SpeedCodeOfMark(int mark) {
+    switch (mark) {
+    case 0: return -4;
+    case 10: return -2;
+    case 30: return 2;
+    case 40: return 4;
+    default: return 1;
+    }
+}
+
+void C_mirn_eye_player_exe_view::SetPlaybackButtons(bool pause_enabled) {
+    for (int id : {idc::kFirst, idc::kBackStep, idc::kBackPlay, idc::kPlay, idc::kPlayStep,
+                   idc::kPrint, idc::kBackup, idc::kCapture})
+        Button(id)->setEnabled(true);
+    Button(idc::kPause)->setEnabled(pause_enabled);
+}
+
+void C_mirn_eye_player_exe_view::OnPlay() {
+    m_player.play(3);
+    const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
+    m_pSpeedSlider->SetPosition(mark);
+    if (m_player.source()) m_player.set_volume(m_pVolumeSlider->GetPosition());
+    m_player.set_speed(SpeedCodeOfMark(mark));
+    SetPlaybackButtons(true);
+}
+
+void C_mirn_eye_player_exe_view::OnBackPlay() {
+    m_player.play(4);
+    const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
+    m_pSpeedSlider->SetPosition(mark);
+    m_player.set_speed(SpeedCodeOfMark(mark));
+    SetPlaybackButtons(true);
+}
+
+void C_mirn_eye_player_exe_view::OnPause() {
+    m_player.pause();
+    SetPlaybackButtons(false);
+}
+
+void C_mirn_eye_player_exe_view::OnFirst() {
+    m_player.pause();
+    m_player.play(6);
+    SetPlaybackButtons(false);
+}
+
+void C_mirn_eye_player_exe_view::OnLast() {
+    m_player.play(5);
+    SetPlaybackButtons(false);
+}
+
+void C_mirn_eye_player_exe_view::OnBackStep() {
+    m_player.play(8);
+    SetPlaybackButtons(false);
+}
+
+void C_mirn_eye_player_exe_view::OnPlayStep() {
+    m_player.play(7);
+    SetPlaybackButtons(false);
+}
+
+}  // namespace kov

@@ -1,0 +1,102 @@
+// The three sliders (position, speed, volume) and the mouse-wheel zoom of the main video window.
+#include "app/main_view/main_view.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "ui/controls/bitmap_slider.h"
+#include "ui/controls/label.h"
+#include "ui/controls/ui_track_look_button.h"
+#include "app/main_view/main_view_layout.h"
+#include "ui/widgets/mirn_chart.h"
+#include "ui/widgets/video_wnd.h"
+
+namespace kov {
+namespace {
+
+constexpr uint32_t kChartCursorGrey = 0x464646;
+// The elapsed time label follows the thumb along the row under the position slider.
+constexpr int kElapsedLabelY = 699;
+constexpr int kElapsedLabelRightmost = 618;
+constexpr int kElapsedLabelFollowLimit = 643;
+constexpr int kZoomStep = 50;
+
+}  // namespace
+
+void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
+    if (m_bLoading) return;  // the loader has the player
+    if (id == idc::kSpeedSlider) {
+        // The speed itself changes only when the drag ends.
+        const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
+        m_pSpeedSlider->SetPosition(mark);
+        if (mark == kSpeedNormal && m_player.get_state() == 3) m_player.play(3);
+    } else if (id == idc::kVolumeSlider) {
+        if (m_player.source()) m_player.set_volume(m_pVolumeSlider->GetPosition());
+    }
+    // The position slider: the picture does not follow the thumb while it is dragged.
+}
+
+void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
+    if (m_bLoading) return;
+    if (id == idc::kSpeedSlider) {
+        SetSpeedMark(m_pSpeedSlider->GetPosition());
+    } else if (id == idc::kPositionSlider) {
+        OnPlay();
+        // The slider's maximum (one past the last picture) stands for the last picture.
+        const int value = m_pPositionSlider->GetPosition();
+        int64_t offset = -1;
+        if (!m_framePositions.empty()) {
+            const size_t index = std::min(static_cast<size_t>(std::max(value, 0)),
+                                          m_framePositions.size() - 1);
+            offset = m_framePositions[index];
+        }
+        m_player.seek(offset, m_nPositionCount);
+    }
+}
+
+void C_mirn_eye_player_exe_view::SetSpeedMark(int value) {
+    const int mark = SnapSpeedMark(value);
+    m_pSpeedSlider->SetPosition(mark);
+    if (!m_bLoading && m_player.is_open()) m_player.set_speed(SpeedCodeOfMark(mark));
+}
+
+void C_mirn_eye_player_exe_view::SeekToPictureIndex(int index) {
+    if (m_bLoading || !m_player.is_open() || m_player.get_state() == 0 ||
+        m_framePositions.empty())
+        return;
+    m_pPositionSlider->SetPosition(std::clamp(index, 0, m_nPositionCount));
+    OnSliderDragEnd(idc::kPositionSlider);
+}
+
+void C_mirn_eye_player_exe_view::OnHScroll(quintptr wParam, qintptr lParam) {
+    if (lParam != reinterpret_cast<qintptr>(m_pPositionSlider)) return;
+    const unsigned p = static_cast<unsigned>((wParam >> 16) & 0xFFFF);
+    const int r = m_pPositionSlider->GetRangeMax() - m_pPositionSlider->GetRangeMin();
+    if (r <= 0) return;
+    const double x = m_pChart->width() / static_cast<double>(r) * p;
+    if (m_pChart->CursorPosition() != x || m_pChart->CursorColour() != kChartCursorGrey) {
+        m_pChart->SetCursorPosition(x);
+        m_pChart->SetCursorColour(kChartCursorGrey);
+        m_pChart->update();  // painted with the window's next frame
+    }
+    Button(idc::kPause)->setEnabled(true);
+
+    const int label_x = static_cast<int>(x) + 24;
+    if (label_x <= kElapsedLabelFollowLimit && label_x != kElapsedLabelRightmost + 1) {
+        Label(idc::kElapsedTime)
+            ->setGeometry(std::min(label_x, kElapsedLabelRightmost), kElapsedLabelY, 50, 10);
+    }
+}
+
+bool C_mirn_eye_player_exe_view::OnMouseWheel(const QPoint& global_position, int delta) {
+    CVideoWnd* main = m_pVideoWnd[0];
+    if (!main || delta == 0) return false;
+    const QPoint local = main->mapFromGlobal(global_position);
+    if (!main->rect().contains(local)) return false;
+    std::lock_guard<std::mutex> lock(main->WindowLock());
+    const int amount = std::max(0, main->ZoomAmount() + (delta > 0 ? kZoomStep : -kZoomStep));
+    main->SetZoom(amount, local.x(), local.y());
+    return true;
+}
+
+}  // namespace kov

@@ -1,0 +1,193 @@
+// The status panel: what the video window reports after each picture, what the two timers poll
+// from the player, and the step into the next record of the play list at the end of a record.
+#include "app/main_view/main_view.h"
+
+#include <algorithm>
+
+#include "platform/qt/posted_message.h"
+#include "ui/controls/bitmap_slider.h"
+#include "ui/controls/label.h"
+#include "app/main_view/main_view_layout.h"
+#include "app/main_view/paint_later.h"
+#include "ui/widgets/google_map.h"
+#include "ui/widgets/video_wnd.h"
+
+namespace kov {
+namespace {
+
+constexpr double kKmhPerKnot = 1.852;
+constexpr double kMphPerKnot = 1.151;
+// The position a frame without a GPS fix carries.
+constexpr double kNoFix = -9;
+const QColor kGpsRed(255, 0, 0);
+const QColor kGpsWhite(255, 255, 255);
+
+// Year, month, day, hour, minute and second of a packed date-time; the rest 0.
+CalendarTime unpack(PackedDateTime packed) {
+    const auto v = static_cast<uint64_t>(packed);
+    CalendarTime t;
+    t.year = static_cast<uint16_t>(2000 + ((v >> 56) & 0xFF));
+    t.month = static_cast<uint16_t>((v >> 48) & 0xFF);
+    t.day = static_cast<uint16_t>((v >> 40) & 0xFF);
+    t.hour = static_cast<uint16_t>((v >> 32) & 0xFF);
+    t.minute = static_cast<uint16_t>((v >> 24) & 0xFF);
+    t.second = static_cast<uint16_t>((v >> 16) & 0xFF);
+    return t;
+}
+
+// Days since 1970-01-01 of a Gregorian date.
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+int64_t seconds_of(const CalendarTime& t) {
+    return days_from_civil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +
+           t.second;
+}
+
+}  // namespace
+
+QString C_mirn_eye_player_exe_view::ElapsedText(const CalendarTime& start,
+                                                const CalendarTime& current) {
+    if (current.year == 0 || start.year == 0) return QString();
+    // A picture stamped before the record's start counts as its start.
+    const int64_t elapsed = std::max<int64_t>(0, seconds_of(current) - seconds_of(start));
+    return QString::asprintf("%02d:%02d:%02d", static_cast<int>(elapsed / 3600 % 24),
+                             static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
+}
+
+void C_mirn_eye_player_exe_view::OnVideoSpeed(qintptr lParam) {
+    const double knots = lParam < 0 ? 0 : static_cast<double>(lParam);
+    SetLabelText(Label(idc::kSpeedKmh), QString::asprintf("%1.1f", knots * kKmhPerKnot));
+    SetLabelText(Label(idc::kSpeedMph), QString::asprintf("%1.1f", knots * kMphPerKnot));
+}
+
+void C_mirn_eye_player_exe_view::OnVideoStatus(qintptr lParam) {
+    SetLabelText(Label(idc::kStatus), QString::asprintf("%d", lParam < 0 ? 0 : static_cast<int>(lParam)));
+}
+
+void C_mirn_eye_player_exe_view::OnVideoPosition(quintptr wParam, qintptr lParam) {
+    // Both are 32-bit signed numbers (degrees x 10000); timer 1027 shows them.
+    m_latitude = static_cast<int32_t>(wParam) / 10000.0;
+    m_longitude = static_cast<int32_t>(lParam) / 10000.0;
+}
+
+void C_mirn_eye_player_exe_view::OnFrameTimer() {
+    // While pictures come, the panel follows each of them (OnVideoFrame), so that its changes
+    // are painted together with the picture; the timer does it when none came since its last
+    // tick (paused, a step, a slow frame rate).
+    if (m_nFramesSinceTick > 0) {
+        m_nFramesSinceTick = 0;
+        return;
+    }
+    UpdatePositionPanel();
+}
+
+void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
+    if (m_bLoading || !m_player.is_open()) return;
+    const PackedDateTime start = m_player.get_start_time_packed();
+    const PackedDateTime end = m_player.get_end_time_packed();
+
+    // The positions are in file order, each once: the first equal entry is the one found here.
+    const int64_t shown = m_player.get_current_frame_position();
+    int index = -1;
+    const auto it = std::lower_bound(m_framePositions.begin(), m_framePositions.end(), shown,
+                                     [](uint32_t p, int64_t v) { return static_cast<int64_t>(p) < v; });
+    if (it != m_framePositions.end() && static_cast<int64_t>(*it) == shown)
+        index = static_cast<int>(it - m_framePositions.begin());
+    // A thumb the user is dragging stays where the mouse puts it; its release seeks there.
+    if (!m_pPositionSlider->IsDragging()) {
+        // As the slider keeps it: the minimum first, then the maximum.
+        const int clamped = std::max(m_pPositionSlider->GetRangeMin(),
+                                     std::min(index, m_pPositionSlider->GetRangeMax()));
+        if (clamped != m_pPositionSlider->GetPosition()) {
+            PaintLater(m_pPositionSlider, [&] { m_pPositionSlider->SetPosition(index); });
+        } else {
+            // The thumb stays (paused, or a picture held): no repaint, only the scroll message
+            // SetPosition would post.
+            postMessage(this, WM_HSCROLL, static_cast<quintptr>(static_cast<qintptr>(index) * 65536),
+                        reinterpret_cast<qintptr>(m_pPositionSlider));
+        }
+    }
+
+    m_startTime = unpack(start);
+    m_endTime = unpack(end);
+    m_pVideoWnd[0]->GetFrameTime(&m_currentTime);
+    if (start != 0 && static_cast<uint64_t>(start) < static_cast<uint64_t>(end) &&
+        m_currentTime.year != 0) {
+        SetLabelText(Label(idc::kElapsedTime), ElapsedText(m_startTime, m_currentTime));
+    }
+
+    if (index >= 0 && static_cast<size_t>(index) < m_gsensorX.size() &&
+        static_cast<size_t>(index) < m_gsensorY.size() &&
+        static_cast<size_t>(index) < m_gsensorZ.size()) {
+        SetLabelText(Label(idc::kXValue), QString::asprintf("%1.1f", m_gsensorX[index]));
+        SetLabelText(Label(idc::kYValue), QString::asprintf("%1.1f", m_gsensorY[index]));
+        SetLabelText(Label(idc::kZValue), QString::asprintf("%1.1f", m_gsensorZ[index]));
+    }
+}
+
+void C_mirn_eye_player_exe_view::OnSecondTimer() {
+    if (m_bLoading) return;
+    const bool no_fix = m_latitude == kNoFix && m_longitude == kNoFix;
+    if (m_latitude != 0 && m_longitude != 0) {
+        SetLabelText(Label(idc::kLatitude), QString::asprintf("Latitude : %1.4f", m_latitude));
+        SetLabelText(Label(idc::kLongitude), QString::asprintf("Longitude : %1.4f", m_longitude));
+        // Without a fix the map keeps the last fixed position rather than going to (-9, -9).
+        if (!no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
+            m_pMap->Animate(m_latitude, m_longitude);
+            if (!m_bMapShown && m_player.get_state() != 0) {
+                m_pMap->show();
+                m_bMapShown = true;
+            }
+            m_lastLatitude = m_latitude;
+            m_lastLongitude = m_longitude;
+        }
+        SetLabelColour(Label(idc::kGpsIndicator), kGpsRed);
+    }
+    if (no_fix) SetLabelColour(Label(idc::kGpsIndicator), kGpsWhite);
+}
+
+void C_mirn_eye_player_exe_view::OnVideoFrame() {
+    if (m_bLoading) return;
+    const int64_t first = m_player.get_first_info_position();
+    const int64_t current = m_player.get_current_info_position();
+    const int64_t last = m_player.get_last_info_position();
+    const int32_t state = m_player.get_state();
+    const QString record = m_strCurrentRecord;
+    if (current == last && state == 3) {
+        StepIntoNextRecord();
+    } else if (current == first && state == 4) {
+        StepIntoPreviousRecord();
+    }
+    if (m_strCurrentRecord != record) return;  // another record is loaded and playing
+    ++m_nFramesSinceTick;
+    UpdatePositionPanel();
+}
+
+void C_mirn_eye_player_exe_view::StepIntoNextRecord() {
+    const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
+    if (at < 0 || at + 1 >= m_playList.size()) return;  // playback stays at the last picture
+    m_strCurrentRecord = m_playList[at + 1];
+    if (!LoadRecord(m_strCurrentRecord)) return;
+    Preview(m_strCurrentRecord);
+    if (!LoadRecord(m_strCurrentRecord)) return;
+    OnPlay();
+}
+
+void C_mirn_eye_player_exe_view::StepIntoPreviousRecord() {
+    const qsizetype at = m_playList.lastIndexOf(m_strCurrentRecord);
+    if (at <= 0) return;  // playback stays at the first picture
+    m_strCurrentRecord = m_playList[at - 1];
+    if (!LoadRecord(m_strCurrentRecord)) return;
+    // Backward from the start of the previous record's last second, at the same speed.
+    OnBackPlay();
+    m_player.seek(m_player.get_last_info_position(), m_nPositionCount);
+}
+
+}  // namespace kov

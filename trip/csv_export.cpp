@@ -1,0 +1,103 @@
+#include "trip/csv_export.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+#include "engine/record_format.h"
+#include "engine/gps_position.h"
+#include "trip/text_numbers.h"
+#include "trip/trip_reader.h"
+
+namespace kov {
+
+std::string csv_header() {
+    return "time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event\r\n";
+}
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string q = "\"";
+    for (char c : text) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+namespace {
+
+void append_int(std::string* out, int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out->append(buf, r.ptr);
+}
+
+}  // namespace
+
+void append_csv_rows(const TripRecord& trip, const std::string& record_name,
+                     const std::vector<DrivingEvent>& events, std::string* out) {
+    std::vector<char> in_event(trip.pictures.size(), 0);
+    for (const DrivingEvent& e : events)
+        for (size_t i = e.first; i <= e.last && i < in_event.size(); ++i) in_event[i] = 1;
+    const std::string record = csv_field(record_name);
+    out->reserve(out->size() + trip.pictures.size() * (80 + record.size()));
+
+    // What stays the same for the pictures of one second is formatted once.
+    int32_t cached_second = -2;
+    std::string position;  // ",lat,lon,speed" or ",,,"
+    int32_t status = 0;
+    bool time_ok = false;
+    int64_t base_ms = 0;           // the info chunk's time as ms since 1970, minus its timestamp
+    int64_t text_second = INT64_MIN;  // the whole second `time_prefix` shows
+    std::string time_prefix;       // "YYYY-MM-DD hh:mm:ss"
+    for (size_t i = 0; i < trip.pictures.size(); ++i) {
+        const TripPicture& p = trip.pictures[i];
+        if (p.second != cached_second) {
+            cached_second = p.second;
+            position = ",,,";
+            status = 0;
+            time_ok = false;
+            if (p.second >= 0) {
+                const TripSecond& s = trip.seconds[size_t(p.second)];
+                status = s.status;
+                const CalendarTime& t = s.time;
+                time_ok = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
+                if (time_ok) base_ms = calendar_to_epoch_ms(t) - int64_t(s.timestamp);
+                if (is_position_fix(s.gps.latitude, s.gps.longitude, false)) {
+                    position = "," + c_number(s.gps.latitude) + "," + c_number(s.gps.longitude) + ",";
+                    if (std::isfinite(s.gps.speed) && s.gps.speed >= 0)
+                        position += c_fixed(s.gps.speed * 1.852, 2);
+                }
+            }
+        }
+        if (time_ok) {
+            const int64_t ms = base_ms + p.timestamp;
+            const int64_t second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+            if (second != text_second) {
+                text_second = second;
+                time_prefix = calendar_text_ms(epoch_ms_to_calendar(second * 1000));
+                time_prefix.resize(time_prefix.size() - 4);  // without ".000"
+            }
+            const int milli = int(ms - second * 1000);
+            *out += time_prefix;
+            const char frac[5] = {'.', char('0' + milli / 100), char('0' + milli / 10 % 10),
+                                  char('0' + milli % 10), 0};
+            *out += frac;
+        }
+        *out += ',';
+        *out += record;
+        *out += position;
+        *out += ',';
+        append_int(out, gsensor_milli_g(p.gx));
+        *out += ',';
+        append_int(out, gsensor_milli_g(p.gy));
+        *out += ',';
+        append_int(out, gsensor_milli_g(p.gz));
+        *out += ',';
+        append_int(out, status);
+        *out += in_event[i] ? ",1\r\n" : ",0\r\n";
+    }
+}
+
+}  // namespace kov
