@@ -14,7 +14,7 @@ PKGS=(
   fonts-nanum
   poppler-utils
   clang libclang-rt-14-dev
-  libavformat-dev
+  libavformat-dev libssl-dev
   desktop-file-utils qt6-svg-dev qt6-webchannel-dev libqt6sql6-sqlite
 )
 
