@@ -35,7 +35,9 @@ const Registrar kRegister(kCsv);
 int run(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
-    std::string err = split_args(args, {"--out", "--threshold", "--min-duration"}, &files, &options);
+    std::vector<std::string> names = kEventOptionNames;
+    names.push_back("--out");
+    std::string err = split_args(args, names, &files, &options);
     if (!err.empty()) return usage_error(kCsv, err);
     std::string out;
     for (const auto& [name, value] : options)

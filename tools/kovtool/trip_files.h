@@ -40,9 +40,16 @@ inline const char* kEventOptionsHelp =
     "  --threshold MG      deviation from an axis's running baseline, milli-g (default 300;\n"
     "                      environment KOV_EVENT_THRESHOLD_MG)\n"
     "  --min-duration MS   how long it must hold, ms (default 100; environment\n"
-    "                      KOV_EVENT_MIN_MS)\n";
+    "                      KOV_EVENT_MIN_MS)\n"
+    "  --impact MG         a deviation this large is an impact however short (default 1500;\n"
+    "                      environment KOV_EVENT_IMPACT_MG)\n";
 
-// The event settings: defaults, then the environment, then --threshold / --min-duration.
+// The value options every event-taking command accepts.
+inline const std::vector<std::string> kEventOptionNames = {"--threshold", "--min-duration",
+                                                           "--impact"};
+
+// The event settings: defaults, then the environment, then --threshold / --min-duration /
+// --impact.
 // Returns an error message, empty on success.
 inline std::string event_settings(const std::vector<std::pair<std::string, std::string>>& options,
                                   kov::EventSettings* out) {
@@ -54,6 +61,8 @@ inline std::string event_settings(const std::vector<std::pair<std::string, std::
             return "--threshold: '" + value + "' is not 1 to 4096 milli-g";
         if (name == "--min-duration" && !kov::parse_event_min_duration(value, &out->min_duration_ms))
             return "--min-duration: '" + value + "' is not 0 to 60000 ms";
+        if (name == "--impact" && !kov::parse_event_impact(value, &out->impact_mg))
+            return "--impact: '" + value + "' is not 1 to 4096 milli-g";
     }
     return {};
 }
