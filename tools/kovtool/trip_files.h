@@ -6,12 +6,15 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/file_io.h"
 #include "trip/driving_events.h"
+#include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
 #include "tools/kovtool/json.h"
 
@@ -65,6 +68,35 @@ inline std::string event_settings(const std::vector<std::pair<std::string, std::
             return "--impact: '" + value + "' is not 1 to 4096 milli-g";
     }
     return {};
+}
+
+inline const char* kTimeZoneHelp =
+    "  --tz ZONE           the time zone (IANA name, e.g. Europe/Berlin) of records without GPS\n"
+    "                      time (default: the system's)\n";
+
+// The zone for records without GPS time: --tz (made the process's zone) or the system's.
+// Returns an error message, empty on success.
+inline std::string apply_time_zone(const std::vector<std::pair<std::string, std::string>>& options,
+                                   std::string* zone_name) {
+    *zone_name = kov::system_zone_name();
+    for (const auto& [name, value] : options) {
+        if (name != "--tz") continue;
+        if (const std::string why = kov::check_zone_name(value); !why.empty()) return "--tz: " + why;
+        setenv("TZ", value.c_str(), 1);
+        tzset();
+        *zone_name = value;
+    }
+    return {};
+}
+
+// Says on stderr which records' UTC times come from a time zone rather than GPS.
+inline void note_zone_clocks(const std::vector<kov::TripRecord>& trips,
+                             const std::vector<kov::RecorderClock>& clocks) {
+    for (size_t i = 0; i < trips.size() && i < clocks.size(); ++i)
+        if (clocks[i].source == kov::RecorderClock::Zone)
+            std::fprintf(stderr, "kovtool: %s: no GPS time; UTC from the time zone %s (UTC%s)\n",
+                         trips[i].path.c_str(), clocks[i].zone.c_str(),
+                         kov::utc_offset_text(clocks[i].utc_offset_minutes).c_str());
 }
 
 // Set by Ctrl-C while an export runs.

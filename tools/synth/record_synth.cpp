@@ -289,8 +289,8 @@ std::string check_synth_options(const SynthOptions& o) {
         if (n < 0) return "a second without a fix cannot be negative";
     if (o.utc_offset_minutes < -14 * 60 || o.utc_offset_minutes > 14 * 60)
         return "the UTC offset must be -14:00 to +14:00";
-    if (o.clock_drift_s < -86400 || o.clock_drift_s > 86400)
-        return "the clock drift must be at most a day";
+    if (o.clock_drift_s < -366 * 86400 || o.clock_drift_s > 366 * 86400)
+        return "the clock drift must be at most a year";
     for (const SynthOptions::GPulse& g : o.g_pulses)
         if (g.picture < 0 || g.axis < 0 || g.axis > 2 || g.pictures < 1 || !std::isfinite(g.g))
             return "a G pulse needs a picture (0 or more), an axis x, y or z and a length";
