@@ -119,6 +119,18 @@ std::string BookmarkDocument(const std::string& sha256, const std::vector<Bookma
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+std::vector<Bookmark> BookmarksOfRecord(const IBookmarkStore& store, const std::string& path,
+                                        std::string* error) {
+    if (error) error->clear();
+    std::string why;
+    const std::optional<std::string> hash = Sha256OfFile(path, &why);
+    if (!hash) {
+        if (error) *error = path + ": " + why;
+        return {};
+    }
+    return store.Load(*hash, error);
+}
+
 BookmarkStore::BookmarkStore() {
     const std::string data = UserDataDir();
     if (!data.empty()) folder_ = data + "/bookmarks";

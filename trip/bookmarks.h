@@ -62,4 +62,9 @@ bool ParseBookmarkDocument(const std::string& text, std::vector<Bookmark>* out,
                            std::string* error);
 std::string BookmarkDocument(const std::string& sha256, const std::vector<Bookmark>& bookmarks);
 
+// The bookmarks kept for a record file (its SHA-256 worked out here, a whole read). Empty with
+// `error` set when the file or its bookmarks cannot be read.
+std::vector<Bookmark> BookmarksOfRecord(const IBookmarkStore& store, const std::string& path,
+                                        std::string* error);
+
 }  // namespace kov

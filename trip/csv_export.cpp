@@ -12,7 +12,7 @@
 namespace kov {
 
 std::string csv_header() {
-    return "time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event\r\n";
+    return "time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event,bookmark\r\n";
 }
 
 std::string csv_field(const std::string& text) {
@@ -36,7 +36,8 @@ void append_int(std::string* out, int64_t v) {
 }  // namespace
 
 void append_csv_rows(const TripRecord& trip, const std::string& record_name,
-                     const std::vector<DrivingEvent>& events, std::string* out) {
+                     const std::vector<DrivingEvent>& events, std::string* out,
+                     const std::vector<Bookmark>& bookmarks) {
     std::vector<char> in_event(trip.pictures.size(), 0);
     for (const DrivingEvent& e : events)
         for (size_t i = e.first; i <= e.last && i < in_event.size(); ++i) in_event[i] = 1;
@@ -51,6 +52,8 @@ void append_csv_rows(const TripRecord& trip, const std::string& record_name,
     int64_t base_ms = 0;           // the info chunk's time as ms since 1970, minus its timestamp
     int64_t text_second = INT64_MIN;  // the whole second `time_prefix` shows
     std::string time_prefix;       // "YYYY-MM-DD hh:mm:ss"
+    const std::vector<Bookmark> sorted = NormalizedBookmarks(bookmarks);
+    auto next_bookmark = sorted.begin();
     for (size_t i = 0; i < trip.pictures.size(); ++i) {
         const TripPicture& p = trip.pictures[i];
         if (p.second != cached_second) {
@@ -96,7 +99,13 @@ void append_csv_rows(const TripRecord& trip, const std::string& record_name,
         append_int(out, gsensor_milli_g(p.gz));
         *out += ',';
         append_int(out, status);
-        *out += in_event[i] ? ",1\r\n" : ",0\r\n";
+        *out += in_event[i] ? ",1," : ",0,";
+        // Bookmarks are sorted by picture: the next one is the only one to look at.
+        while (next_bookmark != sorted.end() && next_bookmark->picture_index < int64_t(i))
+            ++next_bookmark;
+        if (next_bookmark != sorted.end() && next_bookmark->picture_index == int64_t(i))
+            *out += next_bookmark->note.empty() ? std::string("1") : csv_field(next_bookmark->note);
+        *out += "\r\n";
     }
 }
 

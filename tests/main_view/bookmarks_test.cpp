@@ -1,7 +1,9 @@
 // Bookmarks in the window: B marks the picture shown with a note, [ and ] jump between them, F2
 // lists them for editing and removing, the slider and chart show them, and they are kept by the
 // record's content hash in the user's data folder, never in the record folder.
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -17,6 +19,8 @@
 #include "ui/widgets/mirn_chart.h"
 #include "app/main_view/bookmark_list_window.h"
 #include "app/main_view/main_view_bookmarks.h"
+#include "app/main_view/main_view_export.h"
+#include "tests/trip/csv_reader.h"
 
 namespace kov {
 namespace {
@@ -120,6 +124,23 @@ TEST_F(BookmarksTest, BMarksThePictureWithANoteAndTheSliderAndChartShowIt) {
         EXPECT_EQ(chart.pixelColor(x, chart.height() / 2), CBookmarkMarks::Colour()) << x;
     const QImage bar = slider->grab().toImage();
     EXPECT_EQ(bar.pixelColor(slider->Pos2Pixel(40), 1), CBookmarkMarks::Colour());
+
+    // The window's data export carries them in its last column.
+    test::TempDir out;
+    CMainViewExport* e = view->Exports();
+    e->SetSaveChooser([&](QWidget*, const QString&, const QString&) { return qs(out.file("d.csv")); });
+    e->SetMessage([this](QWidget*, const QString& text) { messages_ << text; });
+    view->FileList()->selectRow(row_of(*view, path));
+    std::unique_ptr<QMenu> menu(e->MakeContextMenu(nullptr));
+    menu->findChild<QAction*>("exportCsv")->trigger();
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(test::read_csv(test::read_text_file(out.file("d.csv")), &rows));
+    ASSERT_EQ(rows.size(), 61u);
+    EXPECT_EQ(rows[0].back(), "bookmark");
+    EXPECT_EQ(rows[16].back(), "near miss, edited");
+    EXPECT_EQ(rows[41].back(), "1");
+    EXPECT_EQ(rows[42].back(), "");
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
 
     // Nothing of it went into the record folder.
     view.reset();

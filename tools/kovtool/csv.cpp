@@ -18,10 +18,13 @@ const std::string kUsage = std::string(
     "\n"
     "Writes one CSV row per picture of the records, in order (RFC 4180, CRLF, a header row,\n"
     "numbers in the C locale):\n"
-    "  time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event\n"
+    "  time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event,bookmark\n"
     "time is the picture's recording time (YYYY-MM-DD hh:mm:ss.mmm), record the FILE as given;\n"
     "latitude, longitude and speed_kmh are empty without a position; event is 1 inside a\n"
-    "driving event (see 'kovtool events'). OUT '-' writes to standard output.\n"
+    "driving event (see 'kovtool events'); bookmark is the note of a picture bookmarked in the\n"
+    "window (1 without a note), found by the record's content in the user's data folder\n"
+    "($KOV_DATA_DIR, else $XDG_DATA_HOME/kov-manager or ~/.local/share/kov-manager).\n"
+    "OUT '-' writes to standard output.\n"
     "\n"
     "options:\n"
     "  --out OUT.csv       the file to write (replaced only once complete)\n") +
@@ -55,10 +58,12 @@ int run(const std::vector<std::string>& args) {
 
     std::vector<kov::TripRecord> trips;
     if (!read_trips(files, &trips)) return kBadInput;
+    const std::vector<std::vector<kov::Bookmark>> bookmarks = read_bookmarks(files);
     std::string text = kov::csv_header();
-    for (const kov::TripRecord& trip : trips)
-        kov::append_csv_rows(trip, trip.path,
-                             kov::find_driving_events(kov::g_samples(trip), settings), &text);
+    for (size_t i = 0; i < trips.size(); ++i)
+        kov::append_csv_rows(trips[i], trips[i].path,
+                             kov::find_driving_events(kov::g_samples(trips[i]), settings), &text,
+                             bookmarks[i]);
 
     if (out == "-") {
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return kBadInput;
