@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "engine/file_io.h"
@@ -64,10 +65,21 @@ IBookmarkStore& CMainViewBookmarks::Store() {
     return *m_store;
 }
 
+std::string CMainViewBookmarks::FileKey(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {};
+    const auto changed = std::filesystem::last_write_time(path, ec);
+    if (ec) return {};
+    return path + '\n' + std::to_string(size) + '\n' +
+           std::to_string(changed.time_since_epoch().count());
+}
+
 CMainViewBookmarks::RecordFacts CMainViewBookmarks::ReadRecordFacts(
-    const std::string& path, const std::atomic<bool>& stop) {
+    const std::string& path, const std::string& known_hash, const std::atomic<bool>& stop) {
     RecordFacts facts;
-    {
+    facts.hash = known_hash;
+    if (facts.hash.empty()) {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                               &std::fclose);
         if (!file) {
@@ -121,9 +133,14 @@ void CMainViewBookmarks::OnRecordLoaded(const QString& path) {
     }
     m_stop = std::make_unique<std::atomic<bool>>(false);
     const std::atomic<bool>* stop = m_stop.get();
-    // Hashing a long record takes a moment: the window plays on meanwhile.
-    m_facts = std::async(std::launch::async, [this, file = path.toStdString(), stop, generation] {
-        RecordFacts facts = ReadRecordFacts(file, *stop);
+    m_factsKey = FileKey(path.toStdString());
+    const auto known = m_knownHashes.find(m_factsKey);
+    std::string known_hash = known != m_knownHashes.end() ? known->second : std::string();
+    // Hashing a long record (from a slow card) takes a while: the window plays on meanwhile.
+    m_facts = std::async(std::launch::async, [this, file = path.toStdString(),
+                                              known_hash = std::move(known_hash), stop,
+                                              generation] {
+        RecordFacts facts = ReadRecordFacts(file, known_hash, *stop);
         // Queued to this object: dropped if it goes first (its destructor waits for this
         // thread, so the call is posted before that).
         QMetaObject::invokeMethod(
@@ -141,6 +158,7 @@ void CMainViewBookmarks::TakeFacts() {
     RecordFacts facts = m_facts.get();
     m_stop.reset();
     m_hash = facts.hash;
+    if (!m_hash.empty() && !m_factsKey.empty()) m_knownHashes[m_factsKey] = m_hash;
     m_pictureTimes = std::move(facts.picture_times);
     m_framesPerSecond = facts.frames_per_second;
     m_loadError = facts.error;
@@ -213,20 +231,32 @@ bool CMainViewBookmarks::Change(const std::string& hash,
 
 void CMainViewBookmarks::Add() {
     if (!Playing()) return;
-    if (!WaitForRecord()) {
-        if (!m_loadError.empty())
-            m_message(m_view, GetLangText(lang::BOOKMARK_FAILED) + u'\n' +
-                                  QString::fromStdString(m_loadError));
-        return;
-    }
     const int picture = CurrentPicture();
     if (picture < 0) return;
-    // The picture and record as they were when B was pressed: playing goes on meanwhile.
-    const std::string hash = m_hash;
+    // The picture and record as they were when B was pressed: playing goes on meanwhile, and
+    // the record's hash may still be worked out while the note is typed.
+    const int generation = m_generation;
+    const std::string record = m_record.toStdString();
     QString note;
     for (const Bookmark& b : m_bookmarks)
         if (b.picture_index == picture) note = QString::fromStdString(b.note);
     if (!m_ask(m_view, PictureTimeText(picture), &note)) return;
+    std::string hash;
+    if (generation == m_generation) {
+        if (!WaitForRecord()) {
+            if (!m_loadError.empty())
+                m_message(m_view, GetLangText(lang::BOOKMARK_FAILED) + u'\n' +
+                                      QString::fromStdString(m_loadError));
+            return;
+        }
+        hash = m_hash;
+    } else {
+        // The play list moved on to another record meanwhile: the note goes to the one B was
+        // pressed on.
+        const auto known = m_knownHashes.find(FileKey(record));
+        hash = known != m_knownHashes.end() ? known->second : Sha256OfFile(record).value_or("");
+    }
+    if (hash.empty()) return;
     const std::string text = note.trimmed().toStdString();
     Change(hash, [&](std::vector<Bookmark>& list) { list.push_back({picture, text}); });
 }
@@ -273,15 +303,17 @@ std::int64_t JumpBase(const std::vector<Bookmark>& list, int last, int at, int p
 
 }  // namespace
 
+// [ and ] never wait for a hash still being worked out: until it is known there is nothing to
+// jump to.
 void CMainViewBookmarks::Next() {
-    if (!Playing() || !WaitForRecord() || m_bookmarks.empty()) return;
+    if (!Playing() || m_bookmarks.empty()) return;
     const std::int64_t at = JumpBase(m_bookmarks, m_lastJump, CurrentPicture(), m_framesPerSecond);
     for (size_t i = 0; i < m_bookmarks.size(); ++i)
         if (m_bookmarks[i].picture_index > at) return JumpTo(i);
 }
 
 void CMainViewBookmarks::Previous() {
-    if (!Playing() || !WaitForRecord() || m_bookmarks.empty()) return;
+    if (!Playing() || m_bookmarks.empty()) return;
     const std::int64_t at = JumpBase(m_bookmarks, m_lastJump, CurrentPicture(), m_framesPerSecond);
     for (size_t i = m_bookmarks.size(); i-- > 0;)
         if (m_bookmarks[i].picture_index < at) return JumpTo(i);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <future>
 #include <memory>
 #include <string>
@@ -82,7 +83,11 @@ private:
         std::vector<CalendarTime> picture_times;  // year 0: no time
         int frames_per_second = 30;
     };
-    static RecordFacts ReadRecordFacts(const std::string& path, const std::atomic<bool>& stop);
+    // `known_hash`: the file's hash from an earlier load of the same file, else empty.
+    static RecordFacts ReadRecordFacts(const std::string& path, const std::string& known_hash,
+                                       const std::atomic<bool>& stop);
+    // Path, size and change time: the same key means the same bytes were hashed before.
+    static std::string FileKey(const std::string& path);
     void StopReading();
     void TakeFacts();
     bool Playing() const;
@@ -113,6 +118,8 @@ private:
     std::future<RecordFacts> m_facts;
     std::unique_ptr<std::atomic<bool>> m_stop;
     int m_generation = 0;
+    std::string m_factsKey;  // FileKey of the record being worked out
+    std::map<std::string, std::string> m_knownHashes;  // FileKey -> hash, this session
 };
 
 }  // namespace kov
