@@ -13,7 +13,8 @@
 namespace kov {
 
 std::string csv_header() {
-    return "time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event,utc_time\r\n";
+    return "time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event,utc_time,"
+           "bookmark\r\n";
 }
 
 std::string csv_field(const std::string& text) {
@@ -65,7 +66,7 @@ private:
 
 void append_csv_rows(const TripRecord& trip, const std::string& record_name,
                      const std::vector<DrivingEvent>& events, const RecorderClock* clock,
-                     std::string* out) {
+                     std::string* out, const std::vector<Bookmark>& bookmarks) {
     const bool utc = clock && clock->source != RecorderClock::None;
     std::vector<char> in_event(trip.pictures.size(), 0);
     for (const DrivingEvent& e : events)
@@ -80,6 +81,8 @@ void append_csv_rows(const TripRecord& trip, const std::string& record_name,
     bool time_ok = false;
     int64_t base_ms = 0;           // the info chunk's time as ms since 1970, minus its timestamp
     SecondText local_text(' '), utc_text('T');
+    const std::vector<Bookmark> sorted = NormalizedBookmarks(bookmarks);
+    auto next_bookmark = sorted.begin();
     for (size_t i = 0; i < trip.pictures.size(); ++i) {
         const TripPicture& p = trip.pictures[i];
         if (p.second != cached_second) {
@@ -117,6 +120,12 @@ void append_csv_rows(const TripRecord& trip, const std::string& record_name,
             utc_text.append(clock->utc_ms(base_ms + p.timestamp), out);
             *out += 'Z';
         }
+        *out += ',';
+        // Bookmarks are sorted by picture: the next one is the only one to look at.
+        while (next_bookmark != sorted.end() && next_bookmark->picture_index < int64_t(i))
+            ++next_bookmark;
+        if (next_bookmark != sorted.end() && next_bookmark->picture_index == int64_t(i))
+            *out += next_bookmark->note.empty() ? std::string("1") : csv_field(next_bookmark->note);
         *out += "\r\n";
     }
 }

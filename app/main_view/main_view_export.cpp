@@ -19,6 +19,7 @@
 #include "app/main_view/main_view_clock.h"
 #include "ui/controls/label.h"
 #include "trip/recorder_clock.h"
+#include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/mirn_chart.h"
@@ -175,8 +176,9 @@ void CMainViewExport::ExportRoute() {
     const QString out =
         m_chooser(m_view, Suggested(records, ".gpx"), QStringLiteral("GPX (*.gpx)"));
     if (out.isEmpty()) return;
+    const IBookmarkStore* store = &m_view->Bookmarks()->Store();  // made here, read by the job
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
-        return ExportGpx(records, out, stop, progress);
+        return ExportGpx(records, out, stop, progress, store);
     });
 }
 
@@ -186,8 +188,9 @@ void CMainViewExport::ExportData() {
     const QString out =
         m_chooser(m_view, Suggested(records, ".csv"), QStringLiteral("CSV (*.csv)"));
     if (out.isEmpty()) return;
+    const IBookmarkStore* store = &m_view->Bookmarks()->Store();  // made here, read by the job
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
-        return ExportCsv(records, out, stop, progress);
+        return ExportCsv(records, out, stop, progress, store);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/file_io.h"
+#include "trip/bookmarks.h"
 #include "trip/driving_events.h"
 #include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
@@ -30,6 +31,19 @@ inline bool read_trips(const std::vector<std::string>& files, std::vector<kov::T
         out->back().path = path;
     }
     return true;
+}
+
+// The bookmarks the user keeps for each file (one list per file, by content). A file whose
+// bookmarks cannot be read is named on stderr and goes without them.
+inline std::vector<std::vector<kov::Bookmark>> read_bookmarks(const std::vector<std::string>& files) {
+    kov::BookmarkStore store;
+    std::vector<std::vector<kov::Bookmark>> out;
+    for (const std::string& path : files) {
+        std::string error;
+        out.push_back(kov::BookmarksOfRecord(store, path, &error));
+        if (!error.empty()) std::fprintf(stderr, "kovtool: without bookmarks: %s\n", error.c_str());
+    }
+    return out;
 }
 
 // "a, b, c"
