@@ -166,7 +166,7 @@ TEST(KovtoolExport, CtrlCStopsAClipAndLeavesNoFile) {
         int st = 0;
         if (waitpid(pid, &st, WNOHANG) == pid) FAIL() << "kovtool ended before it was stopped";
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            writing |= e.path().extension() == ".part";
+            writing |= e.path().filename().string().find(".kovtmp-") != std::string::npos;
     }
     kill(pid, SIGINT);
     int status = 0;

@@ -45,7 +45,8 @@ TEST(KovtoolCheck, WholeDamagedAndCutRecords) {
     const ToolRun ok = kovtool(dir, "check " + whole);
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ok.out, "{\"file\": \"" + whole + "\", \"ok\": true, \"seconds\": 4, \"pictures\": 40, "
-                      "\"damaged\": [], \"cut_at_end\": false}\n");
+                      "\"damaged\": [], \"cut_at_end\": false, \"key_pictures\": 4, "
+                      "\"last_second\": {\"pictures\": 10, \"frame_rate\": 10}, \"problems\": []}\n");
 
     const ToolRun all = kovtool(dir, "check " + whole + " " + damaged + " " + cut);
     EXPECT_EQ(all.status, 1);
@@ -62,10 +63,12 @@ TEST(KovtoolCheck, WholeDamagedAndCutRecords) {
     EXPECT_NE(l2.find("\"ok\": false"), std::string::npos) << l2;
     EXPECT_NE(l2.find("\"pictures\": 30"), std::string::npos) << l2;
     EXPECT_NE(l2.find("\"damaged\": [{\"offset\": " + off + ", \"length\": "), std::string::npos) << l2;
-    EXPECT_NE(l2.find("\"time\": \"2026-12-18 08:30:01\"}], \"cut_at_end\": false}"), std::string::npos)
+    EXPECT_NE(l2.find("\"time\": \"2026-12-18 08:30:01\"}], \"cut_at_end\": false, "), std::string::npos)
         << l2;
     EXPECT_EQ(l3, "{\"file\": \"" + cut + "\", \"ok\": false, \"seconds\": 4, \"pictures\": 39, "
-                  "\"damaged\": [], \"cut_at_end\": true}");
+                  "\"damaged\": [], \"cut_at_end\": true, \"key_pictures\": 4, "
+                  "\"last_second\": {\"pictures\": 9, \"frame_rate\": 10}, "
+                  "\"problems\": [\"cut_at_end\", \"cut_last_second\"]}");
 }
 
 TEST(KovtoolCheck, UnreadableFilesAndUsage) {

@@ -15,6 +15,7 @@
 #include "engine/file_io.h"
 #include "platform/sound_buffer.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/json.h"
 
 namespace {
@@ -152,9 +153,8 @@ struct Run {
     }
     void line(const std::string& s) {
         std::lock_guard<std::mutex> g(out_lock);
-        std::fwrite(s.data(), 1, s.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        // Each line at once: a reader follows the play as it goes.
+        if (kovtool::out(s) && kovtool::out("\n")) std::fflush(stdout);
     }
 };
 
