@@ -58,8 +58,10 @@ int run(const std::vector<std::string>& args) {
     int failure = 0;
     for_each_video_sample(file, [&](std::unique_ptr<kov::MediaSample> sample) {
         errno = 0;
-        if (std::fwrite(sample->payload.data(), 1, sample->payload_size, out) !=
-            sample->payload_size) {
+        const char* data = reinterpret_cast<const char*>(sample->payload.data());
+        if (to_stdout) {
+            if (!kovtool::out(std::string_view(data, sample->payload_size))) return false;
+        } else if (std::fwrite(data, 1, sample->payload_size, out) != sample->payload_size) {
             failure = errno ? errno : EIO;
             return false;
         }
@@ -67,8 +69,8 @@ int run(const std::vector<std::string>& args) {
         bytes += sample->payload_size;
         return true;
     });
+    if (to_stdout && !output_ok()) return kBadInput;  // main says why
     errno = 0;
-    if (!failure && std::fflush(out) != 0) failure = errno ? errno : EIO;
     if (!to_stdout && std::fclose(out) != 0 && !failure) failure = errno ? errno : EIO;
     if (failure) return input_error(files[1], std::string("write failed: ") + std::strerror(failure));
     if (!to_stdout && !target.commit(&why)) {
