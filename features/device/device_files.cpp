@@ -77,7 +77,8 @@ bool write_whole(const std::string& path, const uint8_t* data, std::size_t size,
         ::close(fd);
         return false;
     }
-    if (::ftruncate(fd, 0) != 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
         *error = reason(errno);
         ::close(fd);
         ::unlink(path.c_str());
