@@ -13,6 +13,8 @@ trap 'rm -rf "$dir"' EXIT
 "$kovtool" synth "$dir/ten.doz" --length 600 --calm --g-pulse 3000:y:3 \
   --g-pulse 9000:y:-0.6:15 --g-pulse 15000:z:0.7:4 >/dev/null
 export KOV_DATA_DIR="$dir/data"
+# The drive's own turns stay below this; the three events above pass it.
+export KOV_EVENT_THRESHOLD_MG=500
 
 run_ns() {  # wall time of one run of the command, in nanoseconds
   local t0 t1
