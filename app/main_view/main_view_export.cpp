@@ -31,6 +31,24 @@ constexpr int kProgressModeExport = 2;
 
 }  // namespace
 
+QString EventKindText(EventKind kind) {
+    switch (kind) {
+    case EventKind::Braking: return GetLangText(lang::EVENT_BRAKING);
+    case EventKind::Acceleration: return GetLangText(lang::EVENT_ACCELERATION);
+    case EventKind::Cornering: return GetLangText(lang::EVENT_CORNERING);
+    case EventKind::Impact: return GetLangText(lang::EVENT_IMPACT);
+    case EventKind::Bump: return GetLangText(lang::EVENT_BUMP);
+    }
+    return GetLangText(lang::EVENT_IMPACT);
+}
+
+QString EventTip(const DrivingEvent& e) {
+    return GetLangText(lang::EVENT_TIP)
+        .arg(EventKindText(e.kind))
+        .arg(e.peak_mg)
+        .arg(e.duration_ms / 1000.0, 0, 'f', 2);
+}
+
 CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
     : QObject(view), m_view(view) {
     m_chooser = [](QWidget* owner, const QString& suggested, const QString& filter) {
@@ -80,10 +98,14 @@ void CMainViewExport::OnRecordLoaded(const QString& path) {
     if (!trip.seconds.empty() && trip.seconds.front().frame_rate > 0)
         m_frames_per_second = trip.seconds.front().frame_rate;
     std::vector<double> marks;
+    std::vector<QString> tips;
     const double count = double(trip.pictures.size());
-    for (const DrivingEvent& e : m_events) marks.push_back(double(e.first) / count);
+    for (const DrivingEvent& e : m_events) {
+        marks.push_back(double(e.first) / count);
+        tips.push_back(EventTip(e));
+    }
     // The chart is drawn per picture; its marks follow the same scale.
-    if (CMirnChart* chart = m_view->Chart()) chart->SetEventMarks(std::move(marks));
+    if (CMirnChart* chart = m_view->Chart()) chart->SetEventMarks(std::move(marks), std::move(tips));
 }
 
 QStringList CMainViewExport::ExportRecords() const {

@@ -23,6 +23,10 @@ namespace kov {
 class C_mirn_eye_player_exe_view;
 class CSliderMarks;
 
+// An event's kind in the user's language, and the tip of its mark on the chart.
+QString EventKindText(EventKind kind);
+QString EventTip(const DrivingEvent& e);
+
 class CMainViewExport : public QObject {
     Q_OBJECT
 public:

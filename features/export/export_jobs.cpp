@@ -14,6 +14,7 @@ extern "C" {
 #include "trip/csv_export.h"
 #include "trip/driving_events.h"
 #include "trip/output_file.h"
+#include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
 #include "features/export/gpx_export.h"
 #include "features/export/overlay_burner.h"
@@ -116,9 +117,11 @@ ExportOutcome ExportCsv(const QStringList& records, const QString& out,
     std::string text = csv_header();
     std::string env_error;
     const EventSettings settings = event_settings_from_environment(&env_error);
+    const std::vector<RecorderClock> clocks = recorder_clocks(trips, system_zone_name());
     for (size_t i = 0; i < trips.size(); ++i)
         append_csv_rows(trips[i], records[int(i)].toStdString(),
-                        find_driving_events(g_samples(trips[i]), settings), &text, marks[i]);
+                        find_driving_events(g_samples(trips[i]), settings), &clocks[i], &text,
+                        marks[i]);
     OutputFile file;
     std::string why;
     if (!file.create(out_path, &why)) return Outcome(ExportOutcome::Failed, WriteFailed(why));

@@ -112,6 +112,11 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPPauseOnThem) {
     EXPECT_EQ(e->Events()[braking].first, 60u);
     EXPECT_EQ(view->Chart()->EventMarks().size(), e->Events().size());
     EXPECT_NEAR(view->Chart()->EventMarks()[braking], 60.0 / 120.0, 1e-9);
+    // The mark's tip names the kind; away from every mark there is none.
+    const int mark_x = int(view->Chart()->width() * 60.0 / 120.0);
+    EXPECT_TRUE(view->Chart()->EventMarkTipAt(mark_x).startsWith(QStringLiteral("Braking: -")))
+        << view->Chart()->EventMarkTipAt(mark_x).toStdString();
+    EXPECT_TRUE(view->Chart()->EventMarkTipAt(mark_x + 40).isEmpty());
 
     view->OnCommand(805);  // FIRST: paused at the start
     const std::vector<uint32_t>& positions = view->FramePositions();

@@ -4,6 +4,7 @@
 
 #include "engine/file_io.h"
 #include "trip/csv_export.h"
+#include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
 #include "tests/engine/record_bytes.h"
 #include "tests/trip/csv_reader.h"
@@ -34,8 +35,9 @@ std::vector<std::vector<std::string>> csv_of(const std::string& path, const std:
     EXPECT_TRUE(f.open(path));
     const TripRecord trip = read_trip(f);
     std::string text = csv_header();
-    append_csv_rows(trip, name, find_driving_events(g_samples(trip), EventSettings{}), &text,
-                    bookmarks);
+    const RecorderClock clock = clock_from_gps(trip);
+    append_csv_rows(trip, name, find_driving_events(g_samples(trip), EventSettings{}), &clock,
+                    &text, bookmarks);
     std::vector<std::vector<std::string>> rows;
     EXPECT_TRUE(test::read_csv(text, &rows)) << text;
     return rows;
@@ -66,8 +68,11 @@ TEST(CsvExport, RowsArePicturesWithTimesPositionsAndGValues) {
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "record", "latitude", "longitude",
                                                  "speed_kmh", "gx_mg", "gy_mg", "gz_mg",
-                                                 "status", "event", "bookmark"}));
-    for (const auto& row : rows) ASSERT_EQ(row.size(), 11u);
+                                                 "status", "event", "utc_time", "bookmark"}));
+    for (const auto& row : rows) ASSERT_EQ(row.size(), 12u);
+    // The sentences' UTC is 9 hours behind the recording time.
+    EXPECT_EQ(rows[1][10], "2012-02-28T14:59:58.000Z");
+    EXPECT_EQ(rows[6][10], "2012-02-28T15:00:00.033Z");
     EXPECT_EQ(rows[1][0], "2012-02-28 23:59:58.000");
     EXPECT_EQ(rows[2][0], "2012-02-28 23:59:58.033");
     EXPECT_EQ(rows[5][0], "2012-02-29 00:00:00.000");
