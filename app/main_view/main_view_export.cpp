@@ -16,6 +16,9 @@
 #include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "app/main_view/main_view.h"
+#include "app/main_view/main_view_clock.h"
+#include "ui/controls/label.h"
+#include "trip/recorder_clock.h"
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
@@ -71,6 +74,7 @@ CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
     });
 
     if (CBitmapSlider* slider = view->Slider(idc::kPositionSlider)) m_marks = new CSliderMarks(slider);
+    m_clock = new CRecorderClockLabel(view);
 
     const std::pair<Qt::Key, void (CMainViewExport::*)()> keys[] = {
         {Qt::Key_I, &CMainViewExport::MarkIn},
@@ -90,9 +94,14 @@ void CMainViewExport::OnRecordLoaded(const QString& path) {
     m_events.clear();
     m_in = m_out = m_last_event = -1;
     ShowMarks();
+    m_clock->ShowClock(RecorderClock{}, m_view->Label(idc::kGpsIndicator));
     FileIO f;
     if (!f.open(path.toStdString())) return;
     const TripRecord trip = read_trip(f);
+    RecorderClock clock = clock_from_gps(trip);
+    if (clock.source == RecorderClock::None && !trip.seconds.empty())
+        clock = clock_from_system_zone(trip.seconds.front().time, system_zone_name());
+    m_clock->ShowClock(clock, m_view->Label(idc::kGpsIndicator));
     m_events = find_driving_events(g_samples(trip), event_settings_from_environment());
     m_frames_per_second = 30;
     if (!trip.seconds.empty() && trip.seconds.front().frame_rate > 0)

@@ -21,6 +21,7 @@ class QWidget;
 namespace kov {
 
 class C_mirn_eye_player_exe_view;
+class CRecorderClockLabel;
 class CSliderMarks;
 
 // An event's kind in the user's language, and the tip of its mark on the chart.
@@ -63,6 +64,7 @@ public:
     int InMark() const { return m_in; }
     int OutMark() const { return m_out; }
     CSliderMarks* SliderMarks() const { return m_marks; }
+    CRecorderClockLabel* ClockLabel() const { return m_clock; }
 
 private:
     using Job = std::function<ExportOutcome(const std::atomic<bool>& stop,
@@ -77,6 +79,7 @@ private:
 
     C_mirn_eye_player_exe_view* m_view;
     CSliderMarks* m_marks = nullptr;
+    CRecorderClockLabel* m_clock = nullptr;
     QString m_record;  // the loaded record the events and marks belong to
     std::vector<DrivingEvent> m_events;
     int m_frames_per_second = 30;

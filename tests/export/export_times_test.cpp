@@ -11,9 +11,6 @@
 namespace kov {
 namespace {
 
-// The CSV's utc_time column (the bookmark column follows it).
-constexpr size_t kUtcTime = 10;
-
 test::RunResult kovtool(std::vector<std::string> args) {
     args.insert(args.begin(), test::kovtool_path());
     return test::run_program(args);
@@ -45,8 +42,8 @@ TEST(ExportTimes, GpxAndCsvAgreeOnUtcWhenTheClockIsOffAndTheZoneIsNamedWithoutGp
     ASSERT_TRUE(test::read_csv(csv.out, &rows));
     ASSERT_EQ(rows.size(), 16u);
     EXPECT_EQ(rows[1][0], "2026-12-18 08:30:00.000");
-    EXPECT_EQ(rows[1][kUtcTime], "2026-12-18T02:44:23.000Z");
-    EXPECT_EQ(rows[11][kUtcTime], times[2].toStdString().insert(19, ".000"));
+    EXPECT_EQ(rows[1][10], "2026-12-18T02:44:23.000Z");
+    EXPECT_EQ(rows[11][10], times[2].toStdString().insert(19, ".000"));
 
     // Without GPS time: the zone given, said on stderr; an unknown zone is a usage error.
     const test::RunResult zoned = kovtool({"csv", "--out", "-", "--tz", "Asia/Kathmandu", silent});
@@ -57,7 +54,7 @@ TEST(ExportTimes, GpxAndCsvAgreeOnUtcWhenTheClockIsOffAndTheZoneIsNamedWithoutGp
         << zoned.err;
     rows.clear();
     ASSERT_TRUE(test::read_csv(zoned.out, &rows));
-    EXPECT_EQ(rows[1][kUtcTime], "2026-12-18T02:45:00.000Z");
+    EXPECT_EQ(rows[1][10], "2026-12-18T02:45:00.000Z");
     const test::RunResult bad = kovtool({"csv", "--out", "-", "--tz", "Nowhere/Else", silent});
     EXPECT_EQ(bad.exit_code, 2);
     EXPECT_NE(bad.err.find("Nowhere/Else"), std::string::npos);

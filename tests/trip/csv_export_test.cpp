@@ -68,7 +68,8 @@ TEST(CsvExport, RowsArePicturesWithTimesPositionsAndGValues) {
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "record", "latitude", "longitude",
                                                  "speed_kmh", "gx_mg", "gy_mg", "gz_mg",
-                                                 "status", "event", "utc_time", "bookmark"}));
+                                                 "status", "event", "utc_time",
+                                                 "bookmark"}));
     for (const auto& row : rows) ASSERT_EQ(row.size(), 12u);
     // The sentences' UTC is 9 hours behind the recording time.
     EXPECT_EQ(rows[1][10], "2012-02-28T14:59:58.000Z");

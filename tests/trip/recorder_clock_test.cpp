@@ -15,9 +15,6 @@
 namespace kov {
 namespace {
 
-// The CSV's utc_time column (the bookmark column follows it).
-constexpr size_t kUtcTime = 10;
-
 TripRecord trip_of(const std::string& path) {
     FileIO f;
     EXPECT_TRUE(f.open(path));
@@ -87,13 +84,13 @@ TEST(RecorderClock, OffsetAndDriftFromTheFixesAndTheUtcColumn) {
         EXPECT_EQ(utc_offset_text(clock.utc_offset_minutes), c.offset_text);
         const auto rows = csv_rows(trip, clock);
         ASSERT_EQ(rows.size(), 21u) << what;
-        EXPECT_EQ(rows[0][kUtcTime], "utc_time");
-        EXPECT_EQ(rows[1][kUtcTime], c.first_utc) << what;
+        EXPECT_EQ(rows[0][10], "utc_time");
+        EXPECT_EQ(rows[1][10], c.first_utc) << what;
         EXPECT_EQ(rows[1][0], "2026-12-18 08:30:00.000") << what;  // the recorder's own clock
         // The sixth picture is the next second's first: UTC moves on with the pictures.
-        EXPECT_EQ(std::stoi(rows[6][kUtcTime].substr(17, 2)),
-                  (std::stoi(rows[1][kUtcTime].substr(17, 2)) + 1) % 60) << what;
-        EXPECT_EQ(rows[6][kUtcTime].substr(19), ".000Z") << what;
+        EXPECT_EQ(std::stoi(rows[6][10].substr(17, 2)),
+                  (std::stoi(rows[1][10].substr(17, 2)) + 1) % 60) << what;
+        EXPECT_EQ(rows[6][10].substr(19), ".000Z") << what;
     }
 }
 
@@ -121,7 +118,7 @@ TEST(RecorderClock, WithoutGpsTimeTheZoneOrTheOtherRecordsGiveIt) {
     EXPECT_EQ(clocks[0].zone, "America/New_York");
     EXPECT_EQ(clocks[0].utc_offset_minutes, -300);
     EXPECT_EQ(clocks[1].utc_offset_minutes, -240);  // summer time
-    EXPECT_EQ(csv_rows(winter, clocks[0])[1][kUtcTime], "2026-12-18T13:30:00.000Z");
+    EXPECT_EQ(csv_rows(winter, clocks[0])[1][10], "2026-12-18T13:30:00.000Z");
 
     // With a record that has GPS time, the one without takes that recorder's clock.
     clocks = recorder_clocks({winter, with_gps}, "America/New_York");
