@@ -17,6 +17,7 @@
 #include "ui/controls/bitmap_slider.h"
 #include "app/main_view/main_view.h"
 #include "app/main_view/main_view_clock.h"
+#include "features/export/evidence_pack.h"
 #include "ui/controls/label.h"
 #include "trip/recorder_clock.h"
 #include "app/main_view/main_view_bookmarks.h"
@@ -137,6 +138,9 @@ QMenu* CMainViewExport::MakeContextMenu(QWidget* parent) {
     a = menu->addAction(GetLangText(lang::EXPORT_MP4), this, &CMainViewExport::ExportClip);
     a->setObjectName(QStringLiteral("exportMp4"));
     a->setEnabled(any);
+    a = menu->addAction(GetLangText(lang::EXPORT_EVIDENCE), this, &CMainViewExport::ExportEvidence);
+    a->setObjectName(QStringLiteral("exportEvidence"));
+    a->setEnabled(any);
     return menu;
 }
 
@@ -210,6 +214,31 @@ void CMainViewExport::ExportClip() {
     }
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
         return kov::ExportClip(records, out, overlay, from, to, stop, progress);
+    });
+}
+
+void CMainViewExport::ExportEvidence() {
+    const QStringList records = ExportRecords();
+    if (records.isEmpty()) return;
+    // A new folder's name: the chooser's file name is taken as the folder to make.
+    const QString out = m_chooser(m_view, Suggested(records, "_evidence"),
+                                  GetLangText(lang::EVIDENCE_FOLDER) + QStringLiteral(" (*)"));
+    if (out.isEmpty()) return;
+    EvidenceRequest req;
+    req.records = records;
+    req.out_dir = out;
+    req.events = event_settings_from_environment();
+    req.zone_name = system_zone_name();
+    req.bookmarks = &m_view->Bookmarks()->Store();  // made here, read by the job
+    // The marks cut the clip, the events and the bookmarks as they cut a clip export.
+    if (records.size() == 1 && records.front() == m_record && m_record == m_view->CurrentRecord()) {
+        int64_t from = m_in, to = m_out;
+        if (from >= 0 && to >= 0 && to < from) std::swap(from, to);
+        if (from >= 0) req.from = ClipTime{ClipTime::Picture, from};
+        if (to >= 0) req.to = ClipTime{ClipTime::Picture, to + 1};
+    }
+    Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
+        return ExportEvidencePack(req, stop, progress).outcome;
     });
 }
 

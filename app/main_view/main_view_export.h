@@ -1,6 +1,6 @@
-// The trip exports in the main window: the record file list's context menu (route, data and
-// video clip), the clip's in and out marks on the position slider (I, O), and the driving
-// events of the loaded record on the G-sensor chart with N / P to jump to the next / previous
+// The trip exports in the main window: the record file list's context menu (route, data,
+// video clip, evidence pack), the clip's in and out marks on the position slider (I, O), and
+// the driving events of the loaded record on the G-sensor chart with N / P to jump to the next / previous
 // one. Exports run on the progress dialog's worker and can be stopped there.
 #pragma once
 
@@ -53,6 +53,8 @@ public:
     void ExportRoute();
     void ExportData();
     void ExportClip();
+    // The evidence pack into a new folder (the chooser's name).
+    void ExportEvidence();
 
     // Keys I, O, N, P.
     void MarkIn();

@@ -55,6 +55,7 @@ QString RangeText(const EvidenceRequest& req) {
                 .arg(s / 60 % 60, 2, 10, QChar('0'))
                 .arg(s % 60, 2, 10, QChar('0'));
         }
+        if (t.kind == ClipTime::Picture) return QStringLiteral("picture %1").arg(t.ms);
         return QString();
     };
     if (req.from.kind == ClipTime::None && req.to.kind == ClipTime::None)

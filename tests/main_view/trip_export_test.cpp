@@ -2,6 +2,8 @@
 // files for the checked (else the selected) records, the loaded record's driving events are
 // marked on the chart and N / P pause on them, I / O mark the clip on the position slider.
 #include <QAction>
+
+#include <filesystem>
 #include <QMenu>
 #include <QTest>
 
@@ -59,10 +61,11 @@ TEST_F(TripExportTest, TheContextMenuExportsTheCheckedRecordsElseTheSelectedOne)
     {
         std::unique_ptr<QMenu> menu(e->MakeContextMenu(nullptr));
         for (QAction* act : menu->actions()) EXPECT_FALSE(act->isEnabled()) << "no record chosen";
-        EXPECT_EQ(menu->actions().size(), 3);
+        EXPECT_EQ(menu->actions().size(), 4);
         EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Export route (GPX)..."));
         EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Export data (CSV)..."));
         EXPECT_EQ(menu->actions().at(2)->text(), QStringLiteral("Export video clip (MP4)..."));
+        EXPECT_EQ(menu->actions().at(3)->text(), QStringLiteral("Export evidence pack..."));
     }
 
     list->selectRow(row_of(*view, a));
@@ -96,6 +99,26 @@ TEST_F(TripExportTest, AFailedExportSaysSoAndWritesNothing) {
     EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("There is no GPS position")));
     EXPECT_TRUE(messages_[0].contains(qs(silent)));
     EXPECT_FALSE(test::file_exists(dir_.file("route.gpx")));
+}
+
+TEST_F(TripExportTest, TheEvidencePackOfTheSelectedRecordGoesIntoTheChosenNewFolder) {
+    const std::string a = record(3);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    view->FileList()->selectRow(row_of(*view, a));
+    answer(e, dir_.file("pack"));
+    trigger(e, "exportEvidence");
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+    EXPECT_EQ(test::read_file(dir_.file("pack/records/") + std::filesystem::path(a).filename().string()),
+              test::read_file(a));
+    for (const char* f : {"report.pdf", "route.gpx", "data.csv", "clip.mp4", "SHA256SUMS"})
+        EXPECT_TRUE(test::file_exists(dir_.file("pack/") + f)) << f;
+
+    // The same folder again: refused, said so, and what is there stays.
+    trigger(e, "exportEvidence");
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("not empty"))) << messages_[0].toStdString();
+    EXPECT_TRUE(test::file_exists(dir_.file("pack/report.pdf")));
 }
 
 TEST_F(TripExportTest, EventsOnTheChartAndNAndPPauseOnThem) {

@@ -5,6 +5,7 @@
 
 #include "trip/driving_events.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/trip_files.h"
 
 namespace kovtool {
@@ -52,11 +53,12 @@ int run(const std::vector<std::string>& args) {
             kov::CalendarTime t;
             const std::string time =
                 trip.picture_time(e.first, &t) ? "\"" + kov::calendar_text_ms(t) + "\"" : "null";
-            std::printf("{\"record\": %s, \"time\": %s, \"position_index\": %zu, \"axis\": "
-                        "\"%s\", \"peak_mg\": %d, \"kind\": \"%s\", \"duration_ms\": %lld}\n",
-                        json::string(trip.path).c_str(), time.c_str(), e.first,
-                        kov::axis_name(e.axis), int(e.peak_mg), kov::event_kind_name(e.kind),
-                        static_cast<long long>(std::llround(e.duration_ms)));
+            if (!outf("{\"record\": %s, \"time\": %s, \"position_index\": %zu, \"axis\": "
+                      "\"%s\", \"peak_mg\": %d, \"kind\": \"%s\", \"duration_ms\": %lld}\n",
+                      json::string(trip.path).c_str(), time.c_str(), e.first,
+                      kov::axis_name(e.axis), int(e.peak_mg), kov::event_kind_name(e.kind),
+                      static_cast<long long>(std::llround(e.duration_ms))))
+                return kBadInput;  // main says why
         }
     }
     return kOk;

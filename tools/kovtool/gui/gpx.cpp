@@ -9,6 +9,7 @@
 #include "trip/output_file.h"
 #include "features/export/gpx_export.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/trip_files.h"
 
@@ -64,9 +65,9 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kovtool: %s\n", why.toStdString().c_str());
         return kBadInput;
     }
-    std::printf("{\"points\": %d, \"segments\": %d, \"waypoints\": %d, "
-                "\"bookmarks_without_position\": %d}\n",
-                stats.points, stats.segments, stats.waypoints, stats.bookmarks_without_position);
+    outf("{\"points\": %d, \"segments\": %d, \"waypoints\": %d, "
+         "\"bookmarks_without_position\": %d}\n",
+         stats.points, stats.segments, stats.waypoints, stats.bookmarks_without_position);
     return kOk;
 }
 
