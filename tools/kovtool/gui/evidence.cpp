@@ -9,6 +9,7 @@
 #include "features/export/evidence_pack.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/qt_app.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/trip_files.h"
 #include "trip/bookmarks.h"
 
@@ -110,10 +111,11 @@ int run(const std::vector<std::string>& args) {
     case kov::ExportOutcome::Done: {
         std::string list;
         for (const std::string& f : r.files) list += (list.empty() ? "" : ", ") + json::string(f);
-        std::printf("{\"out\": %s, \"records\": %zu, \"events\": %d, \"bookmarks\": %d, "
-                    "\"files\": [%s]}\n",
-                    json::string(req.out_dir.toStdString()).c_str(), files.size(), r.events,
-                    r.bookmarks, list.c_str());
+        if (!outf("{\"out\": %s, \"records\": %zu, \"events\": %d, \"bookmarks\": %d, "
+                  "\"files\": [%s]}\n",
+                  json::string(req.out_dir.toStdString()).c_str(), files.size(), r.events,
+                  r.bookmarks, list.c_str()))
+            return kBadInput;  // main says why
         return kOk;
     }
     case kov::ExportOutcome::Stopped:
