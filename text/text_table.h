@@ -122,6 +122,23 @@ inline constexpr LangText TIP_KEYS{"TIP_KEYS", "This list of keys"};
 inline constexpr LangText KEYS_TITLE{"KEYS_TITLE", "Keys"};
 inline constexpr LangText TIP_CLIP_MARKS{"TIP_CLIP_MARKS", "Mark the start / end of a clip to export"};
 inline constexpr LangText TIP_EVENT_KEYS{"TIP_EVENT_KEYS", "Next / previous driving event"};
+inline constexpr LangText TRIPS{"TRIPS", "Trips"};
+inline constexpr LangText FILES{"FILES", "Files"};
+inline constexpr LangText TRIP_START_END{"TRIP_START_END", "Start - end"};
+inline constexpr LangText TRIP_DURATION{"TRIP_DURATION", "Duration"};
+inline constexpr LangText TRIP_KM{"TRIP_KM", "km"};
+inline constexpr LangText TRIP_EVENTS{"TRIP_EVENTS", "Events"};
+inline constexpr LangText LIBRARY_IMPORT{"LIBRARY_IMPORT", "Import a folder into the library..."};
+inline constexpr LangText LIBRARY_IMPORTING{"LIBRARY_IMPORTING", " Importing..."};
+// %1 added, %2 known, %3 damaged, %4 failed
+inline constexpr LangText LIBRARY_IMPORTED{"LIBRARY_IMPORTED",
+                                           "Imported: %1 added, %2 known, %3 damaged, %4 failed."};
+inline constexpr LangText LIBRARY_UNAVAILABLE{"LIBRARY_UNAVAILABLE", "The library cannot be opened."};
+inline constexpr LangText RECORDINGS_NEAR{"RECORDINGS_NEAR", "Recordings near here..."};
+inline constexpr LangText NO_RECORDINGS_NEAR{"NO_RECORDINGS_NEAR",
+                                             "No recordings of the library pass this place."};
+inline constexpr LangText NEAR_RECORD{"NEAR_RECORD", "Record"};
+inline constexpr LangText NEAR_DISTANCE{"NEAR_DISTANCE", "Distance (m)"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -140,7 +157,10 @@ inline constexpr LangText kAll[] = {
     TIP_CAPTURE, TIP_PRINT, TIP_BACKUP, TIP_SETUP, TIP_OPEN, TIP_ADD, TIP_MINIMIZE, TIP_EXIT,
     TIP_SPEED, TIP_VOLUME, TIP_POSITION, TIP_PLAY_PAUSE, TIP_STEP_KEYS, TIP_SEEK_KEYS,
     TIP_FIRST_LAST, TIP_SPEED_KEYS, TIP_VOLUME_KEYS, TIP_FULL_SCREEN, TIP_DOUBLE_CLICK,
-    TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS};
+    TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS,
+    TRIPS, FILES, TRIP_START_END, TRIP_DURATION, TRIP_KM, TRIP_EVENTS, LIBRARY_IMPORT,
+    LIBRARY_IMPORTING, LIBRARY_IMPORTED, LIBRARY_UNAVAILABLE, RECORDINGS_NEAR,
+    NO_RECORDINGS_NEAR, NEAR_RECORD, NEAR_DISTANCE};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.
