@@ -26,9 +26,9 @@ namespace kov {
 
 namespace {
 
-// The header button sits at the right of the list's title; the trips take the list's place
+// The header button sits between the list's title and OPEN; the trips take the list's place
 // with its column titles.
-constexpr QRect kToggleRect(913, 56, 88, 19);
+constexpr QRect kToggleRect(728, 57, 60, 17);
 constexpr QRect kTripListRect(675, 76, 328, 167);
 constexpr int kProgressModeImport = 3;
 
@@ -73,6 +73,13 @@ CMainViewTrips::CMainViewTrips(C_mirn_eye_player_exe_view* view) : QObject(view)
     m_list->setHeaderLabels({GetLangText(lang::DATE), GetLangText(lang::TRIP_START_END),
                              GetLangText(lang::TRIP_DURATION), GetLangText(lang::TRIP_KM),
                              GetLangText(lang::TRIP_EVENTS)});
+    // The file list's look (colours, font) for the list in its place.
+    if (CRecordFileList* files = view->FileList()) {
+        m_list->setPalette(files->palette());
+        m_list->setStyleSheet(files->styleSheet());
+        m_list->setFont(files->font());
+        m_list->header()->setPalette(files->palette());
+    }
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
