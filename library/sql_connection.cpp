@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -34,8 +35,16 @@ bool ApplyServerUri(const QString& location, QSqlDatabase& db, QString* error) {
         else if (key == QLatin1String("user")) db.setUserName(value);
         else if (key == QLatin1String("password")) db.setPassword(value);
         else if (key == QLatin1String("dbname")) db.setDatabaseName(value);
-        else if (!key.contains(u';') && !value.contains(u';'))
+        else {
+            // Handed to libpq as key=value text: nothing in them may start another option.
+            static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.:/=+,@-]*$"));
+            if (!plain.match(key).hasMatch() || !plain.match(value).hasMatch()) {
+                *error = QStringLiteral("%1: the option '%2' holds characters libpq's options "
+                                        "cannot take here").arg(RedactLocation(location), key);
+                return false;
+            }
             options << key + u'=' + value;
+        }
     }
     if (!host.isEmpty()) db.setHostName(host);
     if (port > 0) db.setPort(port);

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -83,16 +84,22 @@ public:
 
     bool TripPieces(const TimeRange& range, const std::string& source, std::vector<TripPiece>* out,
                     QString* error) override {
+        // The labels once, not per record: a trip list reads every record row.
+        std::map<qlonglong, std::string> labels;
+        {
+            QSqlQuery q;
+            if (!c_.Exec(q, QStringLiteral("SELECT id, label FROM sources"), {}, error)) return false;
+            while (q.next()) labels[q.value(0).toLongLong()] = Str(q.value(1));
+        }
         QString sql = QStringLiteral(
-            "SELECT r.id, s.label, r.path, r.archive_path, r.start_ms, r.end_ms, r.distance_m,"
-            " r.top_speed_kmh, r.events, r.first_t, r.first_lat, r.first_lon, r.last_t,"
-            " r.last_lat, r.last_lon, r.min_lat, r.min_lon, r.max_lat, r.max_lon"
-            " FROM records r JOIN sources s ON s.id = r.source_id"
+            "SELECT r.id, r.source_id, r.path, r.archive_path, r.start_ms, r.end_ms, r.distance_m,"
+            " r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.last_lat, r.last_lon,"
+            " r.min_lat, r.min_lon, r.max_lat, r.max_lon FROM records r"
             " WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
         QVariantList values;
         RangeConditions(range, "r.end_ms", "r.start_ms", &sql, &values);
         if (!source.empty()) {
-            sql += QStringLiteral(" AND s.label = ?");
+            sql += QStringLiteral(" AND r.source_id = (SELECT id FROM sources WHERE label = ?)");
             values << Text(source);
         }
         sql += QStringLiteral(" ORDER BY r.source_id, r.start_ms, r.id");
@@ -102,22 +109,21 @@ public:
         while (q.next()) {
             TripPiece p;
             p.id = q.value(0).toLongLong();
-            p.source = Str(q.value(1));
-            p.path = q.value(3).isNull() ? Str(q.value(2)) : Str(q.value(3));
+            p.source = labels[q.value(1).toLongLong()];
+            const QVariant archive = q.value(3);
+            p.path = archive.isNull() ? Str(q.value(2)) : Str(archive);
             p.start = TimeOf(q.value(4));
             p.end = TimeOf(q.value(5));
             p.distance_m = q.value(6).toDouble();
             p.top_speed_kmh = q.value(7).toDouble();
             p.events = q.value(8).toLongLong();
             if (!q.value(9).isNull()) {
-                p.first_fix = RoutePoint{q.value(9).toLongLong(), q.value(10).toDouble(),
-                                         q.value(11).toDouble(), 0, 0};
-                p.last_fix = RoutePoint{q.value(12).toLongLong(), q.value(13).toDouble(),
-                                        q.value(14).toDouble(), 0, 0};
-                p.min_lat = q.value(15).toDouble();
-                p.min_lon = q.value(16).toDouble();
-                p.max_lat = q.value(17).toDouble();
-                p.max_lon = q.value(18).toDouble();
+                p.first_fix = RoutePoint{p.start, q.value(9).toDouble(), q.value(10).toDouble(), 0, 0};
+                p.last_fix = RoutePoint{p.end, q.value(11).toDouble(), q.value(12).toDouble(), 0, 0};
+                p.min_lat = q.value(13).toDouble();
+                p.min_lon = q.value(14).toDouble();
+                p.max_lat = q.value(15).toDouble();
+                p.max_lon = q.value(16).toDouble();
             }
             out->push_back(std::move(p));
         }
