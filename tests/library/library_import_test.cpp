@@ -168,6 +168,13 @@ TEST(LibraryRefusal, ServerThatRefusesIsNamedWithoutPassword) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("s3cret-word"), std::string::npos) << r.err;
+    // An option whose value would start another libpq option is refused, not passed on.
+    const RunResult injected = run_program({kovtool_path(), "library", "--library",
+                                            "postgresql:///kov?host=" + dir.path() +
+                                                "&application_name=x%20password=y", "trips"});
+    EXPECT_EQ(injected.exit_code, 1);
+    EXPECT_NE(injected.err.find("application_name"), std::string::npos) << injected.err;
+    EXPECT_EQ(injected.err.find("refused"), std::string::npos) << injected.err;
     EXPECT_EQ(library::RedactLocation(QString::fromStdString(
                   "postgresql:///kov?host=/run&password=s3cret-word")).toStdString().find("s3cret"),
               std::string::npos);
