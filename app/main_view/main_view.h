@@ -26,6 +26,7 @@ namespace kov {
 
 class CBitmapSlider;
 class CLabel;
+class CMainViewBookmarks;
 class CMainViewExport;
 class CMainViewTrips;
 class CMirnChart;
@@ -74,7 +75,7 @@ public:
     // A key of the window (main_view_keys.cpp): Space play/pause, Left/Right a picture back or
     // forward while paused, Shift+Left/Right 10 s, Home/End first/last picture, +/- speed,
     // Up/Down volume, Ctrl+O/S/P/B open, capture, print, backup, F11 full screen (Esc leaves),
-    // F1 the list of keys. A key acts only where the button it stands for is enabled. False
+    // F1 the list of keys, B / [ / ] / F2 bookmarks. A key acts only where the button it stands for is enabled. False
     // for a key that is not one of these.
     bool OnKey(int key, Qt::KeyboardModifiers modifiers);
     // The main video window alone on the whole screen, or back in its place.
@@ -110,6 +111,8 @@ public:
     CMainViewExport* Exports() const { return m_pExport; }
     // The library's trips beside the file list and the map's places (main_view_trips.h).
     CMainViewTrips* Trips() const { return m_pTrips; }
+    // Bookmarks of the loaded record: B, [ ], F2 (main_view_bookmarks.h).
+    CMainViewBookmarks* Bookmarks() const { return m_pBookmarks; }
     CVideoWnd* VideoWindow(int index) const { return m_pVideoWnd[index]; }  // 0 main, 1 preview
     CMirnChart* Chart() const { return m_pChart; }
     GoogleMap* MapPage() const { return m_pMap; }
@@ -264,6 +267,7 @@ private:
 
     CMainViewExport* m_pExport = nullptr;
     CMainViewTrips* m_pTrips = nullptr;
+    CMainViewBookmarks* m_pBookmarks = nullptr;
 
     // The first picture of every second of the loaded record (for the map and the 10 s keys).
     std::vector<uint32_t> m_secondStarts;

@@ -52,7 +52,7 @@ bool run(SqlConnection& c, const QString& sql, std::initializer_list<QVariant> v
 // later; with `route`, 60 points each along a line north, the lines on a grid over the city.
 bool fill(SqlConnection& c, long count, long trip_every, bool route) {
     const bool pg = c.dialect() == Dialect::Postgres;
-    const QString numbers = pg ? QStringLiteral("SELECT generate_series(0, ? - 1) AS i")
+    const QString numbers = pg ? QStringLiteral("SELECT generate_series(CAST(0 AS BIGINT), CAST(? AS BIGINT) - 1) AS i")
                                : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL "
                                                 "SELECT i + 1 FROM n WHERE i + 1 < ?) SELECT i FROM n");
     const QString start = QStringLiteral("(CAST(? AS BIGINT) + i * 61000 + (i / CAST(? AS BIGINT)) * 600000)");
