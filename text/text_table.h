@@ -138,7 +138,7 @@ inline constexpr LangText RECORDINGS_NEAR{"RECORDINGS_NEAR", "Recordings near he
 inline constexpr LangText NO_RECORDINGS_NEAR{"NO_RECORDINGS_NEAR",
                                              "No recordings of the library pass this place."};
 inline constexpr LangText NEAR_RECORD{"NEAR_RECORD", "Record"};
-inline constexpr LangText NEAR_DISTANCE{"NEAR_DISTANCE", "Distance (m)",
+inline constexpr LangText NEAR_DISTANCE{"NEAR_DISTANCE", "Distance (m)"};
 // Driving event kinds (the chart's mark tips), the recorder's clock, the evidence pack.
 inline constexpr LangText EVENT_BRAKING{"EVENT_BRAKING", "Braking"};
 inline constexpr LangText EVENT_ACCELERATION{"EVENT_ACCELERATION", "Acceleration"};

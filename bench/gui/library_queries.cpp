@@ -41,7 +41,8 @@ constexpr long long kBase = 1798000000000LL;  // a day in 2026, as the library c
 bool run(SqlConnection& c, const QString& sql, std::initializer_list<QVariant> values) {
     QSqlQuery q;
     QString error;
-    if (!c.Exec(q, sql, values, &error)) {
+    // Statements without values (DDL among them) are not prepared.
+    if (values.size() == 0 ? !c.Exec(sql, &error) : !c.Exec(q, sql, values, &error)) {
         std::fprintf(stderr, "bench_library_queries: %s\n", error.toLocal8Bit().constData());
         return false;
     }
