@@ -23,10 +23,10 @@ run_ns() {  # wall time of one run of the command, in nanoseconds
   t1=$(date +%s%N)
   echo $(( t1 - t0 ))
 }
-best() {  # best of three; $1 is a command run before each (clean-up)
+best() {  # best of five; $1 is a command run before each (clean-up)
   local prep=$1 best=""
   shift
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     eval "$prep"
     local t
     t=$(run_ns "$@")
