@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The evidence pack of a 10-minute record with three events, as a user makes it with kovtool:
-# without the clip against a plain copy plus sha256sum of the same record (best of three),
+# without the clip against a plain copy plus sha256sum of the same record (best of five),
 # with the clip against the overlay clip export alone (the part that dominates; one run each,
 # as each takes a while). The record is in the page cache for every run.
 # Usage: evidence_pack.sh BUILD_DIR
