@@ -129,7 +129,9 @@ public:
     virtual bool Events(const TimeRange& range, const std::string& axis,
                         std::vector<EventHit>* out, QString* error) = 0;
 
-    virtual bool AddBookmark(const Bookmark& b, QString* error) = 0;
+    // Replaces every bookmark of the record in one transaction (an empty list removes them).
+    virtual bool ReplaceBookmarks(const std::string& sha256, const std::vector<Bookmark>& marks,
+                                  QString* error) = 0;
     virtual bool Bookmarks(const std::string& sha256, std::vector<Bookmark>* out,
                            QString* error) = 0;
 };

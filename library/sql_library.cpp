@@ -207,15 +207,15 @@ public:
         return true;
     }
 
-    bool AddBookmark(const Bookmark& b, QString* error) override {
-        QSqlQuery q;
-        return c_.Exec(q, QStringLiteral(
-                              "INSERT INTO bookmarks (sha256, picture_index, note, created_at)"
-                              " VALUES (?, ?, ?, ?) ON CONFLICT (sha256, picture_index)"
-                              " DO UPDATE SET note = excluded.note"),
-                       {Text(b.sha256), Int(b.picture_index), Text(b.note),
-                        QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                       error);
+    bool ReplaceBookmarks(const std::string& sha256, const std::vector<Bookmark>& marks,
+                          QString* error) override {
+        std::mt19937 rng(std::random_device{}());
+        for (int attempt = 0;; ++attempt) {
+            if (ReplaceOnce(sha256, marks, error)) return true;
+            if (!c_.last_error_transient() || attempt >= 30) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                std::uniform_int_distribution<int>(5, 20 + 10 * attempt)(rng)));
+        }
     }
 
     bool Bookmarks(const std::string& sha256, std::vector<Bookmark>* out, QString* error) override {
@@ -231,6 +231,28 @@ public:
     }
 
 private:
+    bool ReplaceOnce(const std::string& sha256, const std::vector<Bookmark>& marks, QString* error) {
+        if (!c_.Begin(error)) return false;
+        QSqlQuery q;
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        bool ok = c_.Exec(q, QStringLiteral("DELETE FROM bookmarks WHERE sha256 = ?"), {Text(sha256)}, error) &&
+                  InsertRows(QStringLiteral("INSERT INTO bookmarks (sha256, picture_index, note, "
+                                            "created_at) VALUES "),
+                             QStringLiteral("(?, ?, ?, ?)"), marks,
+                             [&](QSqlQuery& row, const Bookmark& b) {
+                                 row.addBindValue(QString::fromStdString(sha256));
+                                 row.addBindValue(qlonglong(b.picture_index));
+                                 row.addBindValue(QString::fromStdString(b.note));
+                                 row.addBindValue(now);
+                             },
+                             error);
+        if (!ok) {
+            c_.Rollback();
+            return false;
+        }
+        return c_.Commit(error);
+    }
+
     bool Run(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error) {
         q = QSqlQuery(c_.db());
         q.setForwardOnly(true);
