@@ -122,6 +122,8 @@ inline constexpr LangText TIP_KEYS{"TIP_KEYS", "This list of keys"};
 inline constexpr LangText KEYS_TITLE{"KEYS_TITLE", "Keys"};
 inline constexpr LangText TIP_CLIP_MARKS{"TIP_CLIP_MARKS", "Mark the start / end of a clip to export"};
 inline constexpr LangText TIP_EVENT_KEYS{"TIP_EVENT_KEYS", "Next / previous driving event"};
+inline constexpr LangText RECORD_SKIPPED{"RECORD_SKIPPED",
+                                         "Invalid Record File: %1 (skipped, playing on)"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -140,7 +142,7 @@ inline constexpr LangText kAll[] = {
     TIP_CAPTURE, TIP_PRINT, TIP_BACKUP, TIP_SETUP, TIP_OPEN, TIP_ADD, TIP_MINIMIZE, TIP_EXIT,
     TIP_SPEED, TIP_VOLUME, TIP_POSITION, TIP_PLAY_PAUSE, TIP_STEP_KEYS, TIP_SEEK_KEYS,
     TIP_FIRST_LAST, TIP_SPEED_KEYS, TIP_VOLUME_KEYS, TIP_FULL_SCREEN, TIP_DOUBLE_CLICK,
-    TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS};
+    TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS, RECORD_SKIPPED};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.

@@ -275,6 +275,7 @@ void C_mirn_eye_player_exe_view::Preview(const QString& path) {
     m_player.pause();
     m_player.close(true);
     main->Clear();
+    ClearRecordPanel(path);
 
     if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PreviewRenderCallback, this, false))
         return;
@@ -359,11 +360,16 @@ bool C_mirn_eye_player_exe_view::OnCommand(int id) {
 }
 
 bool C_mirn_eye_player_exe_view::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
+    // A closed record's reports still queued: dropped (ClearRecordPanel).
+    if (m_bDroppingReports &&
+        (msg == WM_VIDEO_SPEED || msg == WM_VIDEO_STATUS || msg == WM_VIDEO_FRAME ||
+         (msg == WM_VIDEO_POSITION && !m_bKeepPosition)))
+        return true;
     switch (msg) {
     case WM_VIDEO_CLICK:
         OnVideoClick();
         return true;
-    case WM_VIDEO_SPEED: OnVideoSpeed(lParam); return true;
+    case WM_VIDEO_SPEED: OnVideoSpeed(wParam, lParam); return true;
     case WM_VIDEO_STATUS: OnVideoStatus(lParam); return true;
     case WM_VIDEO_POSITION: OnVideoPosition(wParam, lParam); return true;
     case WM_VIDEO_FRAME: OnVideoFrame(); return true;

@@ -10,13 +10,12 @@
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/paint_later.h"
 #include "ui/widgets/google_map.h"
+#include "ui/widgets/speed_figures.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
 namespace {
 
-constexpr double kKmhPerKnot = 1.852;
-constexpr double kMphPerKnot = 1.151;
 // The position a frame without a GPS fix carries.
 constexpr double kNoFix = -9;
 const QColor kGpsRed(255, 0, 0);
@@ -61,10 +60,11 @@ QString C_mirn_eye_player_exe_view::ElapsedText(const CalendarTime& start,
                              static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
 }
 
-void C_mirn_eye_player_exe_view::OnVideoSpeed(qintptr lParam) {
-    const double knots = lParam < 0 ? 0 : static_cast<double>(lParam);
-    SetLabelText(Label(idc::kSpeedKmh), QString::asprintf("%1.1f", knots * kKmhPerKnot));
-    SetLabelText(Label(idc::kSpeedMph), QString::asprintf("%1.1f", knots * kMphPerKnot));
+void C_mirn_eye_player_exe_view::OnVideoSpeed(quintptr wParam, qintptr lParam) {
+    // The word parameter is the scale of the knots in the long one (1: whole knots).
+    const double knots = static_cast<double>(lParam) / static_cast<double>(wParam > 1 ? wParam : 1);
+    SetLabelText(Label(idc::kSpeedKmh), SpeedKmhText(knots));
+    SetLabelText(Label(idc::kSpeedMph), SpeedMphText(knots));
 }
 
 void C_mirn_eye_player_exe_view::OnVideoStatus(qintptr lParam) {
@@ -173,8 +173,8 @@ void C_mirn_eye_player_exe_view::OnVideoFrame() {
 void C_mirn_eye_player_exe_view::StepIntoNextRecord() {
     const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
     if (at < 0 || at + 1 >= m_playList.size()) return;  // playback stays at the last picture
-    m_strCurrentRecord = m_playList[at + 1];
-    if (!LoadRecord(m_strCurrentRecord)) return;
+    // A record that cannot be played is named and skipped: the list goes on with the next.
+    if (!LoadPlayListFrom(at + 1)) return;
     Preview(m_strCurrentRecord);
     if (!LoadRecord(m_strCurrentRecord)) return;
     OnPlay();

@@ -88,6 +88,12 @@ public:
     int selectedRow() const;  // -1 when none
     void selectRow(int row);
 
+    // The row of the record playing, drawn bold in the skin's orange (the selection is left
+    // alone: selecting would preview). Empty: none.
+    void setPlayingPath(const QString& path);
+    QString playingPath() const { return m_playing; }
+    int playingRow() const { return static_cast<int>(m_row_paths.indexOf(m_playing)); }
+
     // The check-all box (1130): OnCheckAll inverts the kept value and checks or unchecks every
     // row to match; setCheckAllValue only sets the kept value (OPEN resets it to 0).
     void OnCheckAll();
@@ -107,6 +113,7 @@ private:
 
     QStringList m_row_paths;
     QString m_record_folder;
+    QString m_playing;
     int m_check_all = 0;
     bool m_filling = false;
 };
