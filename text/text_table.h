@@ -124,6 +124,30 @@ inline constexpr LangText TIP_CLIP_MARKS{"TIP_CLIP_MARKS", "Mark the start / end
 inline constexpr LangText TIP_EVENT_KEYS{"TIP_EVENT_KEYS", "Next / previous driving event"};
 inline constexpr LangText RECORD_SKIPPED{"RECORD_SKIPPED",
                                          "Invalid Record File: %1 (skipped, playing on)"};
+inline constexpr LangText NOTHING_LOADED{
+    "NOTHING_LOADED", "Nothing is loaded for playback: double-click a record first."};
+inline constexpr LangText CAPTURE_SAVED{"CAPTURE_SAVED", "Picture saved as %1"};
+inline constexpr LangText BACKUP_DONE{"BACKUP_DONE", "%1 of %2 records backed up to %3"};
+inline constexpr LangText SETUP_APPLIED{"SETUP_APPLIED", "Settings written to the card %1"};
+inline constexpr LangText BACKUP_PROGRAM{"BACKUP_PROGRAM",
+                                         "Also copy this program and its language file"};
+inline constexpr LangText BACKUP_CHOOSE{"BACKUP_CHOOSE", "Choose a record, or All Files..., first."};
+inline constexpr LangText BACKUP_NO_RECORDS{"BACKUP_NO_RECORDS",
+                                            "No records listed: open a record folder first."};
+inline constexpr LangText EXPORT_NONE{"EXPORT_NONE", "No record: select or check rows first"};
+inline constexpr LangText EXPORT_COUNT{"EXPORT_COUNT", "%1 checked records"};
+inline constexpr LangText EXPORT_SIZES_DIFFER{
+    "EXPORT_SIZES_DIFFER",
+    "%1 has pictures of another size than the records before it: records of different picture "
+    "sizes cannot be joined into one clip. Check records of one size only."};
+inline constexpr LangText SOUND_OFF{"SOUND_OFF", "Sound off (M turns it on)"};
+inline constexpr LangText SOUND_ON{"SOUND_ON", "Sound on"};
+inline constexpr LangText TIP_MUTE{"TIP_MUTE", "Sound off / on"};
+inline constexpr LangText LIST_EMPTY{"LIST_EMPTY", "No recordings in %1"};
+inline constexpr LangText LIST_NOT_LISTED{
+    "LIST_NOT_LISTED", "%1 files not listed: not named as the recorder names them"};
+inline constexpr LangText LIST_NOT_LISTED_ONE{
+    "LIST_NOT_LISTED_ONE", "1 file not listed: not named as the recorder names it"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -142,7 +166,10 @@ inline constexpr LangText kAll[] = {
     TIP_CAPTURE, TIP_PRINT, TIP_BACKUP, TIP_SETUP, TIP_OPEN, TIP_ADD, TIP_MINIMIZE, TIP_EXIT,
     TIP_SPEED, TIP_VOLUME, TIP_POSITION, TIP_PLAY_PAUSE, TIP_STEP_KEYS, TIP_SEEK_KEYS,
     TIP_FIRST_LAST, TIP_SPEED_KEYS, TIP_VOLUME_KEYS, TIP_FULL_SCREEN, TIP_DOUBLE_CLICK,
-    TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS, RECORD_SKIPPED};
+    TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS, RECORD_SKIPPED,
+    NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
+    BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,
+    TIP_MUTE, LIST_EMPTY, LIST_NOT_LISTED, LIST_NOT_LISTED_ONE};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.

@@ -186,6 +186,10 @@ void C_mirn_eye_player_exe_view::PlaceControls() {
     // front of the first one.
     for (int id : {idc::kDateTitle, idc::kTimeTitle, idc::kKindTitle})
         Label(id)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // A click on a column title sorts by it.
+    m_pFileList->attachSortTitle(Label(idc::kDateTitle), 0);
+    m_pFileList->attachSortTitle(Label(idc::kTimeTitle), 1);
+    m_pFileList->attachSortTitle(Label(idc::kKindTitle), 2);
     m_pCheckAll->raise();
 
     m_pVideoWnd[1]->setGeometry(kPreviewRect);

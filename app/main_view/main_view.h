@@ -78,6 +78,11 @@ public:
     // The main video window alone on the whole screen, or back in its place.
     void SetVideoFullScreen(bool on);
     bool IsVideoFullScreen() const { return m_pFullScreenHost != nullptr; }
+    // Sound (main_view_volume.cpp): M mutes and unmutes; the volume slider's left end is
+    // silence. What the player is given: the slider's value, or silence.
+    void ToggleMute();
+    bool IsMuted() const { return m_bMuted; }
+    int EffectiveVolume() const;
     // The small window listing the keys (F1); made when first shown.
     void ShowKeys();
     QWidget* KeysWindow() const { return m_pKeysWindow; }
@@ -280,6 +285,7 @@ private:
     bool m_bDroppingReports = false;
     bool m_bKeepPosition = false;
     bool m_bPlayListLoad = false;
+    bool m_bMuted = false;
 
     // The first picture of every second of the loaded record (for the map and the 10 s keys).
     std::vector<uint32_t> m_secondStarts;

@@ -36,7 +36,7 @@ void C_mirn_eye_player_exe_view::OnPlay() {
     m_player.play(3);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
-    if (m_player.source()) m_player.set_volume(m_pVolumeSlider->GetPosition());
+    if (m_player.source()) m_player.set_volume(EffectiveVolume());
     m_player.set_speed(SpeedCodeOfMark(mark));
     SetPlaybackButtons(true);
 }

@@ -31,7 +31,7 @@ void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
         m_pSpeedSlider->SetPosition(mark);
         if (mark == kSpeedNormal && m_player.get_state() == 3) m_player.play(3);
     } else if (id == idc::kVolumeSlider) {
-        if (m_player.source()) m_player.set_volume(m_pVolumeSlider->GetPosition());
+        if (m_player.source()) m_player.set_volume(EffectiveVolume());
     }
     // The position slider: the picture does not follow the thumb while it is dragged.
 }

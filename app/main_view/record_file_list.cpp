@@ -275,7 +275,10 @@ bool CRecordFileList::fill(const QString& folder_path, const LocalePictures& loc
         items << item;
     }
     addTopLevelItems(items);
+    m_fill_order = m_row_paths;
+    if (m_sort_column >= 0) applySort();
     if (!m_playing.isEmpty()) setPlayingPath(m_playing);
+    updateNote(enumerate_record_names(folder));
     setUpdatesEnabled(true);
     m_filling = false;
     // Putting texts into new rows is a change of those rows too.
