@@ -6,6 +6,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -104,10 +107,17 @@ ExportOutcome ExportCsv(const QStringList& records, const QString& out,
     OutputFile file;
     std::string why;
     if (!file.create(out_path, &why)) return Outcome(ExportOutcome::Failed, WriteFailed(why));
+    errno = 0;
     std::FILE* f = std::fopen(file.temp_path().c_str(), "wb");
-    const bool wrote = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = f && std::fclose(f) == 0;
-    if (!wrote || !closed) return Outcome(ExportOutcome::Failed, WriteFailed(out_path));
+    bool wrote = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int err = errno;
+    if (f && std::fclose(f) != 0 && wrote) {
+        wrote = false;
+        err = errno;
+    }
+    if (!wrote)
+        return Outcome(ExportOutcome::Failed,
+                       WriteFailed(out_path + ": " + std::strerror(err ? err : EIO)));
     if (!file.commit(&why)) return Outcome(ExportOutcome::Failed, WriteFailed(why));
     if (progress) progress(1, 1);
     return Outcome(ExportOutcome::Done);

@@ -118,9 +118,11 @@ bool WriteGpxFile(const QString& path, const QByteArray& document, QString* erro
     QFile f(QString::fromStdString(out.temp_path()));
     const bool written = f.open(QIODevice::WriteOnly) && f.write(document) == document.size() &&
                          f.flush();
+    // Taken before close(), which forgets the error of a failed flush.
+    const QString reason = f.errorString();
     f.close();
     if (!written) {
-        if (error) *error = path + QStringLiteral(": cannot write the file: ") + f.errorString();
+        if (error) *error = path + QStringLiteral(": cannot write the file: ") + reason;
         return false;
     }
     if (!out.commit(&why)) {

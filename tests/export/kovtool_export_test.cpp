@@ -150,6 +150,30 @@ TEST(KovtoolExport, AnOverlayClipStartsExactlyAndCarriesTheTexts) {
     EXPECT_LT(below / (440.0 * 640.0), 3.0);   // the same picture under them
 }
 
+// A 243-byte name is legal (up to 255): each output's temporary name is cut to fit beside it.
+TEST(KovtoolExport, ALongRecordNameExportsUnderItsLongNames) {
+    test::TempDir dir;
+    const std::string stem = std::string(239, 'r');
+    const std::string rec = test::make_record(dir, options(2), stem + ".doz");
+    ASSERT_FALSE(rec.empty());
+    const std::string out = dir.file(stem);
+    const std::vector<std::vector<std::string>> commands = {
+        {"clip", "--out", out + ".mp4", rec},
+        {"csv", "--out", out + ".csv", rec},
+        {"gpx", "--out", out + ".gpx", rec},
+        {"still", rec, "--frame", "3", out + ".jpg"},
+        {"print", rec, "--frame", "3", "--pdf", out + ".pdf", "--dpi", "100"},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c[0]);
+        const test::RunResult r = kovtool(c);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    for (const char* ext : {".mp4", ".csv", ".gpx", ".jpg", ".pdf"})
+        EXPECT_GT(std::filesystem::file_size(out + ext), 0u) << ext;
+    EXPECT_EQ(files_in(dir.path()), 6u);  // the record and its five outputs, nothing else
+}
+
 TEST(KovtoolExport, CtrlCStopsAClipAndLeavesNoFile) {
     test::TempDir dir;
     const std::string rec = test::make_record(dir, options(40));
@@ -166,7 +190,7 @@ TEST(KovtoolExport, CtrlCStopsAClipAndLeavesNoFile) {
         int st = 0;
         if (waitpid(pid, &st, WNOHANG) == pid) FAIL() << "kovtool ended before it was stopped";
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            writing |= e.path().extension() == ".part";
+            writing |= e.path().filename().string().find(".kovtmp-") != std::string::npos;
     }
     kill(pid, SIGINT);
     int status = 0;

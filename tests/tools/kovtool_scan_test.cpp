@@ -10,6 +10,7 @@
 #include "tests/engine/record_bytes.h"
 #include "tests/tools/kovtool_run.h"
 #include "tests/support/fixtures.h"
+#include "platform/still_image_file.h"
 
 namespace {
 
@@ -166,6 +167,19 @@ TEST(KovtoolRecord, UnusableInputAndUsageErrors) {
     EXPECT_NE(r.err.find("info or video"), std::string::npos);
     EXPECT_EQ(kovtool(dir, "positions " + path + " --kind info --kind video").status, 2);
     EXPECT_EQ(kovtool(dir, "positions --help").status, 0);
+}
+
+// A picture under a record's name holds no chunk: scan refuses it, naming the file.
+TEST(KovtoolRecord, ScanOfAFileWithoutAnyChunkNamesIt) {
+    ScratchDir dir;
+    const std::string photo = dir.file("photo.doz");
+    const std::vector<uint8_t> pixels(64 * 48 * 3, 0x80);
+    kov::c_still_image_save_file jpeg;
+    ASSERT_TRUE(jpeg.Save(photo, pixels.data(), int(pixels.size()), 64, 48, 70)) << jpeg.LastError();
+    const ToolRun r = kovtool(dir, "scan " + photo);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(photo + ": not a record file"), std::string::npos) << r.err;
 }
 
 TEST(KovtoolRecord, ScanCountsMatchTheSynthesizer) {

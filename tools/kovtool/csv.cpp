@@ -1,11 +1,14 @@
 // kovtool csv --out OUT.csv FILE...: one row per picture with time, position, speed, G-sensor,
 // status and the driving-event flag.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "trip/csv_export.h"
 #include "trip/output_file.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/trip_files.h"
 
 namespace kovtool {
@@ -61,7 +64,7 @@ int run(const std::vector<std::string>& args) {
                              kov::find_driving_events(kov::g_samples(trip), settings), &text);
 
     if (out == "-") {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return kBadInput;
+        kovtool::out(text);  // a failed write is reported once the output is closed
         return kOk;
     }
     kov::OutputFile file;
@@ -69,10 +72,17 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kovtool: %s\n", err.c_str());
         return kBadInput;
     }
+    errno = 0;
     std::FILE* f = std::fopen(file.temp_path().c_str(), "wb");
-    const bool wrote = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = f && std::fclose(f) == 0;
-    if (!wrote || !closed) return input_error(out, "cannot write the file");
+    bool wrote = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int why = errno;
+    if (f && std::fclose(f) != 0 && wrote) {
+        wrote = false;
+        why = errno;
+    }
+    if (!wrote)
+        return input_error(out, std::string("cannot write the file: ") +
+                                    std::strerror(why ? why : EIO));
     if (!file.commit(&err)) {
         std::fprintf(stderr, "kovtool: %s\n", err.c_str());
         return kBadInput;

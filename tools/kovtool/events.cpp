@@ -4,6 +4,7 @@
 
 #include "trip/driving_events.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/trip_files.h"
 
 namespace kovtool {
@@ -48,10 +49,11 @@ int run(const std::vector<std::string>& args) {
             kov::CalendarTime t;
             const std::string time =
                 trip.picture_time(e.first, &t) ? "\"" + kov::calendar_text_ms(t) + "\"" : "null";
-            std::printf("{\"record\": %s, \"time\": %s, \"position_index\": %zu, \"axis\": "
-                        "\"%s\", \"peak_mg\": %d}\n",
-                        json::string(trip.path).c_str(), time.c_str(), e.first,
-                        kov::axis_name(e.axis), int(e.peak_mg));
+            if (!outf("{\"record\": %s, \"time\": %s, \"position_index\": %zu, \"axis\": "
+                      "\"%s\", \"peak_mg\": %d}\n",
+                      json::string(trip.path).c_str(), time.c_str(), e.first,
+                      kov::axis_name(e.axis), int(e.peak_mg)))
+                return kBadInput;  // main says why
         }
     }
     return kOk;

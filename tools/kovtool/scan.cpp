@@ -6,6 +6,7 @@
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/json.h"
 
 namespace kovtool {
@@ -23,7 +24,8 @@ const Command kScan{
     "  start_time_packed, end_time_packed (packed date-times, 0 when none),\n"
     "  info_chunks, video_chunks, key_frames, audio_chunks (one forward walk),\n"
     "  has_gps (1 when an info chunk carries GPS text, else 0).\n"
-    "Exit status: 0 success, 1 unusable file, 2 usage error.",
+    "Exit status: 0 success, 1 unusable file (also one that holds no chunk of a record),\n"
+    "2 usage error.",
     run};
 const Registrar kRegister(kScan);
 
@@ -53,10 +55,15 @@ int run(const std::vector<std::string>& args) {
             if (chunk.video.key) ++key;
         }
     }
+    // Bytes without a single chunk are no record (a picture or a document under a record's
+    // name); an empty file is an empty record.
+    if (size > 0 && info + video + audio == 0)
+        return input_error(files[0], "not a record file: no record chunk in its " +
+                                         std::to_string(size) + " bytes");
     int32_t has_gps = 0;
     kov::get_g_sensor(file, nullptr, nullptr, nullptr, &has_gps);
 
-    std::printf(
+    outf(
         "{\"file_size\": %lld, \"first_info_position\": %lld, \"last_info_position\": %lld, "
         "\"start_time\": %s, \"end_time\": %s, \"start_time_packed\": %lld, "
         "\"end_time_packed\": %lld, \"info_chunks\": %lld, \"video_chunks\": %lld, "

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/synth/record_synth.h"
 
 namespace {
@@ -200,7 +201,7 @@ int run(const std::vector<std::string>& args) {
         return kovtool::input_error(
             path, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error);
     }
-    std::printf("%s\n", path.c_str());
+    kovtool::outf("%s\n", path.c_str());
     return kovtool::kOk;
 }
 

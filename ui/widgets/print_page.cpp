@@ -41,8 +41,8 @@ QString PrintSpeedLine(const PrintPageContent& c) {
            QStringLiteral("m/h");
 }
 
-PrintOutcome PrintPage(QPrinter& printer, const PrintPageContent& content,
-                       PrintPageLayout* layout_out) {
+PrintOutcome PrintPageOnPrinter(QPrinter& printer, const PrintPageContent& content,
+                                PrintPageLayout* layout_out) {
     PrintOutcome outcome;
     if (!printer.isValid()) {
         outcome.caption = QStringLiteral("dd");

@@ -9,6 +9,7 @@
 #include "trip/output_file.h"
 #include "features/export/gpx_export.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/trip_files.h"
 
@@ -59,7 +60,7 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kovtool: %s\n", why.toStdString().c_str());
         return kBadInput;
     }
-    std::printf("{\"points\": %d, \"segments\": %d}\n", stats.points, stats.segments);
+    outf("{\"points\": %d, \"segments\": %d}\n", stats.points, stats.segments);
     return kOk;
 }
 
