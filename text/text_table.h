@@ -148,6 +148,12 @@ inline constexpr LangText LIST_NOT_LISTED{
     "LIST_NOT_LISTED", "%1 files not listed: not named as the recorder names them"};
 inline constexpr LangText LIST_NOT_LISTED_ONE{
     "LIST_NOT_LISTED_ONE", "1 file not listed: not named as the recorder names it"};
+inline constexpr LangText FOLDER_CAPTION{"FOLDER_CAPTION", "FOLDER"};
+inline constexpr LangText PLAY_LIST_CAPTION{"PLAY_LIST_CAPTION", "PLAY LIST"};
+inline constexpr LangText GPS_MAP_CAPTION{"GPS_MAP_CAPTION", "GPS MAP"};
+inline constexpr LangText LATITUDE{"LATITUDE", "Latitude : %1"};
+inline constexpr LangText LONGITUDE{"LONGITUDE", "Longitude : %1"};
+inline constexpr LangText MAP_FOLLOW{"MAP_FOLLOW", "Follow the position"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -169,7 +175,8 @@ inline constexpr LangText kAll[] = {
     TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS, RECORD_SKIPPED,
     NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
     BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,
-    TIP_MUTE, LIST_EMPTY, LIST_NOT_LISTED, LIST_NOT_LISTED_ONE};
+    TIP_MUTE, LIST_EMPTY, LIST_NOT_LISTED, LIST_NOT_LISTED_ONE,
+    FOLDER_CAPTION, PLAY_LIST_CAPTION, GPS_MAP_CAPTION, LATITUDE, LONGITUDE, MAP_FOLLOW};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.

@@ -26,6 +26,7 @@
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/mirn_chart.h"
+#include "ui/widgets/speed_marks.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
@@ -194,6 +195,7 @@ void C_mirn_eye_player_exe_view::PlaceControls() {
 
     m_pVideoWnd[1]->setGeometry(kPreviewRect);
     m_pVideoWnd[1]->show();
+    CreateCaptions();
 }
 
 void C_mirn_eye_player_exe_view::CreateSliders() {
@@ -211,6 +213,10 @@ void C_mirn_eye_player_exe_view::CreateSliders() {
         CBitmapSlider* slider;
         int minimum, maximum, position;
     };
+    // Clicked sliders take the keys (arrows) but draw no dotted focus frame on the skin.
+    for (CBitmapSlider* slider : {m_pPositionSlider, m_pSpeedSlider, m_pVolumeSlider})
+        slider->DrawFocusRect(false);
+    m_pSpeedMarks = new CSpeedMarks(m_pSpeedSlider);
     for (const Start& s : {Start{m_pSpeedSlider, kSpeedMin, kSpeedMax, kSpeedNormal},
                            Start{m_pVolumeSlider, kVolumeMin, kVolumeMax, kVolumeStart}}) {
         s.slider->SetRange(s.minimum, s.maximum);

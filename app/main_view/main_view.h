@@ -29,6 +29,7 @@ class CLabel;
 class CMainViewExport;
 class CMirnChart;
 class CNoticeBar;
+class CSpeedMarks;
 class CRecordFileList;
 class CUITrackLookButton;
 class CVideoWnd;
@@ -117,6 +118,7 @@ public:
     CRecordFileList* FileList() const { return m_pFileList; }
     // The short messages over the picture (main_view_feedback.cpp).
     CNoticeBar* Notice() const { return m_pNotice; }
+    CSpeedMarks* SpeedMarks() const { return m_pSpeedMarks; }
     void ShowNotice(const QString& text, const QString& details = QString());
     QCheckBox* CheckAllBox() const { return m_pCheckAll; }
     CUITrackLookButton* Button(int id) const;
@@ -212,6 +214,8 @@ private:
     // still queued are dropped (its position kept only when `next_path` is the same record)
     // and the panel's figures go back to their first texts.
     void ClearRecordPanel(const QString& next_path);
+    // The skin's captions in the user's language (FOLDER, PLAY LIST, GPS MAP).
+    void CreateCaptions();
     // The record loaded for playback: its row marked, named in the title and the list's
     // header; empty for none.
     void SetPlayingRecord(const QString& path);
@@ -278,6 +282,7 @@ private:
 
     CMainViewExport* m_pExport = nullptr;
     CNoticeBar* m_pNotice = nullptr;
+    CSpeedMarks* m_pSpeedMarks = nullptr;
     // The record the latitude and longitude were reported for.
     QString m_strPositionRecord;
     // While a closed record's queued reports are dropped; while the play list loads (a record

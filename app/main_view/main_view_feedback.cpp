@@ -8,6 +8,7 @@
 
 #include "platform/qt/posted_message.h"
 #include "text/text_table.h"
+#include "ui/controls/engraved_caption.h"
 #include "ui/controls/label.h"
 #include "ui/controls/path_text.h"
 #include "app/main_view/main_view_layout.h"
@@ -22,6 +23,19 @@ namespace {
 constexpr QRect kNoticeRect(35, 508, 620, 26);
 
 }  // namespace
+
+void C_mirn_eye_player_exe_view::CreateCaptions() {
+    // Where the skin leaves room for them: beside OPEN, before ADD, low in the map's area.
+    const QColor grey(150, 150, 150);
+    new CEngravedCaption(this, QRect(817, 58, 80, 16), GetLangText(lang::FOLDER_CAPTION), 9, 1.2,
+                         grey, Qt::AlignLeft | Qt::AlignVCenter);
+    new CEngravedCaption(this, QRect(880, 58, 78, 16), GetLangText(lang::PLAY_LIST_CAPTION), 9, 1.2,
+                         grey, Qt::AlignRight | Qt::AlignVCenter);
+    auto* map = new CEngravedCaption(this, QRect(679, 701, 320, 16), GetLangText(lang::GPS_MAP_CAPTION),
+                                     11, 3.0, QColor(120, 120, 120), Qt::AlignHCenter);
+    // Under the map page and the preview window, which cover it while they show.
+    map->lower();
+}
 
 void C_mirn_eye_player_exe_view::ShowNotice(const QString& text, const QString& details) {
     if (!m_pNotice) {

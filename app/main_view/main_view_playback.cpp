@@ -30,6 +30,8 @@ void C_mirn_eye_player_exe_view::SetPlaybackButtons(bool pause_enabled) {
                    idc::kPrint, idc::kBackup, idc::kCapture})
         Button(id)->setEnabled(true);
     Button(idc::kPause)->setEnabled(pause_enabled);
+    // PLAY and PAUSE show the state: while it plays forward PLAY has nothing to do.
+    if (m_player.get_state() == 3) Button(idc::kPlay)->setEnabled(false);
 }
 
 void C_mirn_eye_player_exe_view::OnPlay() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/qt/posted_message.h"
+#include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "app/main_view/main_view_layout.h"
@@ -136,8 +137,10 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
     if (m_bLoading) return;
     const bool no_fix = m_latitude == kNoFix && m_longitude == kNoFix;
     if (m_latitude != 0 && m_longitude != 0) {
-        SetLabelText(Label(idc::kLatitude), QString::asprintf("Latitude : %1.4f", m_latitude));
-        SetLabelText(Label(idc::kLongitude), QString::asprintf("Longitude : %1.4f", m_longitude));
+        SetLabelText(Label(idc::kLatitude),
+                     GetLangText(lang::LATITUDE).arg(QString::asprintf("%1.4f", m_latitude)));
+        SetLabelText(Label(idc::kLongitude),
+                     GetLangText(lang::LONGITUDE).arg(QString::asprintf("%1.4f", m_longitude)));
         // Without a fix the map keeps the last fixed position rather than going to (-9, -9).
         if (!no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
             m_pMap->Animate(m_latitude, m_longitude);

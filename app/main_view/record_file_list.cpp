@@ -279,6 +279,7 @@ bool CRecordFileList::fill(const QString& folder_path, const LocalePictures& loc
     if (m_sort_column >= 0) applySort();
     if (!m_playing.isEmpty()) setPlayingPath(m_playing);
     updateNote(enumerate_record_names(folder));
+    fitColumns();
     setUpdatesEnabled(true);
     m_filling = false;
     // Putting texts into new rows is a change of those rows too.

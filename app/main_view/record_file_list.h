@@ -106,6 +106,13 @@ public:
     // The line in the list area: "No recordings in FOLDER", or how many .doz files are not
     // listed because they are not named as the recorder names them; empty when neither.
     QString noteText() const;
+
+    // The columns fitted to their texts (dates, times, kinds in the list's font; the first
+    // column also holds the check box), the rest of the width to the kind column; the titles
+    // attached with attachSortTitle stand over their columns. Done by every fill.
+    void fitColumns();
+    // The room a column's texts need, with its margins (and the check box in column 0).
+    int neededColumnWidth(int column) const;
     int playingRow() const { return static_cast<int>(m_row_paths.indexOf(m_playing)); }
 
     // The check-all box (1130): OnCheckAll inverts the kept value and checks or unchecks every

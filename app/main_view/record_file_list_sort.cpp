@@ -45,6 +45,7 @@ void CRecordFileList::attachSortTitle(QLabel* title, int column) {
     title->installEventFilter(new TitleClicks(this, column));
     title->setCursor(Qt::PointingHandCursor);
     m_titles.push_back({title, column, title->text()});
+    fitColumns();
 }
 
 void CRecordFileList::cycleSort(int column) {

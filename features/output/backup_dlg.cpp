@@ -58,7 +58,7 @@ CBackupDlg::CBackupDlg(const QStringList& row_paths, QWidget* parent)
     // The skin's dark look, as the setup dialog has; buttons kept to their template size.
     setStyleSheet(QString::fromLatin1(kDarkDialogStyle) +
                   QStringLiteral("QPushButton { min-width: 0px; padding: 1px 4px; }"
-                                 " QGroupBox { margin-top: 0px; padding: 0px; }"
+                                 " QGroupBox { margin-top: 7px; padding: 0px; }"
                                  " QLabel#hint { color: #ffae2a; }"
                                  " QCheckBox { color: #cfd1d7; }"));
     if (!m_rowPaths.isEmpty()) {
