@@ -16,6 +16,7 @@
 #include "ui/controls/label.h"
 #include "ui/controls/path_text.h"
 #include "ui/controls/ui_track_look_button.h"
+#include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
@@ -188,6 +189,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     for (int id : {idc::kFirst, idc::kSetup, idc::kPause}) Button(id)->setEnabled(true);
     if (m_pExport) m_pExport->OnRecordLoaded(path);
     SetPlayingRecord(path);
+    if (m_pBookmarks) m_pBookmarks->OnRecordLoaded(path);
     return true;
 }
 
