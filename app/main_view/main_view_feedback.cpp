@@ -6,10 +6,13 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 
+#include <algorithm>
+
 #include "platform/qt/posted_message.h"
 #include "text/text_table.h"
 #include "ui/controls/engraved_caption.h"
 #include "ui/controls/label.h"
+#include "ui/controls/ui_track_look_button.h"
 #include "ui/controls/path_text.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
@@ -81,7 +84,10 @@ void C_mirn_eye_player_exe_view::SetPlayingRecord(const QString& path) {
     }
     const QString name = QFileInfo(path).fileName();
     window()->setWindowTitle(name + QStringLiteral(" - ") + title);
-    // The header names the record without its extension, shortened to its room.
+    // The header names the record without its extension, in the room up to OPEN, shortened
+    // in the middle when it needs more.
+    if (CUITrackLookButton* open = Button(idc::kOpen))
+        header->resize(std::max(header->width(), open->x() - header->x() - 2), header->height());
     const QString shown = QStringLiteral("\u25B6 ") + QFileInfo(path).completeBaseName();
     header->SetText(QFontMetrics(header->font())
                         .elidedText(shown, Qt::ElideMiddle, header->width()));
