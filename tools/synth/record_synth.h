@@ -4,10 +4,12 @@
 // SPS/PPS right after every info chunk) back to back, then that second's audio chunk.
 // Used by tests, benchmarks and the demo folder.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_types.h"
+#include "tools/synth/synth_scene.h"
 
 namespace kov {
 
@@ -31,6 +33,8 @@ struct SynthOptions {
     // bitrates come at kRecorderDetail (about 5.4 Mbit/s at 640 x 480, 21 at 1280 x 1024).
     int detail = 0;
     bool calm = false;                // a steady drive: no hard braking, no turn at the start
+    // Pictures of a background with a moving picture pasted on it instead of the test picture.
+    std::shared_ptr<const SynthScene> scene;
 };
 inline constexpr int kRecorderDetail = 10;
 // The detail that benchmarks synthesize with: KOV_BENCH_DETAIL (a number or "recorder"), else 0.
