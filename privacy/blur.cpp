@@ -20,12 +20,15 @@ void hide(cv::Mat plane, const cv::Rect& r, BlurStyle style) {
         cv::resize(small, roi, roi.size(), 0, 0, cv::INTER_NEAREST);
         return;
     }
-    // Sigma of a quarter of the box, twice: a face or a plate becomes a smear of its colours.
-    // The box's own pixels are mirrored at its edge, so nothing outside it is read or written.
-    const double sigma = std::max(2.0, std::max(r.width, r.height) / 4.0);
-    cv::Mat tmp;
-    cv::GaussianBlur(roi, tmp, cv::Size(), sigma, sigma, cv::BORDER_REFLECT | cv::BORDER_ISOLATED);
-    cv::GaussianBlur(tmp, roi, cv::Size(), sigma, sigma, cv::BORDER_REFLECT | cv::BORDER_ISOLATED);
+    // A blur as wide as a quarter of the box, done on the box shrunk eightfold and grown back:
+    // a face or a plate becomes a smear of its colours, at a small cost. Only the box's own
+    // pixels are read and written.
+    const int sw = std::max(2, r.width / 8), sh = std::max(2, r.height / 8);
+    cv::Mat small, smooth;
+    cv::resize(roi, small, cv::Size(sw, sh), 0, 0, cv::INTER_AREA);
+    const double sigma = std::max(1.0, std::max(sw, sh) / 4.0);
+    cv::GaussianBlur(small, smooth, cv::Size(), sigma, sigma, cv::BORDER_REFLECT);
+    cv::resize(smooth, roi, roi.size(), 0, 0, cv::INTER_LINEAR);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ enum class BlurStyle { Gaussian, Pixelate };
 
 struct BlurOptions {
     BlurStyle style = BlurStyle::Gaussian;
-    double margin = 0.15;  // of the box's size, on every side
+    double margin = 0.1;  // of the box's size, on every side
 };
 
 void blur_boxes(uint8_t* const planes[3], const int strides[3], int width, int height,

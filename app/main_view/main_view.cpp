@@ -22,6 +22,7 @@
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
 #include "app/main_view/main_view_export.h"
+#include "app/main_view/main_view_privacy.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
@@ -86,6 +87,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
 
     CreateSliders();
     m_pExport = new CMainViewExport(this);
+    new CMainViewPrivacy(this);  // the blur review (key R), owned as a child
 
     m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
     m_secondTimer = startTimer(kSecondTimerMs);
