@@ -42,6 +42,13 @@ void CMainViewPrivacy::Toggle() {
 }
 
 int CMainViewPrivacy::CurrentPicture() const {
+    // The picture the main window shows, by its place in the file: the slider can lie a few
+    // pictures off it after a seek.
+    const FrameInfo shown = m_view->VideoWindow(0)->LastFrame();
+    const std::vector<uint32_t>& positions = m_view->FramePositions();
+    const auto it = std::lower_bound(positions.begin(), positions.end(), uint32_t(shown.chunk_position));
+    if (shown.chunk_position > 0 && it != positions.end() && int64_t(*it) == shown.chunk_position)
+        return int(it - positions.begin());
     const CBitmapSlider* slider = m_view->Slider(idc::kPositionSlider);
     const int count = m_view->PositionCount();
     if (!slider || count <= 0) return -1;
@@ -174,7 +181,9 @@ void CMainViewPrivacy::StepTrack(int direction) {
     const privacy::Track* t = m_review.set().find(id);
     if (!t || t->boxes.empty()) return;
     if (m_overlay) m_overlay->SetSelected(id);
+    // The seek plays on from the picture: paused again, the review stays on it.
     m_view->SeekToPictureIndex(int(t->boxes.front().picture));
+    m_view->OnCommand(idc::kPause);
     Refresh();
 }
 

@@ -114,6 +114,7 @@ TEST_F(PrivacyReviewTest, ADraggedBoxIsFollowedKeptAndExportedAndARemovedTrackSt
         }
     EXPECT_LT(hi - lo, 60);
 
+    test::settle(20);
     if (const char* shots = std::getenv("KOV_PRIVACY_SHOT")) view->grab().save(QString::fromLocal8Bit(shots));
 
     // Tab goes to the track's first picture; Del removes it, for good.
