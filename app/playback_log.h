@@ -1,7 +1,8 @@
 // For scripts and benchmarks (kov-manager --play-log FILE): a JSON line for each record that
 // starts playing, for each wait of half a second or more between two pictures of the main video
 // window, and when pictures have stopped for two seconds (as at the end of the play list), each
-// with the time since start and the program's resident memory.
+// with the time since start and the program's resident memory. The record lines name the
+// decoder in use, and a line says when it changes (a fall-back to software).
 #pragma once
 
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@ class PlaybackLog : public QObject {
     Q_OBJECT
 public:
     explicit PlaybackLog(QObject* parent = nullptr);
+    ~PlaybackLog() override;
 
     // Opens (replaces) `path` and starts watching `view`; false, with the reason in `error`,
     // when the file cannot be written.
@@ -35,6 +37,7 @@ public:
 private:
     void Poll();
     void Write(const QString& event, QJsonObject fields);
+    void DecoderChanged(const QString& decoder, const QString& reason);
 
     QFile file_;
     QPointer<C_mirn_eye_player_exe_view> view_;
@@ -47,6 +50,8 @@ private:
     double longest_wait_s_ = 0;
     bool idle_ = true;
     int64_t rss_before_kib_ = 0, heap_before_kib_ = 0;
+    int decoder_listener_ = 0;
+    QString decoder_, decoder_reason_;  // as last written
 };
 
 }  // namespace kov

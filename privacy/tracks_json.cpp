@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include <unistd.h>
+#include "trip/output_file.h"
 
 namespace kov::privacy {
 
@@ -240,26 +240,18 @@ bool read_tracks_file(const std::string& path, TrackSet* out, std::string* error
 }
 
 bool write_tracks_file(const std::string& path, const TrackSet& set, std::string* error) {
-    const std::string temp = path + ".part" + std::to_string(::getpid());
+    OutputFile out;
+    if (!out.create(path, error)) return false;
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << tracks_to_json(set);
-        out.flush();
-        if (!out) {
+        std::ofstream f(out.temp_path(), std::ios::binary | std::ios::trunc);
+        f << tracks_to_json(set);
+        f.flush();
+        if (!f) {
             *error = path + ": cannot write: " + std::strerror(errno);
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
             return false;
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        *error = path + ": cannot write: " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return out.commit(error);
 }
 
 }  // namespace kov::privacy

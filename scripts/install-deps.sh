@@ -16,7 +16,9 @@ PKGS=(
   clang libclang-rt-14-dev
   libavformat-dev libssl-dev
   desktop-file-utils qt6-svg-dev qt6-webchannel-dev libqt6sql6-sqlite
-  libopencv-dev libopencv-contrib-dev opencv-data opencv-doc nlohmann-json3-dev
+  libopencv-dev libopencv-contrib-dev opencv-data opencv-doc
+  nlohmann-json3-dev
+  lintian appstream man-db
 )
 
 missing=()

@@ -18,6 +18,7 @@ extern "C" {
 #include "trip/output_file.h"
 #include "features/export/overlay_burner.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/trip_files.h"
 
@@ -189,13 +190,13 @@ int run(const std::vector<std::string>& args) {
     switch (r.status) {
     case kov::ClipResult::Done:
         if (blurring)
-            std::printf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s, "
+            outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s, "
                         "\"blurred_tracks\": %d}\n",
                         static_cast<long long>(r.pictures),
                         static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false",
                         hidden.track_count);
         else
-            std::printf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
+            outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
                         static_cast<long long>(r.pictures),
                         static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false");
         return kOk;
