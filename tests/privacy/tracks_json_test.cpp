@@ -96,6 +96,9 @@ TEST(TracksJson, BoxesOutsideThePictureOrPastTheLastPictureAreRefused) {
 }
 
 TEST(TracksJson, TheClipCommandRefusesBadBoxesNamingTheFileAndWritesNothing) {
+    // The clip command needs Qt for its overlay: a build without the window has none.
+    if (test::run_program({test::kovtool_path(), "clip", "--help"}).exit_code != 0)
+        GTEST_SKIP() << "this kovtool has no clip command";
     test::TempDir dir;
     SynthOptions o;
     o.seconds = 1;
