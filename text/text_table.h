@@ -128,6 +128,23 @@ inline constexpr LangText TIP_KEYS{"TIP_KEYS", "This list of keys"};
 inline constexpr LangText KEYS_TITLE{"KEYS_TITLE", "Keys"};
 inline constexpr LangText TIP_CLIP_MARKS{"TIP_CLIP_MARKS", "Mark the start / end of a clip to export"};
 inline constexpr LangText TIP_EVENT_KEYS{"TIP_EVENT_KEYS", "Next / previous driving event"};
+inline constexpr LangText TRIPS{"TRIPS", "Trips"};
+inline constexpr LangText FILES{"FILES", "Files"};
+inline constexpr LangText TRIP_START_END{"TRIP_START_END", "Start - end"};
+inline constexpr LangText TRIP_DURATION{"TRIP_DURATION", "Duration"};
+inline constexpr LangText TRIP_KM{"TRIP_KM", "km"};
+inline constexpr LangText TRIP_EVENTS{"TRIP_EVENTS", "Events"};
+inline constexpr LangText LIBRARY_IMPORT{"LIBRARY_IMPORT", "Import a folder into the library..."};
+inline constexpr LangText LIBRARY_IMPORTING{"LIBRARY_IMPORTING", " Importing..."};
+// %1 added, %2 known, %3 damaged, %4 failed
+inline constexpr LangText LIBRARY_IMPORTED{"LIBRARY_IMPORTED",
+                                           "Imported: %1 added, %2 known, %3 damaged, %4 failed."};
+inline constexpr LangText LIBRARY_UNAVAILABLE{"LIBRARY_UNAVAILABLE", "The library cannot be opened."};
+inline constexpr LangText RECORDINGS_NEAR{"RECORDINGS_NEAR", "Recordings near here..."};
+inline constexpr LangText NO_RECORDINGS_NEAR{"NO_RECORDINGS_NEAR",
+                                             "No recordings of the library pass this place."};
+inline constexpr LangText NEAR_RECORD{"NEAR_RECORD", "Record"};
+inline constexpr LangText NEAR_DISTANCE{"NEAR_DISTANCE", "Distance (m)"};
 // Driving event kinds (the chart's mark tips), the recorder's clock, the evidence pack.
 inline constexpr LangText EVENT_BRAKING{"EVENT_BRAKING", "Braking"};
 inline constexpr LangText EVENT_ACCELERATION{"EVENT_ACCELERATION", "Acceleration"};
@@ -175,6 +192,9 @@ inline constexpr LangText kAll[] = {
     TIP_SPEED, TIP_VOLUME, TIP_POSITION, TIP_PLAY_PAUSE, TIP_STEP_KEYS, TIP_SEEK_KEYS,
     TIP_FIRST_LAST, TIP_SPEED_KEYS, TIP_VOLUME_KEYS, TIP_FULL_SCREEN, TIP_DOUBLE_CLICK,
     TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS,
+    TRIPS, FILES, TRIP_START_END, TRIP_DURATION, TRIP_KM, TRIP_EVENTS, LIBRARY_IMPORT,
+    LIBRARY_IMPORTING, LIBRARY_IMPORTED, LIBRARY_UNAVAILABLE, RECORDINGS_NEAR,
+    NO_RECORDINGS_NEAR, NEAR_RECORD, NEAR_DISTANCE,
     EVENT_BRAKING, EVENT_ACCELERATION, EVENT_CORNERING, EVENT_IMPACT, EVENT_BUMP, EVENT_TIP,
     CLOCK_GPS, CLOCK_DRIFT, CLOCK_ZONE, EXPORT_EVIDENCE, EVIDENCE_FOLDER,
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,

@@ -28,6 +28,7 @@ class CBitmapSlider;
 class CLabel;
 class CMainViewBookmarks;
 class CMainViewExport;
+class CMainViewTrips;
 class CMirnChart;
 class CRecordFileList;
 class CUITrackLookButton;
@@ -52,6 +53,8 @@ public:
     // Loads a record and plays it forward, as a double click on its row does (the play list is
     // emptied, so playback stops at its last picture).
     void PlayRecord(const QString& path);
+    // Loads the first of `paths` and plays them on as one play list (as ADD does).
+    void PlayRecords(const QStringList& paths);
     // Loads a record for playback: the player opens it, the position slider gets its range,
     // the G-sensor values are loaded, the first picture is shown. False when it cannot be
     // played (nothing is left open then).
@@ -106,6 +109,8 @@ public:
     CClientSite& Player() { return m_player; }
     // The trip exports: context menu, clip marks, driving events (main_view_export.h).
     CMainViewExport* Exports() const { return m_pExport; }
+    // The library's trips beside the file list and the map's places (main_view_trips.h).
+    CMainViewTrips* Trips() const { return m_pTrips; }
     // Bookmarks of the loaded record: B, [ ], F2 (main_view_bookmarks.h).
     CMainViewBookmarks* Bookmarks() const { return m_pBookmarks; }
     CVideoWnd* VideoWindow(int index) const { return m_pVideoWnd[index]; }  // 0 main, 1 preview
@@ -261,6 +266,7 @@ private:
     int m_nFramesSinceTick = 0;
 
     CMainViewExport* m_pExport = nullptr;
+    CMainViewTrips* m_pTrips = nullptr;
     CMainViewBookmarks* m_pBookmarks = nullptr;
 
     // The first picture of every second of the loaded record (for the map and the 10 s keys).

@@ -101,6 +101,17 @@ void C_mirn_eye_player_exe_view::PlayRecord(const QString& path) {
     if (LoadRecord(path)) OnPlay();
 }
 
+void C_mirn_eye_player_exe_view::PlayRecords(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    m_nGpsFlag = 0;
+    m_playList = paths;
+    m_strCurrentRecord = paths.front();
+    WaitCursor wait;
+    const bool loaded = LoadRecord(m_strCurrentRecord);
+    wait.end();
+    if (loaded) OnPlay();
+}
+
 bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     // Reports and timers that come in while the G-sensor dialog (or a message) is up must not
     // reach for the player or start another load.

@@ -147,6 +147,27 @@ TEST_F(BookmarksTest, BMarksThePictureWithANoteAndTheSliderAndChartShowIt) {
     EXPECT_EQ(folder_state(dir_.path()), records_before);
 }
 
+// The note is asked at once; the record's hash (worked out on its own thread) is waited for
+// only to keep it.
+TEST_F(BookmarksTest, BBeforeTheRecordsHashIsKnownStillKeepsTheNote) {
+    const std::string path = record(3);
+    auto view = make_view();
+    CMainViewBookmarks* b = load(*view, path);
+    b->OnRecordLoaded(qs(path));  // as a new load: nothing known until its thread reports
+    bool hash_known_when_asked = true;
+    b->SetNoteAsker([&](QWidget*, const QString&, QString* note) {
+        hash_known_when_asked = !b->RecordHash().empty();
+        *note = "early";
+        return true;
+    });
+    key_at(*view, 7, Qt::Key_B);
+    EXPECT_FALSE(hash_known_when_asked);
+    EXPECT_EQ(b->Bookmarks(), (std::vector<Bookmark>{{7, "early"}}));
+    EXPECT_EQ(BookmarkStore(data_.path() + "/bookmarks").Load(hash_of(path)),
+              (std::vector<Bookmark>{{7, "early"}}));
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+}
+
 TEST_F(BookmarksTest, BracketsJumpToThePreviousAndNextBookmark) {
     const std::string path = record(6);
     std::string error;
