@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
@@ -9,6 +10,8 @@
 namespace kov {
 
 namespace {
+
+constexpr int64_t kAudioPieceMs = 125;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -90,7 +93,12 @@ void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step
     stop_read_thread();
     const bool video = channel0() && m_transform;
     // Stopped even with the video switched off, so that no picture of the earlier run follows.
-    if (m_transform) m_transform->stop(true);
+    if (m_transform) {
+        m_transform->stop(true);
+        m_transform->set_target_picture(-1, false);
+        if (!step_mode) m_transform->clear_kept_pictures();
+    }
+    m_sound_from_picture = -1;
     m_state = state;
     m_clock_started = 0;
     // A run that is not a step needs its pace back: the steps leave the transform at speed 0.
@@ -104,6 +112,7 @@ void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step
     }
     m_file.seek(0, position == -1 ? 0 : position);
     m_stop = false;
+    m_read_done = false;
     m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
 }
 
@@ -116,6 +125,15 @@ bool c_mirn_eye_media_source::play(int32_t mode) {
         stop_read_thread();
         silence_audio();
         m_audio_started = 0;
+    }
+    // A shown picture: forward play goes on from the picture after it, first and last are
+    // exact pictures.
+    const int64_t shown = shown_picture_index();
+    if (channel0() && m_transform) {
+        if (mode == 3 && shown >= 0)
+            return go_to_picture(std::min(shown + 1, picture_count() - 1), 3);
+        if (mode == 5 && picture_count() > 0) return go_to_picture(picture_count() - 1, 5);
+        if (mode == 6 && m_index && picture_count() > 0) return go_to_picture(0, 6);
     }
     int64_t position = m_transform ? m_transform->get_shown_info_position() : -1;
     if (mode == 6) position = m_first_info_position;
@@ -191,6 +209,20 @@ int64_t c_mirn_eye_media_source::get_current_info_position(bool add_offset) {
 }
 
 void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
+    // A picture's own position (as the window's slider gives) goes to exactly that picture;
+    // forward play plays on from it and the paused states stay paused on it. Other offsets
+    // read from the info chunk at or before them.
+    const int32_t now = m_state.load();
+    if (m_open && channel0() && m_transform && now != 0 && now != 4 && position >= 0) {
+        const RecordIndex& ix = record_index();
+        const auto& pictures = ix.video_positions;
+        const auto it = std::lower_bound(pictures.begin(), pictures.end(),
+                                         static_cast<uint32_t>(position));
+        if (it != pictures.end() && *it == static_cast<uint32_t>(position)) {
+            go_to_picture(it - pictures.begin(), now);
+            return;
+        }
+    }
     stop_read_thread();
     if (m_state == 3 && m_speed == 1) {
         silence_audio();
@@ -198,7 +230,11 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
     }
     const int64_t found = search_info_at_or_before(m_file, position);
     const bool video = channel0() && m_transform;
-    if (m_transform) m_transform->stop(true);
+    if (m_transform) {
+        m_transform->stop(true);
+        m_transform->set_target_picture(-1, false);
+    }
+    m_sound_from_picture = -1;
     m_clock_started = 0;
     if (video) {
         // First, last and the paused states (pause, the steps) show the one picture there and
@@ -210,6 +246,7 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
     }
     m_file.seek(0, found < 0 ? 0 : found);
     m_stop = false;
+    m_read_done = false;
     m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
 }
 
@@ -237,31 +274,29 @@ void c_mirn_eye_media_source::set_volume(int32_t volume) { m_volume = volume; }
 
 bool c_mirn_eye_media_source::step_forward() {
     const int32_t state = m_state.load();
-    if (state == 3 || state == 7) {
-        silence_audio();
-        m_audio_started = 0;
-        m_enable_audio = 0;
-        if (m_transform) m_transform->set_run(false);
-        m_state = 7;
-        if (m_transform) {
-            m_transform->set_step(true, -1);
-            m_transform->set_run(true);
-        }
-        return true;
+    const int64_t shown = shown_picture_index();
+    if (shown >= 0 && channel0() && m_transform) {
+        if (state == 3 || state == 4) pause();
+        return go_to_picture(shown + 1, 7);
     }
+    // Nothing shown yet (a preview's first picture): the first picture from where reading is.
     stop_read_thread();
     if (state == 1 && m_audio) m_audio->start();
     silence_audio();
     m_audio_started = 0;
     m_enable_audio = 0;
     const int64_t info = m_transform ? m_transform->get_shown_info_position() : -1;
-    const int64_t target = m_transform ? m_transform->get_shown_timestamp() : -1;
-    restart(7, info, true, target, true);
+    restart(7, info, true, -1, true);
     return true;
 }
 
 bool c_mirn_eye_media_source::step_backward() {
     const int32_t state = m_state.load();
+    const int64_t shown = shown_picture_index();
+    if (shown >= 0 && channel0() && m_transform) {
+        if (state == 3 || state == 4) pause();
+        return go_to_picture(std::max<int64_t>(shown - 1, 0), 8);
+    }
     stop_read_thread();
     if (state == 1 && m_audio) m_audio->start();
     silence_audio();
@@ -318,6 +353,8 @@ void c_mirn_eye_media_source::do_read() {
     int64_t current_info = -1;
     std::vector<uint8_t> audio(kAudioPayloadSize);
     ChunkWalker walker(m_file);
+    // The timestamp of the picture that forward play starts at, once it has been read.
+    int64_t sound_from = m_sound_from_picture.load() >= 0 ? INT64_MAX : INT64_MIN;
 
     while (!m_stop.load()) {
         Chunk chunk;
@@ -341,9 +378,11 @@ void c_mirn_eye_media_source::do_read() {
                     m_enable_audio = 1;
                     m_audio->start();
                 }
-                for (int k = 0; k < 8; ++k)
-                    m_audio->queue_piece(1000, m_volume.load(), audio.data() + 1000 * k,
-                                         audio_piece_timestamp(chunk.audio.timestamp, k));
+                for (int k = 0; k < 8; ++k) {
+                    const int64_t ts = audio_piece_timestamp(chunk.audio.timestamp, k);
+                    if (ts + kAudioPieceMs <= sound_from) continue;  // before the first picture
+                    m_audio->queue_piece(1000, m_volume.load(), audio.data() + 1000 * k, ts);
+                }
             }
         } else if (kind == ChunkKind::Info) {
             ctx.apply_info(chunk.info, chunk.start);
@@ -360,6 +399,8 @@ void c_mirn_eye_media_source::do_read() {
         } else if (kind == ChunkKind::Video) {
             std::unique_ptr<MediaSample> sample = read_media_sample(walker, chunk, ctx);
             if (!sample) break;
+            if (sound_from == INT64_MAX && sample->chunk_position >= m_sound_from_picture.load())
+                sound_from = sample->timestamp;
             // With the video switched off the transform is not running: nothing would take
             // the samples, and they would pile up without bound.
             const bool video = channel0() && m_transform;
@@ -384,6 +425,7 @@ void c_mirn_eye_media_source::do_read() {
         }
         if (!m_transform) m_stop = true;
     }
+    m_read_done = true;
 }
 
 }  // namespace kov

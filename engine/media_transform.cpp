@@ -62,6 +62,7 @@ void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_sta
     m_waiting = 0;
     m_waited_timestamp = -1;
     if (m_decode_thread.joinable()) return;
+    m_parked_at = -1;
     set_shown(ShownFrame{});
     m_global_ts = clock;
     m_clock_started = clock_started;
@@ -180,6 +181,19 @@ void c_ruza_media_transform::set_step(bool on, int64_t target) {
     m_step_mode = on ? 1 : 0;
 }
 
+void c_ruza_media_transform::set_target_picture(int64_t chunk_position, bool play_on) {
+    m_kept_target = -1;
+    m_target_play_on = play_on;
+    m_target_picture = chunk_position;
+}
+
+bool c_ruza_media_transform::show_kept_picture(int64_t chunk_position) {
+    if (chunk_position < 0 || !m_kept.contains(chunk_position)) return false;
+    m_target_picture = -1;
+    m_kept_target = chunk_position;
+    return true;
+}
+
 void c_ruza_media_transform::set_speed(int32_t speed) {
     m_speed = speed;
     m_have_deadline = false;
@@ -214,6 +228,7 @@ void c_ruza_media_transform::do_decode() {
     bool key_flag = false;
     bool first_group = false;
     const bool backward = m_state && m_state->load() == 4;
+    if (!backward) present_kept_picture();
 
     while (!m_stop.load()) {
         std::unique_ptr<MediaSample> sample;
@@ -230,6 +245,7 @@ void c_ruza_media_transform::do_decode() {
             m_input.pop_front();
         }
         if (!key_flag) key_flag = sample->key_frame != 0;
+        m_sample_key = sample->key_frame != 0;
         // A payload that does not fit the input buffer is dropped undecoded.
         if (!input || !codec || !sample->payload || sample->payload_size > kInputBufferSize)
             continue;
@@ -280,11 +296,12 @@ void c_ruza_media_transform::do_decode() {
 
                 if (backward) {
                     buffer_backward(info, &key_flag, &first_group);
-                } else {
+                } else if (!handle_target_picture(info)) {
                     anchor_clock(*sample, info.timestamp);
                     if (m_callback && !m_stop.load()) present_forward(info);
                 }
                 m_run_event.wait();
+                m_parked_at = -1;
                 presented = true;
             }
             if (call.consumed <= 0) break;
@@ -317,6 +334,9 @@ void c_ruza_media_transform::pause_after_step() {
 }
 
 void c_ruza_media_transform::present(const FrameInfo& info) {
+    // A picture cut off by a stop (while it waited for the clock) is not shown: resuming goes
+    // on from the one before it.
+    if (m_stop.load()) return;
     ShownFrame f;
     f.chunk_position = info.chunk_position;
     f.info_position = info.info_position;
@@ -329,6 +349,43 @@ void c_ruza_media_transform::present(const FrameInfo& info) {
     if (!m_stop.load() && m_callback) m_callback(info, m_callback_context);
 }
 
+void c_ruza_media_transform::keep_for_back_steps(const FrameInfo& info) {
+    // One group at a time: its key picture starts it afresh.
+    if (m_sample_key) m_kept.clear();
+    m_kept.add(info);
+}
+
+bool c_ruza_media_transform::handle_target_picture(const FrameInfo& info) {
+    const int64_t target = m_target_picture.load();
+    if (target < 0) return false;
+    const bool play_on = m_target_play_on.load();
+    if (info.chunk_position < target) {
+        if (!play_on) keep_for_back_steps(info);
+        return true;  // decoded, not shown
+    }
+    m_target_picture = -1;
+    if (play_on) return false;  // the clock starts here: the dropped pictures did not anchor it
+    keep_for_back_steps(info);
+    pause_after_step();
+    m_step_mode = 0;
+    m_step_target = -1;
+    if (m_global_ts) m_global_ts->store(info.timestamp);
+    m_parked_at = info.chunk_position;
+    present(info);
+    return true;
+}
+
+void c_ruza_media_transform::present_kept_picture() {
+    const int64_t position = m_kept_target.exchange(-1);
+    if (position < 0 || !m_kept.copy_out(position, &m_kept_copy)) return;
+    pause_after_step();
+    m_step_mode = 0;
+    m_step_target = -1;
+    if (m_global_ts) m_global_ts->store(m_kept_copy.info.timestamp);
+    present(m_kept_copy.info);
+    m_run_event.wait();
+}
+
 void c_ruza_media_transform::present_forward(const FrameInfo& info) {
     if (m_step_mode.load()) {
         const int64_t target = m_step_target.load();
@@ -336,6 +393,8 @@ void c_ruza_media_transform::present_forward(const FrameInfo& info) {
             pause_after_step();
             m_step_mode = 0;
             m_step_target = -1;
+            keep_for_back_steps(info);
+            m_parked_at = info.chunk_position;
             present(info);
         }
         return;  // pictures below the target are decoded and dropped

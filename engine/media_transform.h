@@ -22,6 +22,7 @@
 #include "engine/i_a_codec.h"
 #include "engine/i_media_transform.h"
 #include "engine/pacing_time.h"
+#include "engine/picture_cache.h"
 #include "engine/sound_clock.h"
 #include "platform/manual_reset_event.h"
 
@@ -85,6 +86,12 @@ public:
     // while it has no value). It must outlive the decode thread. Set while stopped.
     void set_sound_clock(SoundClock* clock) override { m_sound_clock = clock; }
 
+    void set_target_picture(int64_t chunk_position, bool play_on) override;
+    bool show_kept_picture(int64_t chunk_position) override;
+    int64_t parked_at() override { return m_parked_at.load(); }
+    void clear_kept_pictures() override { m_kept.clear(); }
+    const PictureCache& kept_pictures() const { return m_kept; }
+
     // The time pacing runs on (the steady clock unless replaced). Set while stopped.
     void set_pacing_time(PacingTime* time) { m_time = time ? time : &steady_pacing_time(); }
 
@@ -122,6 +129,13 @@ private:
     // Forward presenting: clock anchor, step mode, callback, pacing.
     void anchor_clock(const MediaSample& sample, int64_t timestamp);
     void present_forward(const FrameInfo& info);
+    // The target picture's part of present_forward: true when the picture was handled (dropped
+    // or presented and parked), false when it is to be presented as in play.
+    bool handle_target_picture(const FrameInfo& info);
+    // Keeps a copy of a stepped-to picture for back steps.
+    void keep_for_back_steps(const FrameInfo& info);
+    // A run that starts on a kept copy presents it and parks.
+    void present_kept_picture();
     void present(const FrameInfo& info);
     // Resets the run event after a step picture, so that the thread pauses after it.
     void pause_after_step();
@@ -162,6 +176,13 @@ private:
     std::atomic<uint8_t> m_run_flag{1};
     std::atomic<uint8_t> m_step_mode{0};
     std::atomic<int64_t> m_step_target{-1};
+    std::atomic<int64_t> m_target_picture{-1};
+    std::atomic<bool> m_target_play_on{false};
+    std::atomic<int64_t> m_kept_target{-1};
+    std::atomic<int64_t> m_parked_at{-1};
+    PictureCache m_kept;
+    OwnedPicture m_kept_copy;  // decode thread only
+    bool m_sample_key = false;  // the sample being decoded is a key picture (decode thread only)
     std::atomic<int32_t> m_speed{1};
     std::atomic<uint8_t> m_flag{0};
 
