@@ -63,7 +63,15 @@ void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_sta
     m_waited_timestamp = -1;
     if (m_decode_thread.joinable()) return;
     m_parked_at = -1;
-    set_shown(ShownFrame{});
+    // Going to a picture keeps the one shown until the target's sample arrives (see push), so
+    // that the position does not pass through the key picture the run decodes from.
+    const int64_t going_to = std::max(m_target_picture.load(), m_kept_target.load());
+    if (going_to < 0) {
+        set_shown(ShownFrame{});
+    } else {
+        std::lock_guard<std::mutex> g(m_shown_lock);
+        m_shown.chunk_position = going_to;
+    }
     m_global_ts = clock;
     m_clock_started = clock_started;
     m_state = state;
@@ -100,7 +108,10 @@ void c_ruza_media_transform::push(std::unique_ptr<MediaSample> sample) {
     {
         // Until a picture is shown, the position queries report where reading restarted.
         std::lock_guard<std::mutex> g(m_shown_lock);
-        if (m_shown.chunk_position == -1 && m_shown.info_position == -1 && m_shown.timestamp == 0) {
+        const int64_t target = m_target_picture.load();
+        const bool unset = m_shown.chunk_position == -1 && m_shown.info_position == -1 &&
+                           m_shown.timestamp == 0;
+        if (target >= 0 ? sample->chunk_position == target : unset) {
             m_shown.chunk_position = sample->chunk_position;
             m_shown.info_position = sample->info_position;
             m_shown.info_position_copy = sample->info_position_copy;
