@@ -12,6 +12,10 @@ namespace kov {
 namespace {
 
 constexpr int64_t kAudioPieceMs = 125;
+constexpr int64_t kAudioBytesPerMs = 8;  // mu-law at 8000 Hz
+// The silence the audio output primes its buffer with before the first sound.
+constexpr int64_t kSoundPrimeMs =
+    int64_t(CAudioPlay::kRefillThreshold) * 1000 / CAudioPlay::kBytesPerSecond;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -251,21 +255,31 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
 }
 
 void c_mirn_eye_media_source::set_speed(int32_t speed) {
+    // The same speed again (the window sets it after every PLAY) changes nothing: restarting the
+    // sound here would drop what was read ahead and start it seconds past the pictures.
+    if (speed == m_speed.load()) return;
+    const bool to_normal_in_play = speed == 1 && m_state == 3;
     {
         // Under the live lock, so that the read thread never queues the rest of an audio chunk
         // that it began at the old speed after the queue was cleared for the new one.
         std::unique_lock<std::recursive_mutex> live;
         if (m_audio) live = std::unique_lock<std::recursive_mutex>(m_audio->live_lock());
         m_speed = speed;
-        if (speed == 1 && m_state == 3) {
-            if (m_audio) {
-                m_audio->start();
-                silence_audio();
-            }
-            m_audio_started = 0;  // audio resumes with the next audio chunk
-        } else if (m_audio) {
-            m_audio->stop_and_clear();
+        if (!to_normal_in_play && m_audio) m_audio->stop_and_clear();
+    }
+    if (to_normal_in_play && channel0() && m_transform) {
+        // The sound has to come from where the pictures are, not from where reading got to:
+        // read again from the picture after the one shown.
+        const int64_t shown = shown_picture_index();
+        if (shown >= 0) {
+            go_to_picture(std::min(shown + 1, picture_count() - 1), 3);
+            return;
         }
+    }
+    if (to_normal_in_play && m_audio) {
+        m_audio->start();
+        silence_audio();
+        m_audio_started = 0;  // audio resumes with the next audio chunk
     }
     if (channel0() && m_transform) m_transform->set_speed(speed);
 }
@@ -355,6 +369,8 @@ void c_mirn_eye_media_source::do_read() {
     ChunkWalker walker(m_file);
     // The timestamp of the picture that forward play starts at, once it has been read.
     int64_t sound_from = m_sound_from_picture.load() >= 0 ? INT64_MAX : INT64_MIN;
+    int64_t first_picture_ts = INT64_MIN;  // the first picture read in this run
+    int64_t sound_start = INT64_MIN;
 
     while (!m_stop.load()) {
         Chunk chunk;
@@ -377,11 +393,21 @@ void c_mirn_eye_media_source::do_read() {
                     m_audio->prime_and_unmute();
                     m_enable_audio = 1;
                     m_audio->start();
+                    // The priming silence plays first: the sound heard after it belongs that
+                    // much past the first picture, so that much of it is left out.
+                    const int64_t first = sound_from != INT64_MIN && sound_from != INT64_MAX
+                                              ? sound_from
+                                              : first_picture_ts;
+                    if (first != INT64_MIN) sound_start = first + kSoundPrimeMs;
                 }
                 for (int k = 0; k < 8; ++k) {
                     const int64_t ts = audio_piece_timestamp(chunk.audio.timestamp, k);
-                    if (ts + kAudioPieceMs <= sound_from) continue;  // before the first picture
-                    m_audio->queue_piece(1000, m_volume.load(), audio.data() + 1000 * k, ts);
+                    const int64_t from = std::max(sound_from, sound_start);
+                    if (ts + kAudioPieceMs <= from) continue;  // before the first picture
+                    const int64_t cut = from > ts ? from - ts : 0;  // ms of the piece left out
+                    const uint32_t skip = uint32_t(cut * kAudioBytesPerMs);
+                    m_audio->queue_piece(1000 - skip, m_volume.load(),
+                                         audio.data() + 1000 * k + skip, ts + cut);
                 }
             }
         } else if (kind == ChunkKind::Info) {
@@ -401,6 +427,7 @@ void c_mirn_eye_media_source::do_read() {
             if (!sample) break;
             if (sound_from == INT64_MAX && sample->chunk_position >= m_sound_from_picture.load())
                 sound_from = sample->timestamp;
+            if (first_picture_ts == INT64_MIN) first_picture_ts = sample->timestamp;
             // With the video switched off the transform is not running: nothing would take
             // the samples, and they would pile up without bound.
             const bool video = channel0() && m_transform;

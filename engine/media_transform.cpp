@@ -80,6 +80,7 @@ void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_sta
     m_run_flag = 1;
     m_data_event.reset();
     m_have_deadline = false;
+    m_have_clock_paced = false;
     m_sound_offset = 0;
     m_due_info_position = -1;
     if (state && state->load() == 4) {
@@ -181,6 +182,7 @@ void c_ruza_media_transform::set_run(bool run) {
     m_run_flag = run ? 1 : 0;
     if (run) {
         m_have_deadline = false;
+        m_have_clock_paced = false;
         m_run_event.set();
     } else {
         m_run_event.reset();
@@ -208,6 +210,7 @@ bool c_ruza_media_transform::show_kept_picture(int64_t chunk_position) {
 void c_ruza_media_transform::set_speed(int32_t speed) {
     m_speed = speed;
     m_have_deadline = false;
+    m_have_clock_paced = false;
 }
 
 uint8_t c_ruza_media_transform::get_flag() { return m_flag.load(); }
@@ -415,9 +418,26 @@ void c_ruza_media_transform::present_forward(const FrameInfo& info) {
     const PacingPlan plan =
         paced ? forward_pacing(m_speed.load(), info.frame_rate, audio_clock) : PacingPlan{};
     if (plan.kind == PacingPlan::ClockWait) {
-        // Shown when the sound gets there, not before.
+        // Shown when the sound gets there, but never more than a few per cent off the frame
+        // rate from the picture before: a sound device that plays faster or slower than real
+        // time (or a clock that jumps) cannot make the pictures race or crawl.
         m_have_deadline = false;
-        wait_for_clock(due_time(info));
+        using namespace std::chrono;
+        const auto frame = duration_cast<PacingTime::duration>(
+            duration<double, std::milli>(1000.0 / info.frame_rate));
+        const bool bounded = m_have_clock_paced.load();
+        const auto earliest = m_clock_paced_at + frame - frame * kClockRateTolerance / 1000;
+        const auto latest = m_clock_paced_at + frame + frame * kClockRateTolerance / 1000;
+        wait_for_clock(due_time(info), bounded ? &latest : nullptr);
+        if (bounded) {
+            while (running() && m_time->now() < earliest)
+                m_time->sleep_for(std::min<PacingTime::duration>(earliest - m_time->now(),
+                                                                  milliseconds(2)));
+        }
+        const auto now = m_time->now();
+        // Late by more than two frames (a stall, a pause): a new start rather than a rush.
+        m_clock_paced_at = bounded && now < latest + 2 * frame ? std::max(now, earliest) : now;
+        m_have_clock_paced = true;
         present(info);
         return;
     }
@@ -471,7 +491,7 @@ int64_t c_ruza_media_transform::due_time(const FrameInfo& info) {
     return due;
 }
 
-void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
+void c_ruza_media_transform::wait_for_clock(int64_t timestamp, const PacingTime::time_point* latest) {
     if (!m_global_ts) return;
     m_waited_timestamp = timestamp;
     m_waiting = 1;
@@ -482,6 +502,9 @@ void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
         if (live && m_sound_offset != 0 && timestamp <= sound + kAudioResyncMs) m_sound_offset = 0;
         const int64_t clock = live ? sound + m_sound_offset : m_global_ts->load();
         if (timestamp <= clock) break;
+        // A sound that plays slower than real time does not hold the pictures back beyond
+        // their rate's tolerance (a held sound, paused or run dry, still does).
+        if (live && latest && m_time->now() >= *latest) break;
         if (timestamp > clock + kAudioResyncMs) {
             // At the picture itself: the pictures after it then go on at the sound's pace
             // without a pause.
@@ -489,7 +512,9 @@ void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
             m_global_ts->store(timestamp);
             break;
         }
-        m_time->sleep_for(std::chrono::milliseconds(std::min<int64_t>(timestamp - clock, 2)));
+        PacingTime::duration nap = std::chrono::milliseconds(std::min<int64_t>(timestamp - clock, 2));
+        if (live && latest) nap = std::min(nap, *latest - m_time->now());
+        m_time->sleep_for(nap);
     }
     m_waiting = 0;
     m_waited_timestamp = -1;

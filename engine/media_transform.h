@@ -54,6 +54,9 @@ public:
     // A picture this far ahead of the clock re-anchors the clock to the picture instead of
     // waiting: the sound and the pictures are on different timelines.
     static constexpr int64_t kAudioResyncMs = 1740;
+    // Pictures held to the sound come no more than this far (in thousandths of a frame) off
+    // one frame after the picture before.
+    static constexpr int64_t kClockRateTolerance = 25;
 
     using CodecFactory = std::function<std::unique_ptr<I_A_Codec>()>;
 
@@ -141,7 +144,8 @@ private:
     void pause_after_step();
     // Waits until the clock reaches the picture's timestamp, or re-anchors it when the picture
     // is far ahead.
-    void wait_for_clock(int64_t timestamp);
+    // With `latest`, a live sound clock holds the picture no later than that.
+    void wait_for_clock(int64_t timestamp, const PacingTime::time_point* latest = nullptr);
     // When the picture is due on the clock: its info chunk's timestamp plus its index times the
     // exact frame duration. The record's timestamps step by whole milliseconds (33 at 30 fps)
     // and leave the rest (43 ms) before the next info chunk; held to them, pictures would come
@@ -209,6 +213,10 @@ private:
     // by start, resume and speed changes, so the next picture sets a new one.
     PacingTime::time_point m_next_deadline;
     std::atomic<bool> m_have_deadline{false};
+    // When the picture before was shown at normal speed with sound (decode thread only; the
+    // flag is cleared by start, resume and speed changes).
+    PacingTime::time_point m_clock_paced_at;
+    std::atomic<bool> m_have_clock_paced{false};
 
     std::thread m_decode_thread;
     std::thread m_display_thread;  // started by the decode thread, joined by stop() after it
