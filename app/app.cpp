@@ -12,6 +12,7 @@
 #include "app/main_frame.h"
 #include "app/main_view_factory.h"
 #include "app/playback_log.h"
+#include "engine/hw_decoder.h"
 #include "features/device/device_drive.h"
 #include "text/text_table.h"
 #include "app/main_view/main_view.h"
@@ -113,6 +114,14 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         QStringLiteral("Write a JSON line to FILE for each record that starts playing, each wait of "
                        "half a second or more between pictures, and when pictures stop."),
         QStringLiteral("FILE"));
+    const QCommandLineOption hwdec(
+        QStringLiteral("hwdec"),
+        QStringLiteral("Decoding through VA-API when a device opens (auto: a render node; vaapi: "
+                       "also libva's default display), else software; no: software only "
+                       "(default: KOV_HWDEC, else auto). Any failure of the device goes on in "
+                       "software."),
+        QStringLiteral("auto|vaapi|no"));
+    parser.addOption(hwdec);
     parser.addOption(play);
     parser.addOption(play_all);
     parser.addOption(speed);
@@ -124,7 +133,19 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         return false;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(qPrintable(parser.helpText() + QStringLiteral(R"(
+Environment:
+  KOV_CARD=DIR                 The recorder's card folder, as --card.
+  KOV_MAP_TILES=FILE|TEMPLATE  Map tiles, as --map-tiles.
+  KOV_MAP_URL=URL              Address of the map page, as --map-url.
+  KOV_HWDEC=auto|vaapi|no      Hardware decoding, as --hwdec; KOV_VAAPI_DEVICE=PATH
+                               names the render node.
+  KOV_VOLUMES=FILE             A JSON list of volumes in place of the system's
+                               (for tests).
+  XDG_CONFIG_HOME              The user's kov_lang.ini is looked for in its
+                               kov-manager folder first.
+)")),
+                   stdout);
         m_exitCode = 0;
         return false;
     }
@@ -132,6 +153,17 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
         std::printf("kov-manager %s\n", qPrintable(applicationVersion()));
         m_exitCode = 0;
         return false;
+    }
+    const QString hwdec_text = parser.isSet(hwdec) ? parser.value(hwdec) : qEnvironmentVariable("KOV_HWDEC");
+    if (!hwdec_text.isEmpty() || parser.isSet(hwdec)) {
+        const auto mode = ParseHwDecodeMode(hwdec_text.toStdString());
+        if (!mode) {
+            std::fprintf(stderr, "kov-manager: %s: auto, vaapi or no (got %s)\n",
+                         parser.isSet(hwdec) ? "--hwdec" : "KOV_HWDEC", qPrintable(hwdec_text));
+            m_exitCode = 2;
+            return false;
+        }
+        SetHwDecodeMode(*mode);
     }
     const QStringList folders = parser.positionalArguments();
     m_recordFolder.clear();

@@ -9,6 +9,7 @@
 
 #include "app/main_view/main_view.h"
 #include "engine/client_site.h"
+#include "engine/hw_decoder.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
@@ -23,6 +24,17 @@ constexpr qint64 kIdleMs = 2000;
 
 PlaybackLog::PlaybackLog(QObject* parent) : QObject(parent) {
     connect(&poll_, &QTimer::timeout, this, &PlaybackLog::Poll);
+}
+
+PlaybackLog::~PlaybackLog() {
+    if (decoder_listener_) RemoveDecoderListener(decoder_listener_);
+}
+
+void PlaybackLog::DecoderChanged(const QString& decoder, const QString& reason) {
+    if (decoder == decoder_ && reason == decoder_reason_) return;
+    decoder_ = decoder;
+    decoder_reason_ = reason;
+    Write(QStringLiteral("decoder"), {{"decoder", decoder}, {"reason", reason}});
 }
 
 int64_t PlaybackLog::ResidentKib() {
@@ -50,6 +62,12 @@ bool PlaybackLog::Start(const QString& path, C_mirn_eye_player_exe_view* view, Q
     view_ = view;
     clock_.start();
     poll_.start(kPollMs);
+    // Decoders report on their own threads; the line is written on this one.
+    decoder_listener_ = AddDecoderListener([this](const DecoderChoice& c) {
+        const QString decoder = QString::fromStdString(c.decoder), reason = QString::fromStdString(c.reason);
+        QMetaObject::invokeMethod(this, [this, decoder, reason] { DecoderChanged(decoder, reason); },
+                                  Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -68,11 +86,16 @@ void PlaybackLog::Poll() {
     if (view_->CurrentRecord() != current_ && !view_->CurrentRecord().isEmpty()) {
         current_ = view_->CurrentRecord();
         records_.insert(current_);
+        const DecoderChoice decoder = CurrentDecoderChoice();
+        decoder_ = QString::fromStdString(decoder.decoder);
+        decoder_reason_ = QString::fromStdString(decoder.reason);
         // The memory as the record before ended (one poll before this one) beside that of now.
         Write(QStringLiteral("record"), {{"file", current_},
                                          {"records", qint64(records_.size())},
                                          {"rss_before_kib", qint64(rss_before_kib_)},
-                                         {"heap_before_kib", qint64(heap_before_kib_)}});
+                                         {"heap_before_kib", qint64(heap_before_kib_)},
+                                         {"decoder", decoder_},
+                                         {"decoder_reason", decoder_reason_}});
     }
     rss_before_kib_ = ResidentKib();
     heap_before_kib_ = HeapInUseKib();

@@ -1,9 +1,10 @@
 // For scripts and benchmarks (kov-manager --play-log FILE): a JSON line for each record that
 // starts playing, for each wait of half a second or more between two pictures of the main video
 // window, and when pictures have stopped for two seconds (as at the end of the play list), each
-// with the time since start and the program's resident memory; the idle line gives the wall time
-// from the first picture to the last since the last idle ("wall_s") and the record time their
-// timestamps covered ("record_s").
+// with the time since start and the program's resident memory. The record lines name the
+// decoder in use, and a line says when it changes (a fall-back to software). The idle line gives
+// the wall time from the first picture to the last since the last idle ("wall_s") and the record
+// time their timestamps covered ("record_s").
 #pragma once
 
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@ class PlaybackLog : public QObject {
     Q_OBJECT
 public:
     explicit PlaybackLog(QObject* parent = nullptr);
+    ~PlaybackLog() override;
 
     // Opens (replaces) `path` and starts watching `view`; false, with the reason in `error`,
     // when the file cannot be written.
@@ -37,6 +39,7 @@ public:
 private:
     void Poll();
     void Write(const QString& event, QJsonObject fields);
+    void DecoderChanged(const QString& decoder, const QString& reason);
 
     QFile file_;
     QPointer<C_mirn_eye_player_exe_view> view_;
@@ -54,6 +57,8 @@ private:
     QString timestamp_record_;
     bool idle_ = true;
     int64_t rss_before_kib_ = 0, heap_before_kib_ = 0;
+    int decoder_listener_ = 0;
+    QString decoder_, decoder_reason_;  // as last written
 };
 
 }  // namespace kov

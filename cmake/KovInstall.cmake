@@ -25,12 +25,18 @@ if(KOV_BUILD_GUI)
   endforeach()
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/KovDocs.cmake)
+
 set(CPACK_PACKAGE_NAME kov-manager)
 set(CPACK_PACKAGE_VENDOR "KOV Manager developers")
-set(CPACK_PACKAGE_CONTACT "KOV Manager developers <kov-manager@localhost>")
+set(CPACK_PACKAGE_CONTACT "${KOV_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Player and manager for KOV car video recorder recordings")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Plays the recordings of KOV-series car video recorders forwards and backwards at five speeds, shows their G-sensor, speed and GPS data with a chart and a map, saves and prints stills, backs recordings up (as copies or AVI files) and writes the recorder's settings onto its card.")
+# Debian's extended description: lines of at most 80 columns (CPack indents them).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Plays the recordings of KOV-series car video recorders forwards and"
+  "backwards at five speeds, shows their G-sensor, speed and GPS data with a"
+  "chart and a map, saves and prints stills, backs recordings up (as copies"
+  "or AVI files) and writes the recorder's settings onto its card.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY kov-manager)
 set(CPACK_STRIP_FILES ON)

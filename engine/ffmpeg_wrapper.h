@@ -5,8 +5,15 @@
 // decoder as one packet and reports all of it consumed. With low delay (and streams without
 // B-frames) the decoder returns the picture of a packet in the same call; decoding the same data
 // again yields a picture again.
+//
+// With hardware decoding (engine/hw_decoder.h) the pictures are copied back from the device;
+// on any failure the wrapper goes on in software for the rest of its life, re-decoding the
+// access units since the last key picture so that the picture that failed is still given.
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/i_a_codec.h"
 
@@ -15,6 +22,8 @@ struct AVCodecContext;
 struct AVFrame;
 
 namespace kov {
+
+class HwDecoder;
 
 // Process-wide lock held around creating, opening, closing and deleting decoders.
 std::mutex& codec_lock();
@@ -34,14 +43,23 @@ public:
     bool close_codec() override;
 
     bool is_open() const { return m_context != nullptr; }
+    bool on_hardware() const { return m_hw != nullptr; }
 
 private:
-    bool receive(DecodeCall* call);
+    bool open_context(HwDecoder* hw);
+    bool decode_packet(DecodeCall* call, std::string* hw_error);
+    bool receive(DecodeCall* call, std::string* hw_error);
+    void keep_for_fallback(const DecodeCall& call);
+    void fall_back_to_software(const std::string& why);
 
     int32_t m_codec_choice = 0;  // 0: H.264
     const AVCodec* m_codec = nullptr;
     AVCodecContext* m_context = nullptr;
     AVFrame* m_picture = nullptr;
+    std::unique_ptr<HwDecoder> m_hw;  // null: software
+    // Access units since the last key picture, while on hardware: what software re-decodes.
+    std::vector<std::vector<uint8_t>> m_since_key;
+    size_t m_since_key_bytes = 0;
 };
 
 }  // namespace kov

@@ -23,9 +23,21 @@ bool uniform(FileIO& file, int64_t from, int64_t to) {
 
 }  // namespace
 
+std::vector<std::string> RecordCheck::problems() const {
+    std::vector<std::string> p;
+    if (file_size == 0) return {"empty"};
+    if (chunks == 0) p.emplace_back("no_chunk");
+    if (!damaged.empty()) p.emplace_back("damaged");
+    if (cut_at_end) p.emplace_back("cut_at_end");
+    if (chunks > 0 && key_pictures == 0) p.emplace_back("no_key_picture");
+    if (last_second_short()) p.emplace_back("cut_last_second");
+    return p;
+}
+
 RecordCheck check_record(FileIO& file) {
     RecordCheck r;
     const int64_t size = file.size();
+    r.file_size = size;
     file.seek(0, 0);
     ChunkWalker walker(file);
 
@@ -74,7 +86,10 @@ RecordCheck check_record(FileIO& file) {
             continue;
         }
         close_skip(c.start);
+        ++r.chunks;
         if (kind == ChunkKind::Info) {
+            r.last_second_pictures = 0;
+            r.last_second_frame_rate = c.info.frame_rate;
             last_time = c.info.packed();
             info_ts = c.info.timestamp;
             frame_ts = info_ts;
@@ -85,6 +100,8 @@ RecordCheck check_record(FileIO& file) {
             }
         } else if (kind == ChunkKind::Video) {
             ++r.pictures;
+            if (c.video.key) ++r.key_pictures;
+            if (r.last_second_pictures >= 0) ++r.last_second_pictures;
             last_end = frame_ts + step;
             frame_ts += step;
         }

@@ -1,5 +1,4 @@
 #include "platform/avi_file.h"
-#include "platform/file_mode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,15 +50,10 @@ bool AviFile::Open(const std::string& path) {
     path_ = path;
     if (path.empty()) return Fail("no file name");
     const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) return Fail("no file name");
-    std::string tmpl = dir + "." + name + ".XXXXXX";
-    fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd_ < 0) return Fail(system_reason(errno));
-    temp_path_ = tmpl;
-    // mkostemp makes the file private; the result is an ordinary file of the user's.
-    ::fchmod(fd_, NewFileMode());
+    if (path.size() == (slash == std::string::npos ? 0 : slash + 1)) return Fail("no file name");
+    std::string reason;
+    if (!temp_.Create(path, &reason)) return Fail(reason);
+    fd_ = temp_.fd();
     if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
     streams_.clear();
     index_.clear();
@@ -332,23 +326,17 @@ bool AviFile::Close() {
     const uint64_t movi_end = end_;
     bool ok = Flush() && PWrite(idx.data(), idx.size(), movi_end) &&
               PWrite(header.data(), header.size(), 0);
-    if (ok && ::close(fd_) != 0) ok = Fail(system_reason(errno));
-    else if (!ok) ::close(fd_);
     fd_ = -1;
-    if (ok && ::rename(temp_path_.c_str(), path_.c_str()) != 0) ok = Fail(system_reason(errno));
-    if (!ok) ::unlink(temp_path_.c_str());
-    temp_path_.clear();
+    std::string reason;
+    if (ok && !temp_.CommitReplacing(&reason)) ok = Fail(reason);
+    temp_.Discard();
     used_ = 0;
     return ok;
 }
 
 void AviFile::Abort() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-    temp_path_.clear();
+    fd_ = -1;
+    temp_.Discard();
     used_ = 0;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/temp_file.h"
+
 namespace kov {
 
 constexpr uint32_t MakeFourCC(const char (&s)[5]) {
@@ -101,8 +103,9 @@ private:
     std::vector<uint8_t> BuildHeader() const;
 
     uint64_t limit_;
-    std::string path_, temp_path_, error_;
-    int fd_ = -1;
+    std::string path_, error_;
+    TempFile temp_;
+    int fd_ = -1;  // temp_'s descriptor while the file is open
     uint64_t end_ = 0;  // bytes of the file so far, buffered ones included
     std::unique_ptr<uint8_t[]> buffer_;  // kBufferSize bytes; used_ of them hold data
     size_t used_ = 0;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/temp_file.h"
+
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
@@ -126,10 +128,6 @@ bool HasBitmapExtension(const std::string& path) {
     return true;
 }
 
-c_still_image_save_file::~c_still_image_save_file() {
-    if (file_ >= 0) ::close(file_);
-}
-
 bool c_still_image_save_file::Fail(const std::string& reason) {
     error_ = reason;
     return false;
@@ -149,12 +147,23 @@ bool c_still_image_save_file::Save(const std::string& path, const uint8_t* pixel
     if (width <= 0 || height <= 0 || size <= 0 || size % height != 0 ||
         size / height < width * 3)
         return Fail("the picture's size does not match its pixels");
-    if (HasBitmapExtension(path)) return SaveBitmap(path, pixels, width, height);
-    return SaveJpeg(path, pixels, width, height, quality);
+    if (!HasBitmapExtension(path) && (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION))
+        return Fail("the picture is too large for a JPEG file");
+    // The picture is written under a temporary name and only then given its own, so that a
+    // kill or a full disk never leaves a part of a picture under the chosen name.
+    TempFile temp;
+    std::string reason;
+    if (!temp.Create(path, &reason)) return Fail(reason);
+    file_ = temp.fd();
+    const bool written = HasBitmapExtension(path) ? SaveBitmap(pixels, width, height)
+                                                  : SaveJpeg(pixels, width, height, quality);
+    file_ = -1;
+    if (!written) return false;
+    if (!temp.CommitNew(&reason)) return Fail(reason);
+    return true;
 }
 
-bool c_still_image_save_file::SaveBitmap(const std::string& path, const uint8_t* pixels,
-                                         int width, int height) {
+bool c_still_image_save_file::SaveBitmap(const uint8_t* pixels, int width, int height) {
     // Rows are padded to 4 bytes, as the format requires for any width; the sizes follow.
     const int src_row = size_ / height;
     const int row = BitmapRowBytes(width);
@@ -173,8 +182,6 @@ bool c_still_image_save_file::SaveBitmap(const std::string& path, const uint8_t*
     put16(header + 28, 24);
     put32(header + 34, uint32_t(image));
 
-    file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file_ < 0) return Fail(std::strerror(errno));
     bool ok = write_all(file_, header, 14) && write_all(file_, header + 14, 44);
     if (ok && row == src_row) {
         ok = write_all(file_, pixels, size_t(image));
@@ -185,23 +192,12 @@ bool c_still_image_save_file::SaveBitmap(const std::string& path, const uint8_t*
                         size_t(width) * 3);
         ok = write_all(file_, padded.data(), padded.size());
     }
-    const int err = errno;
-    if (::close(file_) != 0 && ok) ok = false;
-    file_ = -1;
-    if (!ok) {
-        ::unlink(path.c_str());  // ours: made above with O_EXCL
-        return Fail(std::strerror(err ? err : EIO));
-    }
+    if (!ok) return Fail(std::strerror(errno ? errno : EIO));
     return true;
 }
 
-bool c_still_image_save_file::SaveJpeg(const std::string& path, const uint8_t* pixels, int width,
-                                       int height, int quality) {
-    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
-        return Fail("the picture is too large for a JPEG file");
-    file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file_ < 0) return Fail(std::strerror(errno));
-
+bool c_still_image_save_file::SaveJpeg(const uint8_t* pixels, int width, int height,
+                                       int quality) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
     FileDestination dest;
@@ -210,9 +206,6 @@ bool c_still_image_save_file::SaveJpeg(const std::string& path, const uint8_t* p
     err.message[0] = 0;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
-        ::close(file_);
-        file_ = -1;
-        ::unlink(path.c_str());
         return Fail(std::string("JPEG encoder: ") + err.message);
     }
     jpeg_create_compress(&cinfo);
@@ -249,13 +242,7 @@ bool c_still_image_save_file::SaveJpeg(const std::string& path, const uint8_t* p
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
 
-    int write_errno = dest.write_errno;
-    if (::close(file_) != 0 && !write_errno) write_errno = errno;
-    file_ = -1;
-    if (write_errno) {
-        ::unlink(path.c_str());  // ours: made above with O_EXCL
-        return Fail(std::strerror(write_errno));
-    }
+    if (dest.write_errno) return Fail(std::strerror(dest.write_errno));
     return true;
 }
 

@@ -18,7 +18,7 @@ public:
 class c_still_image_save_file : public i_still_image_save_file {
 public:
     c_still_image_save_file() = default;
-    ~c_still_image_save_file() override;
+    ~c_still_image_save_file() override = default;
     c_still_image_save_file(const c_still_image_save_file&) = delete;
     c_still_image_save_file& operator=(const c_still_image_save_file&) = delete;
 
@@ -35,13 +35,13 @@ public:
     static constexpr size_t kJpegBlock = 307200;
 
 private:
-    bool SaveBitmap(const std::string& path, const uint8_t* pixels, int width, int height);
-    bool SaveJpeg(const std::string& path, const uint8_t* pixels, int width, int height,
-                  int quality);
+    // Write the file into file_ (the temporary file).
+    bool SaveBitmap(const uint8_t* pixels, int width, int height);
+    bool SaveJpeg(const uint8_t* pixels, int width, int height, int quality);
     bool Fail(const std::string& reason);
 
     int size_ = 0;
-    int file_ = -1;  // the output while it is written
+    int file_ = -1;  // the temporary file while it is written (not owned)
     std::string error_;
 };
 

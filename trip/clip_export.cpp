@@ -84,7 +84,19 @@ ClipResult export_clip(const ClipRequest& req) {
         return fail(ClipResult::BadInput, names + ": no pictures");
     }
     const ClipRange range = resolve_clip_range(tl, req.from, req.to);
-    if (range.empty()) return fail(ClipResult::BadInput, "the range holds no pictures");
+    if (range.empty()) {
+        // A clip starts at a key picture: a record without one gives nothing to start from.
+        std::string keyless, names;
+        for (const TripRecord& t : trips) {
+            bool key = false;
+            for (const TripPicture& p : t.pictures) key = key || p.key;
+            if (!key && !t.pictures.empty()) keyless += (keyless.empty() ? "" : ", ") + t.path;
+            names += (names.empty() ? "" : ", ") + t.path;
+        }
+        if (!keyless.empty())
+            return fail(ClipResult::BadInput, keyless + ": no key picture to start a clip at");
+        return fail(ClipResult::BadInput, names + ": the range holds no pictures");
+    }
 
     const bool encode = static_cast<bool>(req.painter);
     const size_t out_begin = encode ? range.begin : range.key_begin;

@@ -1,13 +1,8 @@
 #include "trip/output_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <random>
 
 namespace kov {
 
@@ -18,48 +13,37 @@ OutputFile::~OutputFile() { discard(); }
 bool OutputFile::create(const std::string& final_path, std::string* error) {
     discard();
     final_ = final_path;
-    committed_ = false;
-    const fs::path p(final_path);
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", unsigned(rd()));
-        const std::string candidate =
-            (dir / ("." + p.filename().string() + "." + suffix + ".part")).string();
-        // 0666 less the umask, as any new file gets (mkstemp would give 0600).
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            temp_ = candidate;
-            return true;
-        }
-        if (errno != EEXIST) {
-            if (error) *error = final_path + ": cannot create the file: " + std::strerror(errno);
-            return false;
-        }
+    struct stat st {};
+    if (::stat(final_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        direct_ = true;
+        temp_path_ = final_path;
+        return true;
     }
-    if (error) *error = final_path + ": cannot create a temporary file beside it";
-    return false;
+    std::string reason;
+    if (!temp_.Create(final_path, &reason)) {
+        if (error) *error = final_path + ": cannot create the file: " + reason;
+        return false;
+    }
+    temp_path_ = temp_.path();
+    return true;
 }
 
 bool OutputFile::commit(std::string* error) {
-    if (temp_.empty()) return false;
-    if (std::rename(temp_.c_str(), final_.c_str()) != 0) {
-        if (error) *error = final_ + ": cannot write the file: " + std::strerror(errno);
-        discard();
+    if (temp_path_.empty()) return false;
+    temp_path_.clear();
+    if (direct_) return true;
+    std::string reason;
+    if (!temp_.CommitReplacing(&reason)) {
+        if (error) *error = final_ + ": cannot write the file: " + reason;
         return false;
     }
-    temp_.clear();
-    committed_ = true;
     return true;
 }
 
 void OutputFile::discard() {
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
+    direct_ = false;
+    temp_.Discard();
+    temp_path_.clear();
 }
 
 std::string check_output_path(const std::string& out, const std::vector<std::string>& inputs) {

@@ -26,6 +26,7 @@ namespace kov {
 
 class CBitmapSlider;
 class CLabel;
+class CMainViewBookmarks;
 class CMainViewExport;
 class CMirnChart;
 class CRecordFileList;
@@ -71,7 +72,7 @@ public:
     // A key of the window (main_view_keys.cpp): Space play/pause, Left/Right a picture back or
     // forward while paused, Shift+Left/Right 10 s, Home/End first/last picture, +/- speed,
     // Up/Down volume, Ctrl+O/S/P/B open, capture, print, backup, F11 full screen (Esc leaves),
-    // F1 the list of keys. A key acts only where the button it stands for is enabled. False
+    // F1 the list of keys, B / [ / ] / F2 bookmarks. A key acts only where the button it stands for is enabled. False
     // for a key that is not one of these.
     bool OnKey(int key, Qt::KeyboardModifiers modifiers);
     // The main video window alone on the whole screen, or back in its place.
@@ -105,6 +106,8 @@ public:
     CClientSite& Player() { return m_player; }
     // The trip exports: context menu, clip marks, driving events (main_view_export.h).
     CMainViewExport* Exports() const { return m_pExport; }
+    // Bookmarks of the loaded record: B, [ ], F2 (main_view_bookmarks.h).
+    CMainViewBookmarks* Bookmarks() const { return m_pBookmarks; }
     CVideoWnd* VideoWindow(int index) const { return m_pVideoWnd[index]; }  // 0 main, 1 preview
     CMirnChart* Chart() const { return m_pChart; }
     GoogleMap* MapPage() const { return m_pMap; }
@@ -258,6 +261,7 @@ private:
     int m_nFramesSinceTick = 0;
 
     CMainViewExport* m_pExport = nullptr;
+    CMainViewBookmarks* m_pBookmarks = nullptr;
 
     // The first picture of every second of the loaded record (for the map and the 10 s keys).
     std::vector<uint32_t> m_secondStarts;

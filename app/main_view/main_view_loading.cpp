@@ -15,6 +15,7 @@
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
+#include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
@@ -179,6 +180,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     Button(idc::kPlay)->setEnabled(false);
     for (int id : {idc::kFirst, idc::kSetup, idc::kPause}) Button(id)->setEnabled(true);
     if (m_pExport) m_pExport->OnRecordLoaded(path);
+    if (m_pBookmarks) m_pBookmarks->OnRecordLoaded(path);
     return true;
 }
 

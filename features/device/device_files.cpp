@@ -1,6 +1,7 @@
 #include "features/device/device_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "platform/temp_file.h"
 
 namespace kov {
 
@@ -59,12 +62,26 @@ namespace {
 
 std::string reason(int err) { return std::strerror(err); }
 
-// Writes the whole buffer to a new file at `path`; false with the reason otherwise.
+// Writes the whole buffer to a new file at `path`; false with the reason otherwise. The file is
+// locked while it is written, so that another writer (a second window) neither writes into it
+// at the same time nor takes it for a leftover.
 bool write_whole(const std::string& path, const uint8_t* data, std::size_t size,
                  std::string* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         *error = reason(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        *error = "another program is writing " + path;
+        ::close(fd);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        *error = reason(errno);
+        ::close(fd);
+        ::unlink(path.c_str());
         return false;
     }
     std::size_t done = 0;
@@ -105,6 +122,8 @@ void sync_folder(const std::string& folder) {
 
 bool WriteCardFile(const std::string& folder, const char* name, const uint8_t* data,
                    std::size_t size, std::string* error) {
+    // A setup file left by a writer that was killed before its rename: nobody holds it now.
+    RemoveIfUnlocked(CardPath(folder, kSetupTempName));
     if (!write_whole(CardPath(folder, name), data, size, error)) return false;
     sync_folder(folder);
     return true;

@@ -12,7 +12,9 @@ namespace kov {
 
 inline constexpr char kTimeFileName[] = "DOZ_TIME.DOZ";
 inline constexpr char kFormatFileName[] = "DOZ_FORMAT.DOZ";
-// The setup file is written under this name first and then renamed over SETUP.DOZ.
+// The setup file is written under this name first and then renamed over SETUP.DOZ. The name is
+// the card's own (not the program's temporary-file pattern); one left by a killed writer is
+// overwritten by the next Apply and removed by the other card writes once no writer holds it.
 inline constexpr char kSetupTempName[] = "SETUP.TMP";
 
 // File kind codes of the header.

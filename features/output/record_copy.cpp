@@ -1,5 +1,5 @@
 #include "features/output/record_copy.h"
-#include "platform/file_mode.h"
+#include "platform/temp_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -120,34 +120,30 @@ bool CopyFileReplacing(const std::string& source, const std::string& dest, std::
         *error = "not a regular file";
         return false;
     }
-    const size_t slash = dest.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : dest.substr(0, slash + 1);
-    std::string temp = dir + "." + FileNameOf(dest) + ".XXXXXX";
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) {
-        *error = "cannot write into the folder: " + reason(errno);
+    TempFile out;
+    std::string why;
+    if (!out.Create(dest, &why, st.st_mode & 0777)) {
+        *error = "cannot write into the folder: " + why;
         return false;
     }
-    ::fchmod(out.get(), NewFileMode(st.st_mode));
     uint64_t copied = 0;
     OnPiece on_piece;
     if (on_copied) on_piece = [&](uint64_t n) { on_copied(n, int64_t(st.st_size)); };
-    bool ok = copy_bytes(in.get(), out.get(), &copied, on_piece, error);
+    bool ok = copy_bytes(in.get(), out.fd(), &copied, on_piece, error);
     // A record cut short meanwhile (a card pulled out) would give a copy that only looks whole.
     if (ok && copied < uint64_t(st.st_size)) {
         *error = "the record was cut short while it was copied (" + std::to_string(copied) +
                  " of " + std::to_string(st.st_size) + " bytes)";
         ok = false;
     }
-    if (::close(out.release()) != 0 && ok) {
-        *error = "cannot write: " + reason(errno);
+    if (ok && !out.Close(&why)) {
+        *error = "cannot write: " + why;
         ok = false;
     }
-    if (ok && ::rename(temp.c_str(), dest.c_str()) != 0) {
-        *error = "cannot replace the file: " + reason(errno);
+    if (ok && !out.CommitReplacing(&why)) {
+        *error = "cannot replace the file: " + why;
         ok = false;
     }
-    if (!ok) ::unlink(temp.c_str());
     return ok;
 }
 
@@ -158,15 +154,15 @@ bool CopyFileIfAbsent(const std::string& source, const std::string& dest_folder,
     if (in.get() < 0) return false;
     struct stat st {};
     if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    Fd out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
-    if (out.get() < 0) return false;  // there already, or the folder cannot be written
+    if (::access(dest.c_str(), F_OK) == 0) return false;  // there already
+    TempFile out;
     std::string error;
+    if (!out.Create(dest, &error, st.st_mode & 0777)) return false;
     uint64_t copied = 0;
-    bool ok = copy_bytes(in.get(), out.get(), &copied, {}, &error) &&
-              copied >= uint64_t(st.st_size);
-    if (::close(out.release()) != 0) ok = false;
-    if (!ok) ::unlink(dest.c_str());  // made above with O_EXCL: ours
-    return ok;
+    const bool ok = copy_bytes(in.get(), out.fd(), &copied, {}, &error) &&
+                    copied >= uint64_t(st.st_size);
+    // Never replaces a file that appeared meanwhile.
+    return ok && out.CommitNew(&error);
 }
 
 std::vector<BackupOutcome> CopyRecords(const std::vector<std::string>& sources,

@@ -6,6 +6,8 @@
 #include <QSlider>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -158,6 +160,28 @@ TEST_F(DeviceCommands, UnwritableCardReportsTheFileAndLeavesTheOldSetup) {
     fs::create_directories(CardFile("SETUP.DOZ") + "/inside");
     EXPECT_EQ(dlg.OnApply().outcome, DeviceOutcome::WriteFailed);
     EXPECT_TRUE(fs::is_directory(CardFile("SETUP.DOZ")));
+    EXPECT_FALSE(fs::exists(CardFile("SETUP.TMP")));
+}
+
+// SETUP.TMP keeps its name (the card's own); one left by a killed writer goes with the next
+// write to the card, unless a writer still holds it.
+TEST_F(DeviceCommands, ALeftoverSetupTmpGoesOnlyOnceNobodyWritesIt) {
+    PutSetupFile("setup_outside_lists.in.hex");
+    const auto before = read_file(CardFile("SETUP.DOZ"));
+    test::write_text_file(CardFile("SETUP.TMP"), "half");
+    const int writer = ::open(CardFile("SETUP.TMP").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    CSetupDlg dlg;
+    EXPECT_EQ(dlg.OnTimeSet().outcome, DeviceOutcome::Written);
+    EXPECT_EQ(test::read_text_file(CardFile("SETUP.TMP")), "half");
+    const DeviceResult apply = dlg.OnApply();
+    EXPECT_EQ(apply.outcome, DeviceOutcome::WriteFailed);
+    EXPECT_NE(apply.error.indexOf("another program is writing"), -1) << apply.error.toStdString();
+    EXPECT_EQ(test::read_text_file(CardFile("SETUP.TMP")), "half");
+    EXPECT_EQ(read_file(CardFile("SETUP.DOZ")), before);
+
+    ::close(writer);  // that writer is gone
+    EXPECT_EQ(dlg.OnTimeSet().outcome, DeviceOutcome::Written);
     EXPECT_FALSE(fs::exists(CardFile("SETUP.TMP")));
 }
 

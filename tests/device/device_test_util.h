@@ -64,7 +64,7 @@ public:
 // N zero bytes.
 inline std::vector<uint8_t> expected_bytes(const std::string& name) {
     const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / "expected" / name;
+        std::filesystem::path(KOV_SOURCE_DIR) / "tests" / "device" / "expected" / name;
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << "cannot read " << path;
     std::vector<uint8_t> bytes;

@@ -94,7 +94,9 @@ TEST(RecordCheck, SkippedBlocksAndABrokenChainOfPicturesAreDamage) {
 
 TEST(RecordCheck, AFileEndingInsideAChunkIsCut) {
     RecordBytes r;
-    r.info(second(0, 1000));
+    InfoFields two = second(0, 1000);
+    two.frame_rate = 2;  // a whole second of two pictures
+    r.info(two);
     r.video(true, 40);
     r.video(false, 500);
     struct Case { size_t drop; bool cut; int64_t pictures; };

@@ -63,6 +63,7 @@ TEST(KovtoolExport, UsageAndInputErrors) {
         {{"csv", "--out", dir.file("x.csv")}, 2, "no FILE"},
         {{"events", "--threshold", "0", rec}, 2, "--threshold"},
         {{"events", "--min-duration", "soon", rec}, 2, "--min-duration"},
+        {{"events", "--impact", "0", rec}, 2, "--impact"},
         {{"clip", "--out", dir.file("x.mp4"), "--from", "8", "--to", "3", rec}, 2, "after --from"},
         {{"clip", "--out", dir.file("x.mp4"), "--from", "1:2", rec}, 2, "--from"},
         {{"clip", "--out", dir.file("x.mp4"), "--loud", rec}, 2, "unknown option"},
@@ -98,6 +99,8 @@ TEST(KovtoolExport, EventsAreJsonLinesNamingTheRecordAndThePicture) {
             braking = true;
             EXPECT_EQ(o.value("time").toString(), QStringLiteral("2026-12-18 08:30:06.000"));
             EXPECT_EQ(o.value("position_index").toInt(), 60);
+            EXPECT_EQ(o.value("kind").toString(), QStringLiteral("braking"));
+            EXPECT_GE(o.value("duration_ms").toInt(), 1000) << l;
         }
     }
     EXPECT_TRUE(braking) << r.out;
@@ -150,6 +153,30 @@ TEST(KovtoolExport, AnOverlayClipStartsExactlyAndCarriesTheTexts) {
     EXPECT_LT(below / (440.0 * 640.0), 3.0);   // the same picture under them
 }
 
+// A 243-byte name is legal (up to 255): each output's temporary name is cut to fit beside it.
+TEST(KovtoolExport, ALongRecordNameExportsUnderItsLongNames) {
+    test::TempDir dir;
+    const std::string stem = std::string(239, 'r');
+    const std::string rec = test::make_record(dir, options(2), stem + ".doz");
+    ASSERT_FALSE(rec.empty());
+    const std::string out = dir.file(stem);
+    const std::vector<std::vector<std::string>> commands = {
+        {"clip", "--out", out + ".mp4", rec},
+        {"csv", "--out", out + ".csv", rec},
+        {"gpx", "--out", out + ".gpx", rec},
+        {"still", rec, "--frame", "3", out + ".jpg"},
+        {"print", rec, "--frame", "3", "--pdf", out + ".pdf", "--dpi", "100"},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c[0]);
+        const test::RunResult r = kovtool(c);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    for (const char* ext : {".mp4", ".csv", ".gpx", ".jpg", ".pdf"})
+        EXPECT_GT(std::filesystem::file_size(out + ext), 0u) << ext;
+    EXPECT_EQ(files_in(dir.path()), 6u);  // the record and its five outputs, nothing else
+}
+
 TEST(KovtoolExport, CtrlCStopsAClipAndLeavesNoFile) {
     test::TempDir dir;
     const std::string rec = test::make_record(dir, options(40));
@@ -166,7 +193,7 @@ TEST(KovtoolExport, CtrlCStopsAClipAndLeavesNoFile) {
         int st = 0;
         if (waitpid(pid, &st, WNOHANG) == pid) FAIL() << "kovtool ended before it was stopped";
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            writing |= e.path().extension() == ".part";
+            writing |= e.path().filename().string().find(".kovtmp-") != std::string::npos;
     }
     kill(pid, SIGINT);
     int status = 0;

@@ -50,6 +50,50 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 exe=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$prefix/bin/$exe" ] || fail "Exec=$exe is not installed"
 
+echo "== manual pages, completion, metainfo"
+for f in share/man/man1/kov-manager.1.gz share/man/man1/kovtool.1.gz \
+         share/bash-completion/completions/kovtool share/doc/kov-manager/copyright \
+         share/doc/kov-manager/changelog.gz share/metainfo/io.github.kov_manager.KovManager.metainfo.xml; do
+  [ -s "$prefix/$f" ] || fail "$f missing or empty"
+done
+# The pages render without a complaint from man and hold what the programs' help says.
+commands=$("$prefix/bin/kovtool" --help | awk '/^commands:/ {on=1; next} on && /^  [a-z]/ {print $1}')
+[ "$(wc -w <<<"$commands")" -ge 10 ] || fail "kovtool --help lists too few commands: $commands"
+for page in kov-manager kovtool; do
+  MANWIDTH=100 man --warnings -l "$share/man/man1/$page.1.gz" >"$tmp/$page.txt" 2>"$tmp/man.err" ||
+    fail "man -l $page.1.gz"
+  [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err" >&2; fail "man warns about $page(1)"; }
+  grep -q '^SYNOPSIS' "$tmp/$page.txt" || fail "$page(1) has no SYNOPSIS"
+done
+grep -q -- '--play-log' "$tmp/kov-manager.txt" || fail "kov-manager(1) lacks --play-log"
+for c in $commands; do
+  grep -q "^   $c\$" "$tmp/kovtool.txt" || fail "kovtool(1) has no section for $c"
+  grep -qF "usage: kovtool $c" "$tmp/kovtool.txt" || fail "kovtool(1) lacks the usage of $c"
+done
+# Completion: EXPECTED words are offered for the words typed, the last one being completed.
+completes() {
+  local want=$1; shift
+  local got
+  got=$(bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _kovtool
+                 printf "%s\n" "${COMPREPLY[@]}"' _ "$share/bash-completion/completions/kovtool" "$@")
+  for w in $want; do
+    grep -qxF -- "$w" <<<"$got" || fail "completing '$*' offers no $w (got: $(echo $got))"
+  done
+}
+completes "$commands"                    kovtool ''
+completes "play positions print"         kovtool p
+completes "--do --virtual-audio --dump-frame --help" kovtool play rec.doz --
+completes "find setup time format factory" kovtool device ''
+completes "--size"                       kovtool synth out.doz --si
+completes "640x480 1280x1024"            kovtool synth out.doz --size ''
+[ -z "$(bash -c '. "$1"; COMP_WORDS=(kovtool pl); COMP_CWORD=1; _kovtool; echo "${COMPREPLY[@]}"' _ \
+        "$share/bash-completion/completions/kovtool" | tr ' ' '\n' | grep -vx play)" ] ||
+  fail "completing 'pl' offers more than play"
+appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml >"$tmp/appstream.log" 2>&1 ||
+  { cat "$tmp/appstream.log" >&2; fail "appstreamcli validate"; }
+grep -qF "<launchable type=\"desktop-id\">kov-manager.desktop</launchable>" "$share"/metainfo/*.metainfo.xml ||
+  fail "the metainfo does not name the desktop entry"
+
 echo "== kovtool from the prefix"
 "$prefix/bin/kovtool" --help | grep -q '^commands:' || fail "kovtool --help"
 rec=$tmp/records
@@ -95,4 +139,13 @@ for d in libqt6webenginewidgets6 libqt6widgets6 libavcodec libsdl2 libqt6sql6-sq
   grep -q "$d" <<<"$depends" || fail "package does not depend on $d"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = kov-manager ] || fail "package name"
+for f in ./usr/share/man/man1/kov-manager.1.gz ./usr/share/man/man1/kovtool.1.gz \
+         ./usr/share/bash-completion/completions/kovtool ./usr/share/doc/kov-manager/copyright \
+         ./usr/share/doc/kov-manager/changelog.gz; do
+  grep -qxF "$f" "$tmp/contents" || fail "package lacks $f"
+done
+# Debian's own checks: no error and no warning (information and pedantic notes are allowed).
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh)"
+lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 ||
+  { cat "$tmp/lintian.log" >&2; fail "lintian"; }
 echo "ok"

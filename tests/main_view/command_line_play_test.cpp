@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "engine/client_site.h"
+#include "engine/hw_decoder.h"
 #include "tests/main_view/view_fixture.h"
 
 #include <QFile>
@@ -75,6 +76,52 @@ TEST_F(CommandLinePlayTest, PlayAllPlaysEveryRecordInARowAndTheLogFollowsIt) {
     EXPECT_GT(idle.value("longest_wait").toDouble(), 0.0);
 }
 
+// The record line names the decoder; a device failing mid-record (the test stand-in) gets a
+// line of its own as playing goes on in software.
+TEST_F(CommandLinePlayTest, TheLogNamesTheDecoderAndItsFallBack) {
+    struct Case {
+        const char* what;
+        QStringList hwdec;
+        HwDecodeTestHook hook;
+        QString at_start;     // the record line's decoder
+        QString fall_back;    // the reason of a later "decoder" line, empty: none
+    };
+    const Case cases[] = {
+        {"software only", {"--hwdec", "no"}, {}, "software", {}},
+        {"a device failing at its fourth picture", {"--hwdec", "auto"}, {true, 3}, "vaapi", "VA-API failed"},
+    };
+    int minute = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetHwDecodeTestHook(c.hook);
+        const std::string log = dir_.file("decoder.log");
+        auto* app = C_mirn_eye_player_exe_app::Instance();
+        ASSERT_TRUE(app->InitInstance(QStringList{"kov-manager", "--play", qs(record(3, minute++)), "--play-log", qs(log)} +
+                                      c.hwdec));
+        auto* view = qobject_cast<C_mirn_eye_player_exe_view*>(app->MainFrame()->View());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 10; }));
+        wait_until([] { return false; }, 300);  // the log's poll and the posted decoder line
+        QJsonObject record_line, decoder_line;
+        for (const QJsonObject& line : log_lines(log)) {
+            if (line.value("event").toString() == "record") record_line = line;
+            if (line.value("event").toString() == "decoder") decoder_line = line;
+        }
+        EXPECT_EQ(record_line.value("decoder").toString(), c.at_start);
+        EXPECT_FALSE(record_line.value("decoder_reason").toString().isEmpty());
+        if (c.fall_back.isEmpty()) {
+            EXPECT_TRUE(decoder_line.isEmpty()) << QJsonDocument(decoder_line).toJson().toStdString();
+        } else {
+            EXPECT_EQ(decoder_line.value("decoder").toString(), "software");
+            EXPECT_TRUE(decoder_line.value("reason").toString().contains(c.fall_back))
+                << decoder_line.value("reason").toString().toStdString();
+        }
+        EXPECT_EQ(view->Player().get_state(), 3) << "still playing";
+    }
+    SetHwDecodeTestHook({});
+    SetHwDecodeMode(HwDecodeMode::kAuto);
+}
+
 TEST_F(CommandLinePlayTest, QuitAfterEndsTheEventLoop) {
     auto* app = C_mirn_eye_player_exe_app::Instance();
     ASSERT_TRUE(app->InitInstance({"kov-manager", qs(dir_.path()), "--quit-after", "0.2"}));
@@ -96,6 +143,7 @@ TEST_F(CommandLinePlayTest, WrongValuesAreRefused) {
         {{"kov-manager", "--play", qs(dir_.path())}, 1},
         {{"kov-manager", "--play", qs(record(3)), "--play-all"}, 2},
         {{"kov-manager", "--play-log", qs(dir_.file("no/such/folder/play.log"))}, 1},
+        {{"kov-manager", "--hwdec", "gpu"}, 2},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(app->InitInstance(c.args)) << c.args.join(' ').toStdString();

@@ -175,7 +175,7 @@ TEST_F(PrintPageTest, FailuresAndNothingToPrint) {
     EXPECT_TRUE(o.message.isEmpty());
     EXPECT_FALSE(test::file_exists(dir.file("none.pdf")));
 
-    // A print file that cannot be written: the driver message with the file's name.
+    // A print file that cannot be written: the file's name and the system's reason.
     pic.render(wnd, 0);
     QPrinter bad(QPrinter::HighResolution);
     pdf_printer(bad, dir.file("no/such/folder/page.pdf"));
@@ -183,8 +183,8 @@ TEST_F(PrintPageTest, FailuresAndNothingToPrint) {
     EXPECT_FALSE(o.printed);
     EXPECT_FALSE(o.cancelled);
     EXPECT_EQ(o.caption, "FAILED");
-    EXPECT_TRUE(o.message.startsWith("Can't find Printer's driver")) << o.message.toStdString();
-    EXPECT_TRUE(o.message.contains(qs(dir.file("no/such/folder/page.pdf"))));
+    EXPECT_EQ(o.message, "Cannot write " + qs(dir.file("no/such/folder/page.pdf")) +
+                             "\nNo such file or directory");
 }
 
 TEST(PrintUnits, RoundsAsMulDiv) {

@@ -44,11 +44,15 @@ TEST_F(KovtoolPlay, CommandsAndPicturesAreOneJsonObjectPerLine) {
     const std::string path = record();
     const auto r = play({path, "--virtual-audio", "--do", "play 6; wait 300; play 7; wait 300; play 7; wait 300; pause; close"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::vector<std::string> cmds, pictures;
+    std::vector<std::string> cmds, pictures, decoders;
     for (const auto& l : lines(r.out)) {
         ASSERT_TRUE(l.size() > 2 && l.front() == '{' && l.back() == '}') << l;
-        (l.find("\"cmd\"") != std::string::npos ? cmds : pictures).push_back(l);
+        if (l.find("\"decoder\"") != std::string::npos) decoders.push_back(l);
+        else (l.find("\"cmd\"") != std::string::npos ? cmds : pictures).push_back(l);
     }
+    // The decoder comes first, once the record is open.
+    ASSERT_EQ(decoders.size(), 1u);
+    EXPECT_EQ(lines(r.out).front(), decoders[0]);
     ASSERT_EQ(cmds.size(), 8u);
     EXPECT_EQ(cmds[0], "{\"cmd\": \"play 6\", \"wall_ms\": " +
                            std::to_string(field(cmds[0], "wall_ms")) + ", \"state\": 6}");
@@ -87,6 +91,58 @@ TEST_F(KovtoolPlay, DefaultRunPlaysForwardAndDumpsAPicture) {
     EXPECT_EQ(test::le16(bytes, 28), 24u);
 }
 
+// The decoder line names the decoder and why; a device that fails mid-record (the stand-in of
+// the test hook) goes on in software and every picture of the record is still presented, the
+// same ones as in software alone.
+TEST_F(KovtoolPlay, SaysWhichDecoderAndFallsBackWithoutLosingAPicture) {
+    const std::string path = record(2);
+    const std::string script = "play 3; state0; wait 1500; close";
+    auto run = [&](const std::vector<std::string>& env, const std::vector<std::string>& args,
+                   std::vector<std::string>* decoders, std::vector<long long>* timestamps) {
+        std::vector<std::string> argv = {"/usr/bin/env", "-u", "KOV_HWDEC", "-u", "KOV_HWDEC_TEST"};
+        argv.insert(argv.end(), env.begin(), env.end());
+        argv.insert(argv.end(), {test::kovtool_path(), "play", path, "--virtual-audio", "--do", script});
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto r = test::run_program(argv);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        for (const auto& l : lines(r.out)) {
+            if (l.find("\"decoder\"") != std::string::npos) decoders->push_back(l);
+            if (l.find("\"timestamp\"") != std::string::npos) timestamps->push_back(field(l, "timestamp"));
+        }
+    };
+    std::vector<std::string> software_decoders;
+    std::vector<long long> software;
+    run({}, {"--hwdec", "no"}, &software_decoders, &software);
+    ASSERT_EQ(software.size(), report.video_positions.size());
+    ASSERT_EQ(software_decoders.size(), 1u);
+    EXPECT_NE(software_decoders[0].find("\"software\", \"reason\": \"hardware decoding is off"),
+              std::string::npos) << software_decoders[0];
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> env, args;
+        std::vector<std::string> decoders;  // what each decoder line holds, in order
+    };
+    const Case cases[] = {
+        {"off through the environment", {"KOV_HWDEC=no"}, {}, {"\"software\", \"reason\": \"hardware decoding is off"}},
+        {"a device that does not open", {"KOV_VAAPI_DEVICE=/dev/null"}, {"--hwdec", "vaapi"},
+         {"\"software\", \"reason\": \"VA-API device /dev/null could not be opened"}},
+        {"a working device", {"KOV_HWDEC_TEST=stand-in"}, {}, {"\"vaapi\""}},
+        {"a device failing mid-record", {"KOV_HWDEC_TEST=stand-in-fails-at=7"}, {"--hwdec", "auto"},
+         {"\"vaapi\"", "\"software\", \"reason\": \"VA-API failed (test hook: the copy of picture 7 failed)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> decoders;
+        std::vector<long long> timestamps;
+        run(c.env, c.args, &decoders, &timestamps);
+        EXPECT_EQ(timestamps, software);
+        ASSERT_EQ(decoders.size(), c.decoders.size());
+        for (size_t i = 0; i < decoders.size(); ++i)
+            EXPECT_NE(decoders[i].find("{\"decoder\": " + c.decoders[i]), std::string::npos) << decoders[i];
+    }
+}
+
 TEST_F(KovtoolPlay, BadInputAndUsage) {
     const std::string path = record(1);
     struct Case { std::vector<std::string> args; int exit; std::string err; };
@@ -97,6 +153,8 @@ TEST_F(KovtoolPlay, BadInputAndUsage) {
         {{path, "--do", "speed 3"}, 2, "speed CODE"},
         {{path, "--do", "play"}, 2, "needs a number"},
         {{path, "--bogus"}, 2, "unknown option"},
+        {{path, "--hwdec", "yes"}, 2, "--hwdec: auto, vaapi or no"},
+        {{path, "--hwdec"}, 2, "--hwdec needs"},
         {{path, "--virtual-audio", "--do", "play 6; wait 200; close", "--dump-frame", "50", dir.file("x.bmp")}, 1,
          "fewer than 51 pictures"},
     };
@@ -106,6 +164,9 @@ TEST_F(KovtoolPlay, BadInputAndUsage) {
         EXPECT_EQ(r.exit_code, c.exit);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
+    const auto bad_env = test::run_program({"/usr/bin/env", "KOV_HWDEC=gpu", test::kovtool_path(), "play", path});
+    EXPECT_EQ(bad_env.exit_code, 2);
+    EXPECT_NE(bad_env.err.find("KOV_HWDEC"), std::string::npos) << bad_env.err;
     const auto help = play({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("--dump-frame"), std::string::npos);
@@ -139,7 +200,7 @@ TEST_F(KovtoolPlay, EveryScriptShowsExactlyItsPictures) {
         ASSERT_EQ(r.exit_code, 0) << r.err;
         std::vector<long long> shown;
         for (const auto& l : lines(r.out))
-            if (l.find("\"cmd\"") == std::string::npos) shown.push_back(field(l, "index"));
+            if (l.find("\"index\"") != std::string::npos) shown.push_back(field(l, "index"));
         ASSERT_GE(shown.size(), c.indices.size());
         shown.resize(c.indices.size());
         EXPECT_EQ(shown, c.indices);

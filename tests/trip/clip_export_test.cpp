@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "trip/clip_export.h"
+#include "tests/engine/record_bytes.h"
 #include "tests/support/fixtures.h"
 
 namespace kov {
@@ -216,6 +217,19 @@ TEST(ClipExport, AStopOrAFailureLeavesNoFileAndKeepsAnEarlierOne) {
         ++files;
     }
     EXPECT_EQ(files, 2u);  // the record and the earlier clip: no temporary file
+}
+
+TEST(ClipExport, ARecordWithoutKeyPicturesIsNamed) {
+    test::TempDir dir;
+    test_bytes::RecordBytes bytes;
+    bytes.info(test_bytes::InfoFields{});
+    for (int i = 0; i < 30; ++i) bytes.video(false, 40);
+    const std::string keyless = dir.file("keyless.doz");
+    ASSERT_TRUE(bytes.write(keyless));
+    const ClipResult r = export_clip(request({keyless}, dir.file("clip.mp4")));
+    EXPECT_EQ(r.status, ClipResult::BadInput);
+    EXPECT_EQ(r.error, keyless + ": no key picture to start a clip at");
+    EXPECT_FALSE(test::file_exists(dir.file("clip.mp4")));
 }
 
 }  // namespace

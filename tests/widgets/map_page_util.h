@@ -40,13 +40,8 @@ inline bool load(GoogleMap& map, const QUrl& url) {
     return finished.takeFirst().at(0).toBool() && map.IsPageLoaded();
 }
 
-// The source tree, from this file's place in it (tests/widgets/).
-inline QString source_root() {
-    QDir d = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    d.cdUp();
-    d.cdUp();
-    return d.absolutePath();
-}
+// The source tree (the build names it: __FILE__ may be relative to a build folder).
+inline QString source_root() { return QStringLiteral(KOV_SOURCE_DIR); }
 
 inline void copy_tree(const QString& from, const QString& to) {
     ASSERT_TRUE(QDir().mkpath(to));

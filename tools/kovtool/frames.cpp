@@ -7,6 +7,7 @@
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/json.h"
 
 namespace kovtool {
@@ -27,8 +28,8 @@ const Command kFrames{
     run};
 const Registrar kRegister(kFrames);
 
-void print(const kov::MediaSample& s) {
-    std::printf(
+bool print(const kov::MediaSample& s) {
+    return outf(
         "{\"chunk_position\": %lld, \"info_position\": %lld, \"timestamp\": %lld, \"key\": %d, "
         "\"frame_rate\": %d, \"time\": %s, \"gsensor\": [%d, %d, %d], \"speed\": %s, "
         "\"latitude\": %s, \"longitude\": %s, \"status\": %d, \"payload_size\": %u}\n",
@@ -50,9 +51,9 @@ int run(const std::vector<std::string>& args) {
     kov::FileIO file;
     if (!open_record(files[0], file)) return kBadInput;
     // The read thread in forward play without sound.
+    // A write that failed ends the walk: main reports it.
     for_each_video_sample(file, [](std::unique_ptr<kov::MediaSample> sample) {
-        print(*sample);
-        return true;
+        return print(*sample);
     });
     return kOk;
 }

@@ -6,6 +6,7 @@
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/json.h"
 
 namespace kovtool {
@@ -42,7 +43,7 @@ int run(const std::vector<std::string>& args) {
     std::vector<int32_t> x, y, z;
     int32_t has_gps = 0;
     kov::get_g_sensor(file, &x, &y, &z, &has_gps);
-    std::printf("{\"has_gps\": %d, \"x\": %s, \"y\": %s, \"z\": %s}\n", int(has_gps),
+    outf("{\"has_gps\": %d, \"x\": %s, \"y\": %s, \"z\": %s}\n", int(has_gps),
                 json::array(milli_g(x)).c_str(), json::array(milli_g(y)).c_str(),
                 json::array(milli_g(z)).c_str());
     return kOk;

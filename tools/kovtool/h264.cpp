@@ -1,6 +1,8 @@
 // kovtool h264 FILE OUT: the record's video as a raw H.264 stream (every video chunk's payload
 // in file order), for playing the same pictures in other players.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -8,7 +10,9 @@
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/json.h"
+#include "trip/output_file.h"
 
 namespace kovtool {
 namespace {
@@ -26,12 +30,6 @@ const Command kH264{
     run};
 const Registrar kRegister(kH264);
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f && f != stdout) std::fclose(f);
-    }
-};
-
 int run(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
@@ -42,25 +40,47 @@ int run(const std::vector<std::string>& args) {
     kov::FileIO file;
     if (!open_record(files[0], file)) return kBadInput;
     const bool to_stdout = files[1] == "-";
-    std::unique_ptr<std::FILE, FileCloser> out(to_stdout ? stdout
-                                                          : std::fopen(files[1].c_str(), "wb"));
-    if (!out) return input_error(files[1], "cannot be written");
+    // A file is written under a temporary name and renamed once whole.
+    kov::OutputFile target;
+    std::string why;
+    if (!to_stdout) {
+        why = kov::check_output_path(files[1], {files[0]});
+        if (!why.empty() || !target.create(files[1], &why)) {
+            // The messages name the file first; here it is named once.
+            if (why.rfind(files[1] + ": ", 0) == 0) why.erase(0, files[1].size() + 2);
+            return input_error(files[1], "cannot be written: " + why);
+        }
+    }
+    std::FILE* out = to_stdout ? stdout : std::fopen(target.temp_path().c_str(), "wb");
+    if (!out) return input_error(files[1], std::string("cannot be written: ") + std::strerror(errno));
 
     long long frames = 0, bytes = 0;
-    bool write_failed = false;
+    int failure = 0;
     for_each_video_sample(file, [&](std::unique_ptr<kov::MediaSample> sample) {
-        if (std::fwrite(sample->payload.data(), 1, sample->payload_size, out.get()) !=
-            sample->payload_size) {
-            write_failed = true;
+        errno = 0;
+        const char* data = reinterpret_cast<const char*>(sample->payload.data());
+        if (to_stdout) {
+            if (!kovtool::out(std::string_view(data, sample->payload_size))) return false;
+        } else if (std::fwrite(data, 1, sample->payload_size, out) != sample->payload_size) {
+            failure = errno ? errno : EIO;
             return false;
         }
         ++frames;
         bytes += sample->payload_size;
         return true;
     });
-    if (write_failed) return input_error(files[1], "write failed");
-    if (std::fflush(out.get()) != 0) return input_error(files[1], "write failed");
-    std::fprintf(to_stdout ? stderr : stdout, "{\"frames\": %lld, \"bytes\": %lld}\n", frames, bytes);
+    if (to_stdout && !output_ok()) return kBadInput;  // main says why
+    errno = 0;
+    if (!to_stdout && std::fclose(out) != 0 && !failure) failure = errno ? errno : EIO;
+    if (failure) return input_error(files[1], std::string("write failed: ") + std::strerror(failure));
+    if (!to_stdout && !target.commit(&why)) {
+        std::fprintf(stderr, "kovtool: %s\n", why.c_str());
+        return kBadInput;
+    }
+    if (to_stdout)
+        std::fprintf(stderr, "{\"frames\": %lld, \"bytes\": %lld}\n", frames, bytes);
+    else
+        outf("{\"frames\": %lld, \"bytes\": %lld}\n", frames, bytes);
     return kOk;
 }
 

@@ -1,4 +1,6 @@
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
+#include "tools/kovtool/output.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,9 +34,9 @@ static void print_overview() {
     auto cmds = kovtool::commands();
     std::sort(cmds.begin(), cmds.end(),
               [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
-    std::printf("usage: kovtool COMMAND [ARGS...]\n\ncommands:\n");
-    for (const auto& c : cmds) std::printf("  %-10s %s\n", c.name, c.summary);
-    std::printf("\n'kovtool COMMAND --help' describes one command.\n");
+    kovtool::outf("usage: kovtool COMMAND [ARGS...]\n\ncommands:\n");
+    for (const auto& c : cmds) kovtool::outf("  %-10s %s\n", c.name, c.summary);
+    kovtool::outf("\n'kovtool COMMAND --help' describes one command.\n");
 }
 
 int main(int argc, char** argv) {
@@ -45,16 +47,16 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         print_overview();
-        return kovtool::kOk;
+        return kovtool::finish_output(kovtool::kOk);
     }
     for (const auto& c : kovtool::commands()) {
         if (name == c.name) {
             std::vector<std::string> args(argv + 2, argv + argc);
             if (kovtool::wants_help(args)) {
-                std::printf("%s\n", c.usage);
-                return kovtool::kOk;
+                kovtool::outf("%s\n", c.usage);
+                return kovtool::finish_output(kovtool::kOk);
             }
-            return c.run(args);
+            return kovtool::finish_output(c.run(args));
         }
     }
     std::fprintf(stderr, "kovtool: unknown command '%s'\n\n", name.c_str());

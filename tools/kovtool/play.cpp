@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,17 +15,21 @@
 #include "engine/client_site.h"
 #include "engine/color_converter.h"
 #include "engine/file_io.h"
+#include "engine/hw_decoder.h"
 #include "platform/sound_buffer.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/json.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: kovtool play FILE [--do \"CMD; CMD; ...\"] [--virtual-audio]\n"
-    "                        [--dump-frame K OUT.bmp]\n"
+    "                        [--dump-frame K OUT.bmp] [--hwdec auto|vaapi|no]\n"
     "\n"
     "Plays a record file with the player and no window. Prints one JSON object per line:\n"
+    "  once the record is open, and whenever the decoder changes (a fall-back):\n"
+    "                         {\"decoder\": \"vaapi\"|\"software\", \"reason\": TEXT}\n"
     "  after every command:   {\"cmd\": TEXT, \"wall_ms\": N, \"state\": N}\n"
     "  for every picture:     {\"wall_ms\": N, \"timestamp\": N, \"chunk_position\": N,\n"
     "                          \"info_position\": N, \"clock\": N, \"sound_clock\": N,\n"
@@ -49,6 +54,10 @@ const char kUsage[] =
     "Options:\n"
     "  --virtual-audio       use the virtual sound device (no sound hardware needed)\n"
     "  --dump-frame K OUT    write the K-th presented picture (from 0) as a 24-bit bitmap\n"
+    "  --hwdec auto|vaapi|no decoding through VA-API when a device opens (auto: a render\n"
+    "                        node; vaapi: also libva's default display), else software;\n"
+    "                        no: software only (default: $KOV_HWDEC, else auto). Any\n"
+    "                        failure of the device goes on in software.\n"
     "\n"
     "Exit status: 0 done, 1 the file cannot be read or the picture to dump never came,\n"
     "2 usage error.";
@@ -168,9 +177,8 @@ struct Run {
     }
     void line(const std::string& s) {
         std::lock_guard<std::mutex> g(out_lock);
-        std::fwrite(s.data(), 1, s.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        // Each line at once: a reader follows the play as it goes.
+        if (kovtool::out(s) && kovtool::out("\n")) std::fflush(stdout);
     }
 };
 
@@ -199,6 +207,33 @@ void on_picture(const kov::FrameInfo& f, void* context) {
     }
 }
 
+// Prints the decoder in use once the record is open, and again whenever it changes.
+class DecoderLines {
+public:
+    explicit DecoderLines(Run* run) : m_run(run) {
+        m_listener = kov::AddDecoderListener([this](const kov::DecoderChoice& c) { print(c); });
+    }
+    ~DecoderLines() { kov::RemoveDecoderListener(m_listener); }
+    DecoderLines(const DecoderLines&) = delete;
+    DecoderLines& operator=(const DecoderLines&) = delete;
+
+    void print(const kov::DecoderChoice& c) {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_printed && c == m_last) return;
+        m_printed = true;
+        m_last = c;
+        m_run->line("{\"decoder\": " + kovtool::json::string(c.decoder) +
+                    ", \"reason\": " + kovtool::json::string(c.reason) + "}");
+    }
+
+private:
+    Run* m_run;
+    int m_listener = 0;
+    std::mutex m_lock;
+    bool m_printed = false;
+    kov::DecoderChoice m_last;
+};
+
 int run_play(const std::vector<std::string>& args);
 
 const kovtool::Command kPlay{"play", "play a record file headless, printing pictures as JSON lines",
@@ -211,6 +246,7 @@ int run_play(const std::vector<std::string>& args) {
     bool virtual_audio = false;
     long long dump_index = -1;
     std::string dump_path;
+    std::optional<kov::HwDecodeMode> hwdec;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--do") {
@@ -225,6 +261,11 @@ int run_play(const std::vector<std::string>& args) {
                 return kovtool::usage_error(kPlay, "--dump-frame K must be a number from 0");
             dump_path = args[i + 2];
             i += 2;
+        } else if (a == "--hwdec") {
+            if (++i >= args.size()) return kovtool::usage_error(kPlay, "--hwdec needs auto, vaapi or no");
+            const auto mode = kov::ParseHwDecodeMode(args[i]);
+            if (!mode) return kovtool::usage_error(kPlay, "--hwdec: auto, vaapi or no (got '" + args[i] + "')");
+            hwdec = *mode;
         } else if (!a.empty() && a[0] == '-') {
             return kovtool::usage_error(kPlay, "unknown option '" + a + "'");
         } else if (file.empty()) {
@@ -234,6 +275,9 @@ int run_play(const std::vector<std::string>& args) {
         }
     }
     if (file.empty()) return kovtool::usage_error(kPlay, "no FILE given");
+    if (const char* env = std::getenv("KOV_HWDEC"); !hwdec && env && !kov::ParseHwDecodeMode(env))
+        return kovtool::usage_error(kPlay, std::string("KOV_HWDEC: auto, vaapi or no (got '") + env + "')");
+    if (hwdec) kov::SetHwDecodeMode(*hwdec);
     std::vector<Cmd> cmds;
     const std::string bad = parse_script(script, &cmds);
     if (!bad.empty()) return kovtool::usage_error(kPlay, bad);
@@ -246,6 +290,7 @@ int run_play(const std::vector<std::string>& args) {
     Run run;
     run.dump_index = dump_index;
     run.dump_path = dump_path;
+    DecoderLines decoder_lines(&run);
     {
         kov::CClientSite player;
         run.player = &player;
@@ -254,6 +299,7 @@ int run_play(const std::vector<std::string>& args) {
         if (!player.open(&params, &on_picture, &run, false))
             return kovtool::input_error(file, "the player could not open it");
         run.frame_positions = player.list_positions(4);  // as the window does right after opening
+        decoder_lines.print(kov::CurrentDecoderChoice());
         for (const Cmd& c : cmds) {
             if (c.verb == "play") player.play(int32_t(c.arg));
             else if (c.verb == "pause") player.pause();

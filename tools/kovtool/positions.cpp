@@ -5,6 +5,7 @@
 #include "engine/file_io.h"
 #include "engine/record_scan.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/json.h"
 
 namespace kovtool {
@@ -44,7 +45,7 @@ int run(const std::vector<std::string>& args) {
         out += std::to_string(p);
         out += '\n';
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    kovtool::out(out);
     return kOk;
 }
 

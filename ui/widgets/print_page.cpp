@@ -43,8 +43,8 @@ QString PrintSpeedLine(const PrintPageContent& c) {
            QString::asprintf(" : %1.1fkm/h, %1.1fm/h", n * 1.852, n * 1.151);
 }
 
-PrintOutcome PrintPage(QPrinter& printer, const PrintPageContent& content,
-                       PrintPageLayout* layout_out) {
+PrintOutcome PrintPageOnPrinter(QPrinter& printer, const PrintPageContent& content,
+                                PrintPageLayout* layout_out) {
     PrintOutcome outcome;
     if (!printer.isValid()) {
         outcome.caption = QStringLiteral("dd");

@@ -50,9 +50,17 @@ QString PrintDateLine(const PrintPageContent& c);
 QString PrintGSensorLine(const PrintPageContent& c);
 QString PrintSpeedLine(const PrintPageContent& c);
 
-// Prints the page on a printer that is set up already (no dialog).
+// Prints the page on a printer that is set up already (no dialog). A PDF file goes through a
+// checked temporary file beside it (print_to_file.cpp): the old file stays until a whole new
+// one replaces it.
 PrintOutcome PrintPage(QPrinter& printer, const PrintPageContent& content,
                        PrintPageLayout* layout = nullptr);
+// The page drawn straight onto the printer's device, as PrintPage does for a real printer.
+PrintOutcome PrintPageOnPrinter(QPrinter& printer, const PrintPageContent& content,
+                                PrintPageLayout* layout = nullptr);
+// Empty when `path` is a whole PDF file (its header, and its cross-reference table where its
+// trailer says, each entry at its object); else what is wrong with it.
+QString PdfFileProblem(const QString& path);
 // Asks for the printer with the print dialog owned by `owner`, then prints; a user without a
 // printer chooses a PDF file there.
 PrintOutcome PrintPageWithDialog(QWidget* owner, const PrintPageContent& content);

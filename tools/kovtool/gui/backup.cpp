@@ -7,6 +7,7 @@
 #include "features/output/avi_converter.h"
 #include "features/output/record_copy.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/json.h"
 
 namespace kovtool {
@@ -53,7 +54,7 @@ int run(const std::vector<std::string>& args) {
     const std::vector<kov::BackupOutcome> outcomes =
         avi ? kov::ConvertRecordsToAvi(files, out, {}) : kov::CopyRecords(files, out, {});
     for (const kov::BackupOutcome& o : outcomes)
-        std::printf("{\"source\": %s, \"dest\": %s, \"ok\": %s, \"error\": %s}\n",
+        outf("{\"source\": %s, \"dest\": %s, \"ok\": %s, \"error\": %s}\n",
                     json::string(o.source).c_str(), json::string(o.dest).c_str(), o.ok ? "true" : "false",
                     json::string(o.error).c_str());
     return kov::AllWritten(outcomes) ? kOk : kBadInput;

@@ -14,6 +14,7 @@ extern "C" {
 #include "trip/output_file.h"
 #include "features/export/overlay_burner.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/trip_files.h"
 
@@ -119,7 +120,7 @@ int run(const std::vector<std::string>& args) {
     bar.finish();
     switch (r.status) {
     case kov::ClipResult::Done:
-        std::printf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
+        outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
                     static_cast<long long>(r.pictures),
                     static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false");
         return kOk;

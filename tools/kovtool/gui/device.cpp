@@ -17,6 +17,7 @@
 #include "features/device/setup_dlg.h"
 #include "text/text_table.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/json.h"
 #include "ui/controls/dlg_item.h"
@@ -228,7 +229,7 @@ int run_device(const std::vector<std::string>& args) {
     const QString drive = FindDeviceDrive();
     if (drive.isEmpty()) return no_card();
     if (sub == "find") {
-        std::printf("%s\n", drive.toUtf8().constData());
+        kovtool::outf("%s\n", drive.toUtf8().constData());
         return kovtool::kOk;
     }
 
@@ -256,10 +257,10 @@ int run_device(const std::vector<std::string>& args) {
             const DeviceResult result = dlg.OnApply();
             if (result.outcome != DeviceOutcome::Written) return report(result);
             CSetupDlg written;  // read back from the card
-            std::printf("%s\n", setup_json(written).c_str());
+            kovtool::outf("%s\n", setup_json(written).c_str());
             return kovtool::kOk;
         }
-        std::printf("%s\n", setup_json(dlg).c_str());
+        kovtool::outf("%s\n", setup_json(dlg).c_str());
         return kovtool::kOk;
     }
 
@@ -268,11 +269,11 @@ int run_device(const std::vector<std::string>& args) {
     if (result.outcome == DeviceOutcome::Cancelled) {
         std::fprintf(stderr, "kovtool device %s: %s\nnot confirmed (--yes): nothing written\n",
                      sub.c_str(), question.toUtf8().constData());
-        std::printf("{\"written\": null}\n");
+        kovtool::outf("{\"written\": null}\n");
         return kovtool::kOk;
     }
     if (result.outcome != DeviceOutcome::Written) return report(result);
-    std::printf("{\"written\": %s, \"message\": %s}\n", json_string(result.path).c_str(),
+    kovtool::outf("{\"written\": %s, \"message\": %s}\n", json_string(result.path).c_str(),
                 message.isEmpty() ? "null" : json_string(message).c_str());
     return kovtool::kOk;
 }

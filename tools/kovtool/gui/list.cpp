@@ -11,6 +11,7 @@
 
 #include "platform/qt/locale_format.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/json.h"
 #include "app/main_view/record_file_list.h"
@@ -63,7 +64,7 @@ int run_list(const std::vector<std::string>& args) {
     QString with_slash = path;
     if (!with_slash.endsWith(u'/')) with_slash += u'/';
     for (const kov::RecordRow& row : kov::list_record_rows(with_slash, locale)) {
-        std::printf("{\"date\": %s, \"time\": %s, \"kind\": %s, \"path\": %s}\n",
+        kovtool::outf("{\"date\": %s, \"time\": %s, \"kind\": %s, \"path\": %s}\n",
                     json_string(row.date).c_str(), json_string(row.time).c_str(),
                     json_string(row.kind).c_str(), json_string(row.path).c_str());
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/record_picture.h"
 #include "ui/widgets/video_wnd.h"
 
@@ -50,7 +51,7 @@ int run(const std::vector<std::string>& args) {
     if (!still.written)
         return input_error(still.path.isEmpty() ? files[1] : still.path.toStdString(),
                            still.error.isEmpty() ? "nothing written" : still.error.toStdString());
-    std::printf("%s\n", still.path.toUtf8().constData());
+    outf("%s\n", still.path.toUtf8().constData());
     return kOk;
 }
 
