@@ -80,6 +80,12 @@ void PlaybackLog::Write(const QString& event, QJsonObject fields) {
     file_.flush();  // read while the program runs
 }
 
+int64_t PlaybackLog::DroppedPictures() const {
+    // Backward play leaves pictures out when decoding cannot keep up; counted per run.
+    I_media_transform* transform = view_ ? view_->Player().transform() : nullptr;
+    return transform ? transform->dropped_pictures() : 0;
+}
+
 void PlaybackLog::Poll() {
     if (!view_) return;
     const qint64 now = clock_.elapsed();
@@ -129,7 +135,8 @@ void PlaybackLog::Poll() {
                                        {"records", qint64(records_.size())},
                                        {"longest_wait", longest_wait_s_},
                                        {"wall_s", (last_picture_ms_ - first_picture_ms_) / 1000.0},
-                                       {"record_s", record_ms_ / 1000.0}});
+                                       {"record_s", record_ms_ / 1000.0},
+                                       {"dropped", qint64(DroppedPictures())}});
     }
 }
 

@@ -4,7 +4,8 @@
 // with the time since start and the program's resident memory. The record lines name the
 // decoder in use, and a line says when it changes (a fall-back to software). The idle line gives
 // the wall time from the first picture to the last since the last idle ("wall_s") and the record
-// time their timestamps covered ("record_s").
+// time their timestamps covered ("record_s"), and the pictures backward play left out because
+// decoding could not keep up ("dropped").
 #pragma once
 
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@ public:
 
 private:
     void Poll();
+    int64_t DroppedPictures() const;
     void Write(const QString& event, QJsonObject fields);
     void DecoderChanged(const QString& decoder, const QString& reason);
 

@@ -51,6 +51,10 @@ public:
     virtual int64_t parked_at() = 0;
     // Drops the kept copies (a continuous run does not use them).
     virtual void clear_kept_pictures() = 0;
+    // Backward play: no more samples come in this run (the last group is complete).
+    virtual void end_of_input() = 0;
+    // Pictures backward play left out because decoding could not keep up, since start.
+    virtual int64_t dropped_pictures() = 0;
 };
 
 }  // namespace kov

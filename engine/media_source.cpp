@@ -136,6 +136,7 @@ bool c_mirn_eye_media_source::play(int32_t mode) {
     if (channel0() && m_transform) {
         if (mode == 3 && shown >= 0)
             return go_to_picture(std::min(shown + 1, picture_count() - 1), 3);
+        if (mode == 4 && shown >= 0) return start_reverse(shown - 1);
         if (mode == 5 && picture_count() > 0) return go_to_picture(picture_count() - 1, 5);
         if (mode == 6 && m_index && picture_count() > 0) return go_to_picture(0, 6);
     }
@@ -217,7 +218,7 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
     // forward play plays on from it and the paused states stay paused on it. Other offsets
     // read from the info chunk at or before them.
     const int32_t now = m_state.load();
-    if (m_open && channel0() && m_transform && now != 0 && now != 4 && position >= 0) {
+    if (m_open && channel0() && m_transform && now != 0 && position >= 0) {
         const RecordIndex& ix = record_index();
         const auto& pictures = ix.video_positions;
         const auto it = std::lower_bound(pictures.begin(), pictures.end(),

@@ -97,6 +97,9 @@ private:
     // Stops reading and the transform, then starts both again in `state` from `position`.
     void restart(int32_t state, int64_t position, bool step_mode, int64_t step_target,
                  bool pass_enable_audio);
+    // Backward play from picture `from` (shown first) to the record's first picture.
+    bool start_reverse(int64_t from);
+    void do_read_backward();
     // Shows picture `index` and puts the source in `state` (see show_picture).
     bool go_to_picture(int64_t index, int32_t state);
     // The index of the picture at this chunk position, -1 when there is none.
@@ -128,6 +131,7 @@ private:
     // Forward play from a picture within a second: sound pieces that end before this picture
     // (its chunk position, -1 none) are not played, so the sound starts in step with it.
     std::atomic<int64_t> m_sound_from_picture{-1};
+    std::atomic<int64_t> m_reverse_from{-1};
     I_media_transform* m_transform = nullptr;
     std::thread m_read_thread;
     int64_t m_first_info_position = -1;

@@ -49,6 +49,7 @@ bool c_mirn_eye_media_source::go_to_picture(int64_t index, int32_t state) {
     const int64_t count = static_cast<int64_t>(ix.video_positions.size());
     if (count == 0) return false;
     index = std::clamp<int64_t>(index, 0, count - 1);
+    if (state == 4) return start_reverse(index);  // backward from the picture
     const int64_t target = ix.video_positions[size_t(index)];
     const bool paused = is_paused_state(state);
 

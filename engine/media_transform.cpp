@@ -81,6 +81,8 @@ void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_sta
     m_data_event.reset();
     m_have_deadline = false;
     m_have_clock_paced = false;
+    m_input_ended = false;
+    m_dropped = 0;
     m_sound_offset = 0;
     m_due_info_position = -1;
     if (state && state->load() == 4) {
@@ -207,6 +209,12 @@ bool c_ruza_media_transform::show_kept_picture(int64_t chunk_position) {
     return true;
 }
 
+void c_ruza_media_transform::end_of_input() {
+    std::lock_guard<std::mutex> g(m_input_lock);
+    m_input_ended = true;
+    m_data_event.set();
+}
+
 void c_ruza_media_transform::set_speed(int32_t speed) {
     m_speed = speed;
     m_have_deadline = false;
@@ -249,6 +257,11 @@ void c_ruza_media_transform::do_decode() {
         {
             std::unique_lock<std::mutex> l(m_input_lock);
             if (m_input.empty()) {
+                if (backward && m_input_ended.exchange(false)) {
+                    l.unlock();
+                    if (first_group) close_backward_group();
+                    continue;
+                }
                 m_data_event.reset();
                 l.unlock();
                 // A stop that set the event just before the reset is seen here.
@@ -523,49 +536,89 @@ void c_ruza_media_transform::wait_for_clock(int64_t timestamp, const PacingTime:
 // ---------------------------------------------------------------------------------------------
 // Backward play: the decode thread fills one queue while the display thread shows the other.
 
+void c_ruza_media_transform::close_backward_group() {
+    int32_t fill = m_fill_index.load();
+    m_backward[fill].ready = 1;
+    fill ^= 1;
+    m_fill_index = fill;
+    // The other queue is still being shown: filling goes on once it has been.
+    while (m_backward[fill].ready.load() && !m_stop.load()) sleep_ms(2);
+    if (!m_display_thread.joinable() && !m_stop.load())
+        m_display_thread = std::thread(&c_ruza_media_transform::do_backward_display, this);
+}
+
+size_t c_ruza_media_transform::backward_bytes() {
+    size_t bytes = 0;
+    for (auto& q : m_backward) {
+        std::lock_guard<std::mutex> g(q.lock);
+        for (const auto& p : q.pictures) bytes += p->bytes();
+    }
+    return bytes;
+}
+
 void c_ruza_media_transform::buffer_backward(const FrameInfo& info, bool* key_flag,
                                              bool* first_group) {
+    // A key picture after the first one starts the group before the one being filled: that
+    // one is complete and goes to the display thread.
     if (*key_flag && *first_group) {
-        int32_t fill = m_fill_index.load();
-        m_backward[fill].ready = 1;
-        fill ^= 1;
-        m_fill_index = fill;
-        while (m_backward[fill].ready.load() && !m_stop.load()) sleep_ms(33);
+        close_backward_group();
         if (m_stop.load()) return;
-        if (!m_display_thread.joinable())
-            m_display_thread = std::thread(&c_ruza_media_transform::do_backward_display, this);
         *key_flag = false;
     } else if (!*first_group) {
         *first_group = true;
+        *key_flag = false;
     }
 
-    auto entry = std::make_unique<BackwardPicture>();
-    entry->info = info;
-    const size_t luma = static_cast<size_t>(info.luma_stride) * info.height;
-    const size_t chroma = static_cast<size_t>(info.chroma_stride) * (info.height / 2);
-    if (!entry->y.allocate(luma) || !entry->u.allocate(chroma) || !entry->v.allocate(chroma)) return;
-    if (info.planes[0]) std::memcpy(entry->y.data(), info.planes[0], luma);
-    if (info.planes[1]) std::memcpy(entry->u.data(), info.planes[1], chroma);
-    if (info.planes[2]) std::memcpy(entry->v.data(), info.planes[2], chroma);
-    entry->planes[0] = entry->y.data();
-    entry->planes[1] = entry->u.data();
-    entry->planes[2] = entry->v.data();
-    entry->info.planes = entry->planes;
+    auto entry = std::make_unique<OwnedPicture>();
+    if (!entry->copy(info)) return;
+    // Within the memory budget: wait while the display thread frees pictures; a group larger
+    // than the budget loses its earliest pictures (shown last) instead.
+    while (!m_stop.load() && backward_bytes() + entry->bytes() > kBackwardBudget) {
+        BackwardQueue& shown = m_backward[m_fill_index.load() ^ 1];
+        bool draining;
+        {
+            std::lock_guard<std::mutex> g(shown.lock);
+            draining = shown.ready.load() && !shown.pictures.empty();
+        }
+        if (draining) {
+            sleep_ms(2);
+            continue;
+        }
+        BackwardQueue& q = m_backward[m_fill_index.load()];
+        std::lock_guard<std::mutex> g(q.lock);
+        if (q.pictures.empty()) break;
+        q.pictures.pop_back();
+        ++m_dropped;
+    }
     BackwardQueue& q = m_backward[m_fill_index.load()];
     std::lock_guard<std::mutex> g(q.lock);
     q.pictures.push_front(std::move(entry));
 }
 
 void c_ruza_media_transform::do_backward_display() {
+    using namespace std::chrono;
+    bool have_deadline = false;
+    PacingTime::time_point deadline;
     while (!m_stop.load()) {
         const int32_t index = m_display_index.load();
         BackwardQueue& q = m_backward[index];
         if (!q.ready.load()) {
-            sleep_ms(33);
+            sleep_ms(2);
             continue;
         }
+        size_t group = 0;
+        {
+            std::lock_guard<std::mutex> g(q.lock);
+            group = q.pictures.size();
+        }
+        // Decoding that could not keep up leaves this group late: as many of its pictures as
+        // frames were lost are left out, evenly, and the rest keep the chosen rate. A longer
+        // wait (the start, a stall) is a new start instead.
+        size_t skip = 0;
+        size_t shown_in_group = 0;
+        bool group_started = false;
         while (!m_stop.load()) {
-            std::unique_ptr<BackwardPicture> entry;
+            std::unique_ptr<OwnedPicture> entry;
             {
                 std::lock_guard<std::mutex> g(q.lock);
                 if (q.pictures.empty()) break;
@@ -589,24 +642,38 @@ void c_ruza_media_transform::do_backward_display() {
                     present(info);
                 }
             } else {
-                const uint32_t t0 = time_get_time();
-                present(info);
-                const uint32_t t1 = time_get_time();
-                if (info.frame_rate > 0) {
-                    const int64_t budget = frame_budget(info.frame_rate, t0, t1) * 5;
-                    const int32_t speed = m_speed.load();
-                    if (speed == 1)
-                        sleep_budget(budget, 10);
-                    else if (speed < 1)
-                        sleep_budget(budget * std::abs(speed), 10);
-                    else if (speed == 2)
-                        sleep_budget(budget / 2, 9);
-                    else
-                        sleep_budget(budget / 4, 9);
+                const int32_t speed = m_speed.load();
+                const double frame_ms =
+                    info.frame_rate > 0 ? (speed > 0 ? 1000.0 / info.frame_rate / speed
+                                                     : 1000.0 / info.frame_rate * -speed)
+                                        : 0.0;
+                const auto frame =
+                    duration_cast<PacingTime::duration>(duration<double, std::milli>(frame_ms));
+                const auto now = m_time->now();
+                if (!have_deadline || !m_have_deadline.exchange(true)) {
+                    deadline = now;
+                    have_deadline = true;
                 }
+                if (!group_started) {
+                    group_started = true;
+                    if (frame_ms > 0 && now > deadline && now - deadline < milliseconds(500)) {
+                        const auto late = (now - deadline) / frame;
+                        skip = std::min<size_t>(size_t(late), group > 0 ? group - 1 : 0);
+                    }
+                    if (now > deadline) deadline = now;
+                }
+                const size_t i = shown_in_group++;
+                if (skip > 0 && group > 0 && (i + 1) * skip / group > i * skip / group) {
+                    ++m_dropped;
+                    continue;
+                }
+                while (running() && m_time->now() < deadline)
+                    m_time->sleep_for(std::min<PacingTime::duration>(deadline - m_time->now(),
+                                                                      milliseconds(5)));
+                present(info);
+                deadline += frame;
             }
-            if (m_global_ts && info.timestamp > m_global_ts->load() + kBackwardLeadMs)
-                m_global_ts->store(info.timestamp);
+            if (m_global_ts) m_global_ts->store(info.timestamp);
             m_run_event.wait();
         }
         if (m_stop.load()) break;

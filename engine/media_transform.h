@@ -54,6 +54,8 @@ public:
     // A picture this far ahead of the clock re-anchors the clock to the picture instead of
     // waiting: the sound and the pictures are on different timelines.
     static constexpr int64_t kAudioResyncMs = 1740;
+    // Decoded pictures held for backward play (both queues): about 30 of 1280 x 1024.
+    static constexpr size_t kBackwardBudget = size_t(60) << 20;
     // Pictures held to the sound come no more than this far (in thousandths of a frame) off
     // one frame after the picture before.
     static constexpr int64_t kClockRateTolerance = 25;
@@ -93,6 +95,8 @@ public:
     bool show_kept_picture(int64_t chunk_position) override;
     int64_t parked_at() override { return m_parked_at.load(); }
     void clear_kept_pictures() override { m_kept.clear(); }
+    void end_of_input() override;
+    int64_t dropped_pictures() override { return m_dropped.load(); }
     const PictureCache& kept_pictures() const { return m_kept; }
 
     // The time pacing runs on (the steady clock unless replaced). Set while stopped.
@@ -105,15 +109,9 @@ public:
     bool is_stopped() const { return m_stop.load() != 0; }
 
 private:
-    // One picture kept for backward display: the frame info with its own copy of the planes.
-    struct BackwardPicture {
-        FrameInfo info;
-        AlignedBuffer y, u, v;
-        const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
-    };
     struct BackwardQueue {
         std::mutex lock;
-        std::deque<std::unique_ptr<BackwardPicture>> pictures;  // newest at the front
+        std::deque<std::unique_ptr<OwnedPicture>> pictures;  // newest at the front
         std::atomic<int32_t> ready{0};
     };
     struct ShownFrame {
@@ -152,6 +150,9 @@ private:
     // unevenly.
     int64_t due_time(const FrameInfo& info);
     void buffer_backward(const FrameInfo& info, bool* key_flag, bool* first_group);
+    // Hands the filled queue to the display thread and waits until the other one is free.
+    void close_backward_group();
+    size_t backward_bytes();
 
     // Sleeps `step` ms for every 10 ms of budget while running; false when stopped or paused.
     bool sleep_budget(int64_t budget, int step);
@@ -217,6 +218,8 @@ private:
     // flag is cleared by start, resume and speed changes).
     PacingTime::time_point m_clock_paced_at;
     std::atomic<bool> m_have_clock_paced{false};
+    std::atomic<bool> m_input_ended{false};
+    std::atomic<int64_t> m_dropped{0};
 
     std::thread m_decode_thread;
     std::thread m_display_thread;  // started by the decode thread, joined by stop() after it

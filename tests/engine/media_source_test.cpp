@@ -169,36 +169,25 @@ TEST_F(MediaSource, UnpacedForwardPlayPresentsEveryPictureInOrder) {
     }
 }
 
-TEST_F(MediaSource, BackwardPlayShowsKeyFramesOfEarlierInfoChunksDownToTheFirst) {
+TEST_F(MediaSource, BackwardPlayShowsEveryPictureInReverseDownToTheFirst) {
     const auto& r = report();
-    ASSERT_TRUE(source.play(5));  // the last second
+    ASSERT_TRUE(source.play(5));  // the last picture
     ASSERT_TRUE(log.wait_count(1));
     log.clear();
     source.set_speed(4);
     ASSERT_TRUE(source.play(4));
     EXPECT_EQ(source.get_state(), 4);
-    // Down to the first info chunk, which then keeps being shown.
-    ASSERT_TRUE(log.wait_until([&](const std::vector<Picture>& p) {
-        return std::count_if(p.begin(), p.end(), [&](const Picture& x) {
-                   return x.info_position == r.info_positions.front();
-               }) >= 3;
-    }));
+    // Every picture before the last, newest first, down to the record's first.
+    const size_t n = r.video_positions.size() - 1;
+    ASSERT_TRUE(log.wait_count(n));
+    settle();
     source.pause();
     const auto pics = log.get();
-    ASSERT_GE(pics.size(), r.info_positions.size() - 1);
-    for (size_t i = 0; i < pics.size(); ++i) {
+    ASSERT_EQ(pics.size(), n);
+    for (size_t i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(pics[i].chunk_position, first_picture_of(pics[i].info_position));  // key frames
-        if (i) {
-            EXPECT_LE(pics[i].info_position, pics[i - 1].info_position);
-        }
+        EXPECT_EQ(pics[i].chunk_position, r.video_positions[n - 1 - i] + 4);
     }
-    // Every earlier info chunk was visited once, in reverse order.
-    std::vector<int64_t> visited;
-    for (const auto& p : pics)
-        if (visited.empty() || visited.back() != p.info_position) visited.push_back(p.info_position);
-    std::vector<int64_t> expected(r.info_positions.rbegin() + 1, r.info_positions.rend());
-    EXPECT_EQ(visited, expected);
 }
 
 TEST_F(MediaSource, StepsAfterPause) {

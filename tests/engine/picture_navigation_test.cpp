@@ -189,6 +189,36 @@ TEST_F(Navigation, ResumeAndSeeksWhilePlayingGoOnFromThePicture) {
         EXPECT_EQ(it->index, 33 + (it - first));
 }
 
+// Backward play shows every picture in reverse order, across groups, down to the first; a
+// picture left out (decoding fell behind) is counted, never shown out of order.
+TEST_F(Navigation, BackwardPlayShowsEveryPictureInReverse) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    for (int32_t speed : {1, 4}) {
+        SCOPED_TRACE(speed);
+        run_paused_ops(*this, {{"seek", 27, 27}});
+        player.set_speed(speed);
+        const size_t before = log.size();
+        ASSERT_TRUE(player.play(4));
+        ASSERT_TRUE(log.wait_until([&](const std::vector<test::Picture>& p) {
+            return p.size() > before && p.back().chunk_position == int64_t(positions[0]);
+        }));
+        std::this_thread::sleep_for(100ms);
+        const int64_t dropped = player.transform()->dropped_pictures();
+        player.pause();
+        const auto shown = get();
+        ASSERT_EQ(int64_t(shown.size() - before) + dropped, 27);  // 26 down to 0
+        for (size_t i = before; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].marker, expected_marker(shown[i].index)) << i;
+            if (i > before) EXPECT_LT(shown[i].index, shown[i - 1].index) << i;
+        }
+        if (dropped == 0) {
+            for (size_t i = before; i < shown.size(); ++i)
+                EXPECT_EQ(shown[i].index, 26 - int64_t(i - before)) << i;
+        }
+        player.set_speed(1);
+    }
+}
+
 // A second whose block was overwritten: its pictures are not in the list; steps and seeks go
 // over the gap picture by picture and never hang.
 TEST_F(Navigation, StepsOverADamagedGroup) {

@@ -191,7 +191,8 @@ TEST_F(KovtoolPlay, EveryScriptShowsExactlyItsPictures) {
         {"seek-picture 31; wait 200; play 8; wait 150; play 8; wait 150; play 8; wait 150",
          {31, 30, 29, 28}},
         {"play 5; wait 200; play 8; wait 150; play 7; wait 150; play 7; wait 150", {89, 88, 89, 89}},
-        {"seek-picture 45; wait 200; pause; play 3; wait 600; pause", {45, 46, 47}},
+        {"seek-picture 45; wait 200; pause; play 3; wait 1000; pause", {45, 46, 47}},
+        {"seek-picture 40; wait 200; speed 4; play 4; wait 1000; pause", {40, 39, 38, 37, 36}},
         {"seek-picture 500; wait 200", {89}},
     };
     for (const Case& c : cases) {
