@@ -354,7 +354,10 @@ std::vector<uint32_t> c_mirn_eye_media_source::list_positions(int32_t kind) {
 const RecordIndex& c_mirn_eye_media_source::record_index() {
     // The main view asks for the picture positions and the G-sensor series right after opening;
     // both come from one walk of the file.
-    if (!m_index) m_index = index_record(m_file);
+    if (!m_index) {
+        stop_read_thread();  // the walk moves the file that the read thread reads
+        m_index = index_record(m_file);
+    }
     return *m_index;
 }
 

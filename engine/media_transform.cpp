@@ -658,12 +658,15 @@ void c_ruza_media_transform::do_backward_display() {
                     group_started = true;
                     if (frame_ms > 0 && now > deadline && now - deadline < milliseconds(500)) {
                         const auto late = (now - deadline) / frame;
-                        skip = std::min<size_t>(size_t(late), group > 0 ? group - 1 : 0);
+                        skip = std::min<size_t>(size_t(late), group > 2 ? group - 2 : 0);
                     }
                     if (now > deadline) deadline = now;
                 }
                 const size_t i = shown_in_group++;
-                if (skip > 0 && group > 0 && (i + 1) * skip / group > i * skip / group) {
+                // The group's first and last pictures are always shown (the last may be the
+                // record's first).
+                if (skip > 0 && i > 0 && i + 1 < group &&
+                    i * skip / (group - 1) > (i - 1) * skip / (group - 1)) {
                     ++m_dropped;
                     continue;
                 }

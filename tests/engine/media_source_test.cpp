@@ -177,16 +177,27 @@ TEST_F(MediaSource, BackwardPlayShowsEveryPictureInReverseDownToTheFirst) {
     source.set_speed(4);
     ASSERT_TRUE(source.play(4));
     EXPECT_EQ(source.get_state(), 4);
-    // Every picture before the last, newest first, down to the record's first.
+    // Every picture before the last, newest first, down to the record's first; pictures left
+    // out when decoding falls behind are counted, never shown out of order.
     const size_t n = r.video_positions.size() - 1;
-    ASSERT_TRUE(log.wait_count(n));
+    ASSERT_TRUE(log.wait_until([&](const std::vector<Picture>& p) {
+        return !p.empty() && p.back().chunk_position == r.video_positions.front() + 4;
+    }));
     settle();
     source.pause();
     const auto pics = log.get();
-    ASSERT_EQ(pics.size(), n);
-    for (size_t i = 0; i < n; ++i) {
+    const int64_t dropped = transform.dropped_pictures();
+    ASSERT_EQ(int64_t(pics.size()) + dropped, int64_t(n));
+    size_t at = n;  // the index in video_positions of the picture expected next, plus one
+    for (size_t i = 0; i < pics.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(pics[i].chunk_position, r.video_positions[n - 1 - i] + 4);
+        while (at > 0 && r.video_positions[at - 1] + 4 != pics[i].chunk_position) --at;
+        ASSERT_GT(at, 0u) << "not in reverse order";
+        --at;
+    }
+    if (dropped == 0) {
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(pics[i].chunk_position, r.video_positions[n - 1 - i] + 4) << i;
     }
 }
 

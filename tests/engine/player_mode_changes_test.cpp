@@ -89,8 +89,14 @@ TEST_F(PlayerModes, BackwardPlayAtEachSpeedAndSeekDuringIt) {
             return p.chunk_position == videos[target] + 4;
         });
         ASSERT_NE(from, pics.end());
-        for (auto it = from; it != pics.end(); ++it)
-            EXPECT_EQ(it->chunk_position, videos[target - size_t(it - from)] + 4);
+        // Newest first; a picture left out when decoding fell behind is skipped, never shown
+        // out of order.
+        for (auto it = from + 1; it != pics.end(); ++it)
+            EXPECT_LT(it->chunk_position, (it - 1)->chunk_position);
+        if (player.transform()->dropped_pictures() == 0) {
+            for (auto it = from; it != pics.end(); ++it)
+                EXPECT_EQ(it->chunk_position, videos[target - size_t(it - from)] + 4);
+        }
         EXPECT_EQ(player.get_state(), 1);
         player.set_speed(1);
     }
