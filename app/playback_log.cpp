@@ -2,11 +2,13 @@
 
 #include <QJsonDocument>
 
+#include <cstdlib>
 #include <fstream>
 #include <malloc.h>
 #include <string>
 
 #include "app/main_view/main_view.h"
+#include "engine/client_site.h"
 #include "engine/hw_decoder.h"
 #include "ui/widgets/video_wnd.h"
 
@@ -78,6 +80,12 @@ void PlaybackLog::Write(const QString& event, QJsonObject fields) {
     file_.flush();  // read while the program runs
 }
 
+int64_t PlaybackLog::DroppedPictures() const {
+    // Backward play leaves pictures out when decoding cannot keep up; counted per run.
+    I_media_transform* transform = view_ ? view_->Player().transform() : nullptr;
+    return transform ? transform->dropped_pictures() : 0;
+}
+
 void PlaybackLog::Poll() {
     if (!view_) return;
     const qint64 now = clock_.elapsed();
@@ -108,13 +116,27 @@ void PlaybackLog::Poll() {
                 Write(QStringLiteral("wait"), {{"seconds", wait / 1000.0}});
         }
         pictures_ = pictures;
+        if (idle_) {
+            first_picture_ms_ = now;
+            record_ms_ = 0;
+            last_timestamp_ = -1;
+        }
+        // The record time the pictures covered: their timestamps' steps within each record.
+        const int64_t timestamp = view_->Player().get_current_time();
+        if (timestamp >= 0 && last_timestamp_ >= 0 && current_ == timestamp_record_)
+            record_ms_ += std::llabs(timestamp - last_timestamp_);
+        last_timestamp_ = timestamp;
+        timestamp_record_ = current_;
         last_picture_ms_ = now;
         idle_ = false;
     } else if (!idle_ && now - last_picture_ms_ >= kIdleMs) {
         idle_ = true;
         Write(QStringLiteral("idle"), {{"pictures", qint64(pictures_)},
                                        {"records", qint64(records_.size())},
-                                       {"longest_wait", longest_wait_s_}});
+                                       {"longest_wait", longest_wait_s_},
+                                       {"wall_s", (last_picture_ms_ - first_picture_ms_) / 1000.0},
+                                       {"record_s", record_ms_ / 1000.0},
+                                       {"dropped", qint64(DroppedPictures())}});
     }
 }
 

@@ -2,7 +2,10 @@
 // starts playing, for each wait of half a second or more between two pictures of the main video
 // window, and when pictures have stopped for two seconds (as at the end of the play list), each
 // with the time since start and the program's resident memory. The record lines name the
-// decoder in use, and a line says when it changes (a fall-back to software).
+// decoder in use, and a line says when it changes (a fall-back to software). The idle line gives
+// the wall time from the first picture to the last since the last idle ("wall_s") and the record
+// time their timestamps covered ("record_s"), and the pictures backward play left out because
+// decoding could not keep up ("dropped").
 #pragma once
 
 #include <QElapsedTimer>
@@ -36,6 +39,7 @@ public:
 
 private:
     void Poll();
+    int64_t DroppedPictures() const;
     void Write(const QString& event, QJsonObject fields);
     void DecoderChanged(const QString& decoder, const QString& reason);
 
@@ -48,6 +52,11 @@ private:
     uint64_t pictures_ = 0;
     qint64 last_picture_ms_ = -1;
     double longest_wait_s_ = 0;
+    // Since pictures started after the last idle: when the first came, the record time covered.
+    qint64 first_picture_ms_ = 0;
+    int64_t record_ms_ = 0;
+    int64_t last_timestamp_ = -1;
+    QString timestamp_record_;
     bool idle_ = true;
     int64_t rss_before_kib_ = 0, heap_before_kib_ = 0;
     int decoder_listener_ = 0;

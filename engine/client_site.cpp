@@ -146,6 +146,12 @@ void CClientSite::get_g_sensor(std::vector<int32_t>* x, std::vector<int32_t>* y,
                                std::vector<int32_t>* z, int32_t* has_gps) {
     if (m_source) m_source->get_g_sensor(x, y, z, has_gps);
 }
+bool CClientSite::seek_picture(int64_t index) {
+    return m_source && m_source->show_picture(index);
+}
+int64_t CClientSite::shown_picture_index() {
+    return m_source ? m_source->shown_picture_index() : -1;
+}
 void CClientSite::set_volume(int32_t volume) {
     if (m_source) m_source->set_volume(volume);
 }

@@ -95,6 +95,12 @@ public:
     // records of a play list that are not open can be read too. Empty when it cannot be read.
     static std::vector<RouteSecond> read_route(const std::string& path);
 
+    // Exactly picture `index` of list_positions(4), keeping the play state: paused stays paused
+    // on it, forward play plays on from it (see c_mirn_eye_media_source::show_picture).
+    bool seek_picture(int64_t index);
+    // The index of the picture shown last, -1 when none.
+    int64_t shown_picture_index();
+
     // The volume, in hundredths of a decibel, handed to the source (0 = full).
     void set_volume(int32_t volume);
 

@@ -37,6 +37,24 @@ public:
     virtual void set_render_callback(RenderCallback callback, void* context) = 0;
     // The clock of the sound being heard, set by the media source that owns it.
     virtual void set_sound_clock(SoundClock* clock) = 0;
+
+    // Going to one picture, named by its chunk position. Set while stopped.
+    // The next run drops every picture before it (decoding them, and keeping copies of those
+    // of its group for back steps unless `play_on`), presents it, then parks as a step does,
+    // or with `play_on` plays on from it. -1: no target.
+    virtual void set_target_picture(int64_t chunk_position, bool play_on) = 0;
+    // The next run presents the kept copy of this picture and parks; false (and nothing set)
+    // when no copy is kept.
+    virtual bool show_kept_picture(int64_t chunk_position) = 0;
+    // The chunk position of the picture the decode thread has parked after; -1 when it has not
+    // parked after a picture it decoded (running, stopped, or parked on a kept copy).
+    virtual int64_t parked_at() = 0;
+    // Drops the kept copies (a continuous run does not use them).
+    virtual void clear_kept_pictures() = 0;
+    // Backward play: no more samples come in this run (the last group is complete).
+    virtual void end_of_input() = 0;
+    // Pictures backward play left out because decoding could not keep up, since start.
+    virtual int64_t dropped_pictures() = 0;
 };
 
 }  // namespace kov

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
@@ -9,6 +10,12 @@
 namespace kov {
 
 namespace {
+
+constexpr int64_t kAudioPieceMs = 125;
+constexpr int64_t kAudioBytesPerMs = 8;  // mu-law at 8000 Hz
+// The silence the audio output primes its buffer with before the first sound.
+constexpr int64_t kSoundPrimeMs =
+    int64_t(CAudioPlay::kRefillThreshold) * 1000 / CAudioPlay::kBytesPerSecond;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -90,7 +97,12 @@ void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step
     stop_read_thread();
     const bool video = channel0() && m_transform;
     // Stopped even with the video switched off, so that no picture of the earlier run follows.
-    if (m_transform) m_transform->stop(true);
+    if (m_transform) {
+        m_transform->stop(true);
+        m_transform->set_target_picture(-1, false);
+        if (!step_mode) m_transform->clear_kept_pictures();
+    }
+    m_sound_from_picture = -1;
     m_state = state;
     m_clock_started = 0;
     // A run that is not a step needs its pace back: the steps leave the transform at speed 0.
@@ -104,6 +116,7 @@ void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step
     }
     m_file.seek(0, position == -1 ? 0 : position);
     m_stop = false;
+    m_read_done = false;
     m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
 }
 
@@ -116,6 +129,16 @@ bool c_mirn_eye_media_source::play(int32_t mode) {
         stop_read_thread();
         silence_audio();
         m_audio_started = 0;
+    }
+    // A shown picture: forward play goes on from the picture after it, first and last are
+    // exact pictures.
+    const int64_t shown = shown_picture_index();
+    if (channel0() && m_transform) {
+        if (mode == 3 && shown >= 0)
+            return go_to_picture(std::min(shown + 1, picture_count() - 1), 3);
+        if (mode == 4 && shown >= 0) return start_reverse(shown - 1);
+        if (mode == 5 && picture_count() > 0) return go_to_picture(picture_count() - 1, 5);
+        if (mode == 6 && m_index && picture_count() > 0) return go_to_picture(0, 6);
     }
     int64_t position = m_transform ? m_transform->get_shown_info_position() : -1;
     if (mode == 6) position = m_first_info_position;
@@ -191,6 +214,20 @@ int64_t c_mirn_eye_media_source::get_current_info_position(bool add_offset) {
 }
 
 void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
+    // A picture's own position (as the window's slider gives) goes to exactly that picture;
+    // forward play plays on from it and the paused states stay paused on it. Other offsets
+    // read from the info chunk at or before them.
+    const int32_t now = m_state.load();
+    if (m_open && channel0() && m_transform && now != 0 && position >= 0) {
+        const RecordIndex& ix = record_index();
+        const auto& pictures = ix.video_positions;
+        const auto it = std::lower_bound(pictures.begin(), pictures.end(),
+                                         static_cast<uint32_t>(position));
+        if (it != pictures.end() && *it == static_cast<uint32_t>(position)) {
+            go_to_picture(it - pictures.begin(), now);
+            return;
+        }
+    }
     stop_read_thread();
     if (m_state == 3 && m_speed == 1) {
         silence_audio();
@@ -198,7 +235,11 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
     }
     const int64_t found = search_info_at_or_before(m_file, position);
     const bool video = channel0() && m_transform;
-    if (m_transform) m_transform->stop(true);
+    if (m_transform) {
+        m_transform->stop(true);
+        m_transform->set_target_picture(-1, false);
+    }
+    m_sound_from_picture = -1;
     m_clock_started = 0;
     if (video) {
         // First, last and the paused states (pause, the steps) show the one picture there and
@@ -210,25 +251,36 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
     }
     m_file.seek(0, found < 0 ? 0 : found);
     m_stop = false;
+    m_read_done = false;
     m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
 }
 
 void c_mirn_eye_media_source::set_speed(int32_t speed) {
+    // The same speed again (the window sets it after every PLAY) changes nothing: restarting the
+    // sound here would drop what was read ahead and start it seconds past the pictures.
+    if (speed == m_speed.load()) return;
+    const bool to_normal_in_play = speed == 1 && m_state == 3;
     {
         // Under the live lock, so that the read thread never queues the rest of an audio chunk
         // that it began at the old speed after the queue was cleared for the new one.
         std::unique_lock<std::recursive_mutex> live;
         if (m_audio) live = std::unique_lock<std::recursive_mutex>(m_audio->live_lock());
         m_speed = speed;
-        if (speed == 1 && m_state == 3) {
-            if (m_audio) {
-                m_audio->start();
-                silence_audio();
-            }
-            m_audio_started = 0;  // audio resumes with the next audio chunk
-        } else if (m_audio) {
-            m_audio->stop_and_clear();
+        if (!to_normal_in_play && m_audio) m_audio->stop_and_clear();
+    }
+    if (to_normal_in_play && channel0() && m_transform) {
+        // The sound has to come from where the pictures are, not from where reading got to:
+        // read again from the picture after the one shown.
+        const int64_t shown = shown_picture_index();
+        if (shown >= 0) {
+            go_to_picture(std::min(shown + 1, picture_count() - 1), 3);
+            return;
         }
+    }
+    if (to_normal_in_play && m_audio) {
+        m_audio->start();
+        silence_audio();
+        m_audio_started = 0;  // audio resumes with the next audio chunk
     }
     if (channel0() && m_transform) m_transform->set_speed(speed);
 }
@@ -237,31 +289,29 @@ void c_mirn_eye_media_source::set_volume(int32_t volume) { m_volume = volume; }
 
 bool c_mirn_eye_media_source::step_forward() {
     const int32_t state = m_state.load();
-    if (state == 3 || state == 7) {
-        silence_audio();
-        m_audio_started = 0;
-        m_enable_audio = 0;
-        if (m_transform) m_transform->set_run(false);
-        m_state = 7;
-        if (m_transform) {
-            m_transform->set_step(true, -1);
-            m_transform->set_run(true);
-        }
-        return true;
+    const int64_t shown = shown_picture_index();
+    if (shown >= 0 && channel0() && m_transform) {
+        if (state == 3 || state == 4) pause();
+        return go_to_picture(shown + 1, 7);
     }
+    // Nothing shown yet (a preview's first picture): the first picture from where reading is.
     stop_read_thread();
     if (state == 1 && m_audio) m_audio->start();
     silence_audio();
     m_audio_started = 0;
     m_enable_audio = 0;
     const int64_t info = m_transform ? m_transform->get_shown_info_position() : -1;
-    const int64_t target = m_transform ? m_transform->get_shown_timestamp() : -1;
-    restart(7, info, true, target, true);
+    restart(7, info, true, -1, true);
     return true;
 }
 
 bool c_mirn_eye_media_source::step_backward() {
     const int32_t state = m_state.load();
+    const int64_t shown = shown_picture_index();
+    if (shown >= 0 && channel0() && m_transform) {
+        if (state == 3 || state == 4) pause();
+        return go_to_picture(std::max<int64_t>(shown - 1, 0), 8);
+    }
     stop_read_thread();
     if (state == 1 && m_audio) m_audio->start();
     silence_audio();
@@ -304,7 +354,10 @@ std::vector<uint32_t> c_mirn_eye_media_source::list_positions(int32_t kind) {
 const RecordIndex& c_mirn_eye_media_source::record_index() {
     // The main view asks for the picture positions and the G-sensor series right after opening;
     // both come from one walk of the file.
-    if (!m_index) m_index = index_record(m_file);
+    if (!m_index) {
+        stop_read_thread();  // the walk moves the file that the read thread reads
+        m_index = index_record(m_file);
+    }
     return *m_index;
 }
 
@@ -318,6 +371,10 @@ void c_mirn_eye_media_source::do_read() {
     int64_t current_info = -1;
     std::vector<uint8_t> audio(kAudioPayloadSize);
     ChunkWalker walker(m_file);
+    // The timestamp of the picture that forward play starts at, once it has been read.
+    int64_t sound_from = m_sound_from_picture.load() >= 0 ? INT64_MAX : INT64_MIN;
+    int64_t first_picture_ts = INT64_MIN;  // the first picture read in this run
+    int64_t sound_start = INT64_MIN;
 
     while (!m_stop.load()) {
         Chunk chunk;
@@ -340,10 +397,22 @@ void c_mirn_eye_media_source::do_read() {
                     m_audio->prime_and_unmute();
                     m_enable_audio = 1;
                     m_audio->start();
+                    // The priming silence plays first: the sound heard after it belongs that
+                    // much past the first picture, so that much of it is left out.
+                    const int64_t first = sound_from != INT64_MIN && sound_from != INT64_MAX
+                                              ? sound_from
+                                              : first_picture_ts;
+                    if (first != INT64_MIN) sound_start = first + kSoundPrimeMs;
                 }
-                for (int k = 0; k < 8; ++k)
-                    m_audio->queue_piece(1000, m_volume.load(), audio.data() + 1000 * k,
-                                         audio_piece_timestamp(chunk.audio.timestamp, k));
+                for (int k = 0; k < 8; ++k) {
+                    const int64_t ts = audio_piece_timestamp(chunk.audio.timestamp, k);
+                    const int64_t from = std::max(sound_from, sound_start);
+                    if (ts + kAudioPieceMs <= from) continue;  // before the first picture
+                    const int64_t cut = from > ts ? from - ts : 0;  // ms of the piece left out
+                    const uint32_t skip = uint32_t(cut * kAudioBytesPerMs);
+                    m_audio->queue_piece(1000 - skip, m_volume.load(),
+                                         audio.data() + 1000 * k + skip, ts + cut);
+                }
             }
         } else if (kind == ChunkKind::Info) {
             ctx.apply_info(chunk.info, chunk.start);
@@ -360,6 +429,9 @@ void c_mirn_eye_media_source::do_read() {
         } else if (kind == ChunkKind::Video) {
             std::unique_ptr<MediaSample> sample = read_media_sample(walker, chunk, ctx);
             if (!sample) break;
+            if (sound_from == INT64_MAX && sample->chunk_position >= m_sound_from_picture.load())
+                sound_from = sample->timestamp;
+            if (first_picture_ts == INT64_MIN) first_picture_ts = sample->timestamp;
             // With the video switched off the transform is not running: nothing would take
             // the samples, and they would pile up without bound.
             const bool video = channel0() && m_transform;
@@ -384,6 +456,7 @@ void c_mirn_eye_media_source::do_read() {
         }
         if (!m_transform) m_stop = true;
     }
+    m_read_done = true;
 }
 
 }  // namespace kov

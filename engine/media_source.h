@@ -73,6 +73,15 @@ public:
     void set_state(int32_t state) override { m_state = state; }
     uint8_t is_open() override { return m_open.load(); }
 
+    // Going to one picture by its index in list_positions(kPositionsVideo), keeping the state:
+    // paused states (1, 5 to 8) show it and stay paused, forward play plays on from it, backward
+    // play goes on backward from it. Clamped to the record's pictures; false without any.
+    bool show_picture(int64_t index);
+    // The index of the picture shown last, -1 when none was shown (or it is not in the list).
+    int64_t shown_picture_index();
+    // The record's pictures (list_positions(kPositionsVideo)), from the whole-file walk.
+    int64_t picture_count();
+
     // Observers for tests and tools.
     bool has_audio_output() const { return m_audio != nullptr; }
     CAudioPlay* audio_output() { return m_audio.get(); }
@@ -88,6 +97,13 @@ private:
     // Stops reading and the transform, then starts both again in `state` from `position`.
     void restart(int32_t state, int64_t position, bool step_mode, int64_t step_target,
                  bool pass_enable_audio);
+    // Backward play from picture `from` (shown first) to the record's first picture.
+    bool start_reverse(int64_t from);
+    void do_read_backward();
+    // Shows picture `index` and puts the source in `state` (see show_picture).
+    bool go_to_picture(int64_t index, int32_t state);
+    // The index of the picture at this chunk position, -1 when there is none.
+    int64_t index_of_picture(int64_t chunk_position) const;
     // Mutes the audio output and makes it not live; pieces queued meanwhile are not played.
     void silence_audio();
     bool channel0() const { return (m_channel_mask.load() & 1) != 0; }
@@ -110,6 +126,12 @@ private:
     std::atomic<uint8_t> m_audio_started{0};
     std::atomic<uint8_t> m_enable_audio{0};
     std::atomic<bool> m_stop{false};
+    // The read thread has passed the end of the file (or stopped).
+    std::atomic<bool> m_read_done{false};
+    // Forward play from a picture within a second: sound pieces that end before this picture
+    // (its chunk position, -1 none) are not played, so the sound starts in step with it.
+    std::atomic<int64_t> m_sound_from_picture{-1};
+    std::atomic<int64_t> m_reverse_from{-1};
     I_media_transform* m_transform = nullptr;
     std::thread m_read_thread;
     int64_t m_first_info_position = -1;

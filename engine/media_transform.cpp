@@ -62,7 +62,16 @@ void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_sta
     m_waiting = 0;
     m_waited_timestamp = -1;
     if (m_decode_thread.joinable()) return;
-    set_shown(ShownFrame{});
+    m_parked_at = -1;
+    // Going to a picture keeps the one shown until the target's sample arrives (see push), so
+    // that the position does not pass through the key picture the run decodes from.
+    const int64_t going_to = std::max(m_target_picture.load(), m_kept_target.load());
+    if (going_to < 0) {
+        set_shown(ShownFrame{});
+    } else {
+        std::lock_guard<std::mutex> g(m_shown_lock);
+        m_shown.chunk_position = going_to;
+    }
     m_global_ts = clock;
     m_clock_started = clock_started;
     m_state = state;
@@ -71,6 +80,9 @@ void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_sta
     m_run_flag = 1;
     m_data_event.reset();
     m_have_deadline = false;
+    m_have_clock_paced = false;
+    m_input_ended = false;
+    m_dropped = 0;
     m_sound_offset = 0;
     m_due_info_position = -1;
     if (state && state->load() == 4) {
@@ -99,7 +111,10 @@ void c_ruza_media_transform::push(std::unique_ptr<MediaSample> sample) {
     {
         // Until a picture is shown, the position queries report where reading restarted.
         std::lock_guard<std::mutex> g(m_shown_lock);
-        if (m_shown.chunk_position == -1 && m_shown.info_position == -1 && m_shown.timestamp == 0) {
+        const int64_t target = m_target_picture.load();
+        const bool unset = m_shown.chunk_position == -1 && m_shown.info_position == -1 &&
+                           m_shown.timestamp == 0;
+        if (target >= 0 ? sample->chunk_position == target : unset) {
             m_shown.chunk_position = sample->chunk_position;
             m_shown.info_position = sample->info_position;
             m_shown.info_position_copy = sample->info_position_copy;
@@ -169,6 +184,7 @@ void c_ruza_media_transform::set_run(bool run) {
     m_run_flag = run ? 1 : 0;
     if (run) {
         m_have_deadline = false;
+        m_have_clock_paced = false;
         m_run_event.set();
     } else {
         m_run_event.reset();
@@ -180,9 +196,29 @@ void c_ruza_media_transform::set_step(bool on, int64_t target) {
     m_step_mode = on ? 1 : 0;
 }
 
+void c_ruza_media_transform::set_target_picture(int64_t chunk_position, bool play_on) {
+    m_kept_target = -1;
+    m_target_play_on = play_on;
+    m_target_picture = chunk_position;
+}
+
+bool c_ruza_media_transform::show_kept_picture(int64_t chunk_position) {
+    if (chunk_position < 0 || !m_kept.contains(chunk_position)) return false;
+    m_target_picture = -1;
+    m_kept_target = chunk_position;
+    return true;
+}
+
+void c_ruza_media_transform::end_of_input() {
+    std::lock_guard<std::mutex> g(m_input_lock);
+    m_input_ended = true;
+    m_data_event.set();
+}
+
 void c_ruza_media_transform::set_speed(int32_t speed) {
     m_speed = speed;
     m_have_deadline = false;
+    m_have_clock_paced = false;
 }
 
 uint8_t c_ruza_media_transform::get_flag() { return m_flag.load(); }
@@ -214,12 +250,18 @@ void c_ruza_media_transform::do_decode() {
     bool key_flag = false;
     bool first_group = false;
     const bool backward = m_state && m_state->load() == 4;
+    if (!backward) present_kept_picture();
 
     while (!m_stop.load()) {
         std::unique_ptr<MediaSample> sample;
         {
             std::unique_lock<std::mutex> l(m_input_lock);
             if (m_input.empty()) {
+                if (backward && m_input_ended.exchange(false)) {
+                    l.unlock();
+                    if (first_group) close_backward_group();
+                    continue;
+                }
                 m_data_event.reset();
                 l.unlock();
                 // A stop that set the event just before the reset is seen here.
@@ -230,6 +272,7 @@ void c_ruza_media_transform::do_decode() {
             m_input.pop_front();
         }
         if (!key_flag) key_flag = sample->key_frame != 0;
+        m_sample_key = sample->key_frame != 0;
         // A payload that does not fit the input buffer is dropped undecoded.
         if (!input || !codec || !sample->payload || sample->payload_size > kInputBufferSize)
             continue;
@@ -280,11 +323,12 @@ void c_ruza_media_transform::do_decode() {
 
                 if (backward) {
                     buffer_backward(info, &key_flag, &first_group);
-                } else {
+                } else if (!handle_target_picture(info)) {
                     anchor_clock(*sample, info.timestamp);
                     if (m_callback && !m_stop.load()) present_forward(info);
                 }
                 m_run_event.wait();
+                m_parked_at = -1;
                 presented = true;
             }
             if (call.consumed <= 0) break;
@@ -317,6 +361,9 @@ void c_ruza_media_transform::pause_after_step() {
 }
 
 void c_ruza_media_transform::present(const FrameInfo& info) {
+    // A picture cut off by a stop (while it waited for the clock) is not shown: resuming goes
+    // on from the one before it.
+    if (m_stop.load()) return;
     ShownFrame f;
     f.chunk_position = info.chunk_position;
     f.info_position = info.info_position;
@@ -329,6 +376,43 @@ void c_ruza_media_transform::present(const FrameInfo& info) {
     if (!m_stop.load() && m_callback) m_callback(info, m_callback_context);
 }
 
+void c_ruza_media_transform::keep_for_back_steps(const FrameInfo& info) {
+    // One group at a time: its key picture starts it afresh.
+    if (m_sample_key) m_kept.clear();
+    m_kept.add(info);
+}
+
+bool c_ruza_media_transform::handle_target_picture(const FrameInfo& info) {
+    const int64_t target = m_target_picture.load();
+    if (target < 0) return false;
+    const bool play_on = m_target_play_on.load();
+    if (info.chunk_position < target) {
+        if (!play_on) keep_for_back_steps(info);
+        return true;  // decoded, not shown
+    }
+    m_target_picture = -1;
+    if (play_on) return false;  // the clock starts here: the dropped pictures did not anchor it
+    keep_for_back_steps(info);
+    pause_after_step();
+    m_step_mode = 0;
+    m_step_target = -1;
+    if (m_global_ts) m_global_ts->store(info.timestamp);
+    m_parked_at = info.chunk_position;
+    present(info);
+    return true;
+}
+
+void c_ruza_media_transform::present_kept_picture() {
+    const int64_t position = m_kept_target.exchange(-1);
+    if (position < 0 || !m_kept.copy_out(position, &m_kept_copy)) return;
+    pause_after_step();
+    m_step_mode = 0;
+    m_step_target = -1;
+    if (m_global_ts) m_global_ts->store(m_kept_copy.info.timestamp);
+    present(m_kept_copy.info);
+    m_run_event.wait();
+}
+
 void c_ruza_media_transform::present_forward(const FrameInfo& info) {
     if (m_step_mode.load()) {
         const int64_t target = m_step_target.load();
@@ -336,6 +420,8 @@ void c_ruza_media_transform::present_forward(const FrameInfo& info) {
             pause_after_step();
             m_step_mode = 0;
             m_step_target = -1;
+            keep_for_back_steps(info);
+            m_parked_at = info.chunk_position;
             present(info);
         }
         return;  // pictures below the target are decoded and dropped
@@ -345,9 +431,26 @@ void c_ruza_media_transform::present_forward(const FrameInfo& info) {
     const PacingPlan plan =
         paced ? forward_pacing(m_speed.load(), info.frame_rate, audio_clock) : PacingPlan{};
     if (plan.kind == PacingPlan::ClockWait) {
-        // Shown when the sound gets there, not before.
+        // Shown when the sound gets there, but never more than a few per cent off the frame
+        // rate from the picture before: a sound device that plays faster or slower than real
+        // time (or a clock that jumps) cannot make the pictures race or crawl.
         m_have_deadline = false;
-        wait_for_clock(due_time(info));
+        using namespace std::chrono;
+        const auto frame = duration_cast<PacingTime::duration>(
+            duration<double, std::milli>(1000.0 / info.frame_rate));
+        const bool bounded = m_have_clock_paced.load();
+        const auto earliest = m_clock_paced_at + frame - frame * kClockRateTolerance / 1000;
+        const auto latest = m_clock_paced_at + frame + frame * kClockRateTolerance / 1000;
+        wait_for_clock(due_time(info), bounded ? &latest : nullptr);
+        if (bounded) {
+            while (running() && m_time->now() < earliest)
+                m_time->sleep_for(std::min<PacingTime::duration>(earliest - m_time->now(),
+                                                                  milliseconds(2)));
+        }
+        const auto now = m_time->now();
+        // Late by more than two frames (a stall, a pause): a new start rather than a rush.
+        m_clock_paced_at = bounded && now < latest + 2 * frame ? std::max(now, earliest) : now;
+        m_have_clock_paced = true;
         present(info);
         return;
     }
@@ -401,7 +504,7 @@ int64_t c_ruza_media_transform::due_time(const FrameInfo& info) {
     return due;
 }
 
-void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
+void c_ruza_media_transform::wait_for_clock(int64_t timestamp, const PacingTime::time_point* latest) {
     if (!m_global_ts) return;
     m_waited_timestamp = timestamp;
     m_waiting = 1;
@@ -412,6 +515,9 @@ void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
         if (live && m_sound_offset != 0 && timestamp <= sound + kAudioResyncMs) m_sound_offset = 0;
         const int64_t clock = live ? sound + m_sound_offset : m_global_ts->load();
         if (timestamp <= clock) break;
+        // A sound that plays slower than real time does not hold the pictures back beyond
+        // their rate's tolerance (a held sound, paused or run dry, still does).
+        if (live && latest && m_time->now() >= *latest) break;
         if (timestamp > clock + kAudioResyncMs) {
             // At the picture itself: the pictures after it then go on at the sound's pace
             // without a pause.
@@ -419,7 +525,9 @@ void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
             m_global_ts->store(timestamp);
             break;
         }
-        m_time->sleep_for(std::chrono::milliseconds(std::min<int64_t>(timestamp - clock, 2)));
+        PacingTime::duration nap = std::chrono::milliseconds(std::min<int64_t>(timestamp - clock, 2));
+        if (live && latest) nap = std::min(nap, *latest - m_time->now());
+        m_time->sleep_for(nap);
     }
     m_waiting = 0;
     m_waited_timestamp = -1;
@@ -428,49 +536,89 @@ void c_ruza_media_transform::wait_for_clock(int64_t timestamp) {
 // ---------------------------------------------------------------------------------------------
 // Backward play: the decode thread fills one queue while the display thread shows the other.
 
+void c_ruza_media_transform::close_backward_group() {
+    int32_t fill = m_fill_index.load();
+    m_backward[fill].ready = 1;
+    fill ^= 1;
+    m_fill_index = fill;
+    // The other queue is still being shown: filling goes on once it has been.
+    while (m_backward[fill].ready.load() && !m_stop.load()) sleep_ms(2);
+    if (!m_display_thread.joinable() && !m_stop.load())
+        m_display_thread = std::thread(&c_ruza_media_transform::do_backward_display, this);
+}
+
+size_t c_ruza_media_transform::backward_bytes() {
+    size_t bytes = 0;
+    for (auto& q : m_backward) {
+        std::lock_guard<std::mutex> g(q.lock);
+        for (const auto& p : q.pictures) bytes += p->bytes();
+    }
+    return bytes;
+}
+
 void c_ruza_media_transform::buffer_backward(const FrameInfo& info, bool* key_flag,
                                              bool* first_group) {
+    // A key picture after the first one starts the group before the one being filled: that
+    // one is complete and goes to the display thread.
     if (*key_flag && *first_group) {
-        int32_t fill = m_fill_index.load();
-        m_backward[fill].ready = 1;
-        fill ^= 1;
-        m_fill_index = fill;
-        while (m_backward[fill].ready.load() && !m_stop.load()) sleep_ms(33);
+        close_backward_group();
         if (m_stop.load()) return;
-        if (!m_display_thread.joinable())
-            m_display_thread = std::thread(&c_ruza_media_transform::do_backward_display, this);
         *key_flag = false;
     } else if (!*first_group) {
         *first_group = true;
+        *key_flag = false;
     }
 
-    auto entry = std::make_unique<BackwardPicture>();
-    entry->info = info;
-    const size_t luma = static_cast<size_t>(info.luma_stride) * info.height;
-    const size_t chroma = static_cast<size_t>(info.chroma_stride) * (info.height / 2);
-    if (!entry->y.allocate(luma) || !entry->u.allocate(chroma) || !entry->v.allocate(chroma)) return;
-    if (info.planes[0]) std::memcpy(entry->y.data(), info.planes[0], luma);
-    if (info.planes[1]) std::memcpy(entry->u.data(), info.planes[1], chroma);
-    if (info.planes[2]) std::memcpy(entry->v.data(), info.planes[2], chroma);
-    entry->planes[0] = entry->y.data();
-    entry->planes[1] = entry->u.data();
-    entry->planes[2] = entry->v.data();
-    entry->info.planes = entry->planes;
+    auto entry = std::make_unique<OwnedPicture>();
+    if (!entry->copy(info)) return;
+    // Within the memory budget: wait while the display thread frees pictures; a group larger
+    // than the budget loses its earliest pictures (shown last) instead.
+    while (!m_stop.load() && backward_bytes() + entry->bytes() > kBackwardBudget) {
+        BackwardQueue& shown = m_backward[m_fill_index.load() ^ 1];
+        bool draining;
+        {
+            std::lock_guard<std::mutex> g(shown.lock);
+            draining = shown.ready.load() && !shown.pictures.empty();
+        }
+        if (draining) {
+            sleep_ms(2);
+            continue;
+        }
+        BackwardQueue& q = m_backward[m_fill_index.load()];
+        std::lock_guard<std::mutex> g(q.lock);
+        if (q.pictures.empty()) break;
+        q.pictures.pop_back();
+        ++m_dropped;
+    }
     BackwardQueue& q = m_backward[m_fill_index.load()];
     std::lock_guard<std::mutex> g(q.lock);
     q.pictures.push_front(std::move(entry));
 }
 
 void c_ruza_media_transform::do_backward_display() {
+    using namespace std::chrono;
+    bool have_deadline = false;
+    PacingTime::time_point deadline;
     while (!m_stop.load()) {
         const int32_t index = m_display_index.load();
         BackwardQueue& q = m_backward[index];
         if (!q.ready.load()) {
-            sleep_ms(33);
+            sleep_ms(2);
             continue;
         }
+        size_t group = 0;
+        {
+            std::lock_guard<std::mutex> g(q.lock);
+            group = q.pictures.size();
+        }
+        // Decoding that could not keep up leaves this group late: as many of its pictures as
+        // frames were lost are left out, evenly, and the rest keep the chosen rate. A longer
+        // wait (the start, a stall) is a new start instead.
+        size_t skip = 0;
+        size_t shown_in_group = 0;
+        bool group_started = false;
         while (!m_stop.load()) {
-            std::unique_ptr<BackwardPicture> entry;
+            std::unique_ptr<OwnedPicture> entry;
             {
                 std::lock_guard<std::mutex> g(q.lock);
                 if (q.pictures.empty()) break;
@@ -494,24 +642,41 @@ void c_ruza_media_transform::do_backward_display() {
                     present(info);
                 }
             } else {
-                const uint32_t t0 = time_get_time();
-                present(info);
-                const uint32_t t1 = time_get_time();
-                if (info.frame_rate > 0) {
-                    const int64_t budget = frame_budget(info.frame_rate, t0, t1) * 5;
-                    const int32_t speed = m_speed.load();
-                    if (speed == 1)
-                        sleep_budget(budget, 10);
-                    else if (speed < 1)
-                        sleep_budget(budget * std::abs(speed), 10);
-                    else if (speed == 2)
-                        sleep_budget(budget / 2, 9);
-                    else
-                        sleep_budget(budget / 4, 9);
+                const int32_t speed = m_speed.load();
+                const double frame_ms =
+                    info.frame_rate > 0 ? (speed > 0 ? 1000.0 / info.frame_rate / speed
+                                                     : 1000.0 / info.frame_rate * -speed)
+                                        : 0.0;
+                const auto frame =
+                    duration_cast<PacingTime::duration>(duration<double, std::milli>(frame_ms));
+                const auto now = m_time->now();
+                if (!have_deadline || !m_have_deadline.exchange(true)) {
+                    deadline = now;
+                    have_deadline = true;
                 }
+                if (!group_started) {
+                    group_started = true;
+                    if (frame_ms > 0 && now > deadline && now - deadline < milliseconds(500)) {
+                        const auto late = (now - deadline) / frame;
+                        skip = std::min<size_t>(size_t(late), group > 2 ? group - 2 : 0);
+                    }
+                    if (now > deadline) deadline = now;
+                }
+                const size_t i = shown_in_group++;
+                // The group's first and last pictures are always shown (the last may be the
+                // record's first).
+                if (skip > 0 && i > 0 && i + 1 < group &&
+                    i * skip / (group - 1) > (i - 1) * skip / (group - 1)) {
+                    ++m_dropped;
+                    continue;
+                }
+                while (running() && m_time->now() < deadline)
+                    m_time->sleep_for(std::min<PacingTime::duration>(deadline - m_time->now(),
+                                                                      milliseconds(5)));
+                present(info);
+                deadline += frame;
             }
-            if (m_global_ts && info.timestamp > m_global_ts->load() + kBackwardLeadMs)
-                m_global_ts->store(info.timestamp);
+            if (m_global_ts) m_global_ts->store(info.timestamp);
             m_run_event.wait();
         }
         if (m_stop.load()) break;

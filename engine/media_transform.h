@@ -22,6 +22,7 @@
 #include "engine/i_a_codec.h"
 #include "engine/i_media_transform.h"
 #include "engine/pacing_time.h"
+#include "engine/picture_cache.h"
 #include "engine/sound_clock.h"
 #include "platform/manual_reset_event.h"
 
@@ -53,6 +54,11 @@ public:
     // A picture this far ahead of the clock re-anchors the clock to the picture instead of
     // waiting: the sound and the pictures are on different timelines.
     static constexpr int64_t kAudioResyncMs = 1740;
+    // Decoded pictures held for backward play (both queues): about 30 of 1280 x 1024.
+    static constexpr size_t kBackwardBudget = size_t(60) << 20;
+    // Pictures held to the sound come no more than this far (in thousandths of a frame) off
+    // one frame after the picture before.
+    static constexpr int64_t kClockRateTolerance = 25;
 
     using CodecFactory = std::function<std::unique_ptr<I_A_Codec>()>;
 
@@ -85,6 +91,14 @@ public:
     // while it has no value). It must outlive the decode thread. Set while stopped.
     void set_sound_clock(SoundClock* clock) override { m_sound_clock = clock; }
 
+    void set_target_picture(int64_t chunk_position, bool play_on) override;
+    bool show_kept_picture(int64_t chunk_position) override;
+    int64_t parked_at() override { return m_parked_at.load(); }
+    void clear_kept_pictures() override { m_kept.clear(); }
+    void end_of_input() override;
+    int64_t dropped_pictures() override { return m_dropped.load(); }
+    const PictureCache& kept_pictures() const { return m_kept; }
+
     // The time pacing runs on (the steady clock unless replaced). Set while stopped.
     void set_pacing_time(PacingTime* time) { m_time = time ? time : &steady_pacing_time(); }
 
@@ -95,15 +109,9 @@ public:
     bool is_stopped() const { return m_stop.load() != 0; }
 
 private:
-    // One picture kept for backward display: the frame info with its own copy of the planes.
-    struct BackwardPicture {
-        FrameInfo info;
-        AlignedBuffer y, u, v;
-        const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
-    };
     struct BackwardQueue {
         std::mutex lock;
-        std::deque<std::unique_ptr<BackwardPicture>> pictures;  // newest at the front
+        std::deque<std::unique_ptr<OwnedPicture>> pictures;  // newest at the front
         std::atomic<int32_t> ready{0};
     };
     struct ShownFrame {
@@ -122,18 +130,29 @@ private:
     // Forward presenting: clock anchor, step mode, callback, pacing.
     void anchor_clock(const MediaSample& sample, int64_t timestamp);
     void present_forward(const FrameInfo& info);
+    // The target picture's part of present_forward: true when the picture was handled (dropped
+    // or presented and parked), false when it is to be presented as in play.
+    bool handle_target_picture(const FrameInfo& info);
+    // Keeps a copy of a stepped-to picture for back steps.
+    void keep_for_back_steps(const FrameInfo& info);
+    // A run that starts on a kept copy presents it and parks.
+    void present_kept_picture();
     void present(const FrameInfo& info);
     // Resets the run event after a step picture, so that the thread pauses after it.
     void pause_after_step();
     // Waits until the clock reaches the picture's timestamp, or re-anchors it when the picture
     // is far ahead.
-    void wait_for_clock(int64_t timestamp);
+    // With `latest`, a live sound clock holds the picture no later than that.
+    void wait_for_clock(int64_t timestamp, const PacingTime::time_point* latest = nullptr);
     // When the picture is due on the clock: its info chunk's timestamp plus its index times the
     // exact frame duration. The record's timestamps step by whole milliseconds (33 at 30 fps)
     // and leave the rest (43 ms) before the next info chunk; held to them, pictures would come
     // unevenly.
     int64_t due_time(const FrameInfo& info);
     void buffer_backward(const FrameInfo& info, bool* key_flag, bool* first_group);
+    // Hands the filled queue to the display thread and waits until the other one is free.
+    void close_backward_group();
+    size_t backward_bytes();
 
     // Sleeps `step` ms for every 10 ms of budget while running; false when stopped or paused.
     bool sleep_budget(int64_t budget, int step);
@@ -162,6 +181,13 @@ private:
     std::atomic<uint8_t> m_run_flag{1};
     std::atomic<uint8_t> m_step_mode{0};
     std::atomic<int64_t> m_step_target{-1};
+    std::atomic<int64_t> m_target_picture{-1};
+    std::atomic<bool> m_target_play_on{false};
+    std::atomic<int64_t> m_kept_target{-1};
+    std::atomic<int64_t> m_parked_at{-1};
+    PictureCache m_kept;
+    OwnedPicture m_kept_copy;  // decode thread only
+    bool m_sample_key = false;  // the sample being decoded is a key picture (decode thread only)
     std::atomic<int32_t> m_speed{1};
     std::atomic<uint8_t> m_flag{0};
 
@@ -188,6 +214,12 @@ private:
     // by start, resume and speed changes, so the next picture sets a new one.
     PacingTime::time_point m_next_deadline;
     std::atomic<bool> m_have_deadline{false};
+    // When the picture before was shown at normal speed with sound (decode thread only; the
+    // flag is cleared by start, resume and speed changes).
+    PacingTime::time_point m_clock_paced_at;
+    std::atomic<bool> m_have_clock_paced{false};
+    std::atomic<bool> m_input_ended{false};
+    std::atomic<int64_t> m_dropped{0};
 
     std::thread m_decode_thread;
     std::thread m_display_thread;  // started by the decode thread, joined by stop() after it

@@ -122,14 +122,18 @@ void get_g_sensor(FileIO& file, std::vector<int32_t>* x, std::vector<int32_t>* y
 
 RecordIndex index_record(FileIO& file, const std::atomic<bool>* stop) {
     RecordIndex index;
+    int64_t info = -1;
     walk_file(file, stop, [&](const Chunk& c) {
         if (c.kind == ChunkKind::Video) {
             index.video_positions.push_back(static_cast<uint32_t>(c.start + 4));
+            index.key_pictures.push_back(c.video.key ? 1 : 0);
+            index.picture_infos.push_back(info);
             index.x.push_back(c.video.gx);
             index.y.push_back(c.video.gy);
             index.z.push_back(c.video.gz);
         } else if (c.kind == ChunkKind::Info) {
             index.info_positions.push_back(static_cast<uint32_t>(c.start));
+            info = c.start;
             if (c.info.has_gps()) index.has_gps = 1;
         }
     });

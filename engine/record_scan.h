@@ -55,6 +55,9 @@ void get_g_sensor(FileIO& file, std::vector<int32_t>* x, std::vector<int32_t>* y
 struct RecordIndex {
     std::vector<uint32_t> info_positions;   // as list_positions(kind 3)
     std::vector<uint32_t> video_positions;  // as list_positions(kind 4)
+    // Per picture: whether it is a key picture, and the info chunk read last before it (-1 none).
+    std::vector<uint8_t> key_pictures;
+    std::vector<int64_t> picture_infos;
     std::vector<int32_t> x, y, z;           // as get_g_sensor
     int32_t has_gps = 0;
     bool complete = false;

@@ -309,10 +309,8 @@ void CMainViewExport::JumpToEvent(size_t index) {
     const size_t picture = m_events[index].first;
     if (picture >= positions.size()) return;
     m_last_event = int(index);
-    // Paused first: a seek while paused shows the picture there and stays paused.
-    m_view->OnCommand(idc::kPause);
-    m_view->Slider(idc::kPositionSlider)->SetPosition(int(picture));
-    m_view->Player().seek(positions[picture], m_view->PositionCount());
+    // The event's own picture, in the play state the player is in.
+    m_view->SeekToPictureIndex(int(picture));
 }
 
 void CMainViewExport::NextEvent() {

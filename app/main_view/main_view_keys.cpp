@@ -274,7 +274,13 @@ void C_mirn_eye_player_exe_view::SeekSeconds(int seconds) {
                            : static_cast<int>(after - m_secondStarts.begin()) - 1;
     const int last = static_cast<int>(m_secondStarts.size()) - 1;
     const int target = std::clamp(second + seconds, 0, last);
-    SeekToPictureIndex(static_cast<int>(m_secondStarts[target]));
+    // The same picture within the target second (its last one when that second is shorter).
+    const uint32_t within = here - m_secondStarts[size_t(second)];
+    const uint32_t end = size_t(target) + 1 < m_secondStarts.size()
+                             ? m_secondStarts[size_t(target) + 1]
+                             : static_cast<uint32_t>(std::max(m_nPositionCount, 1));
+    const uint32_t picture = std::min(m_secondStarts[size_t(target)] + within, end - 1);
+    SeekToPictureIndex(static_cast<int>(picture));
 }
 
 void C_mirn_eye_player_exe_view::SetVideoFullScreen(bool on) {

@@ -42,16 +42,18 @@ void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
     if (id == idc::kSpeedSlider) {
         SetSpeedMark(m_pSpeedSlider->GetPosition());
     } else if (id == idc::kPositionSlider) {
-        OnPlay();
+        // Exactly the picture there, in the state the player is in: paused stays paused on it,
+        // playing plays on from it. A preview (state 0) is not loaded for playback: it plays.
+        if (m_player.get_state() == 0) OnPlay();
         // The slider's maximum (one past the last picture) stands for the last picture.
         const int value = m_pPositionSlider->GetPosition();
-        int64_t offset = -1;
         if (!m_framePositions.empty()) {
             const size_t index = std::min(static_cast<size_t>(std::max(value, 0)),
                                           m_framePositions.size() - 1);
-            offset = m_framePositions[index];
+            m_player.seek_picture(static_cast<int64_t>(index));
+        } else {
+            m_player.seek(-1, m_nPositionCount);
         }
-        m_player.seek(offset, m_nPositionCount);
     }
 }
 

@@ -165,7 +165,8 @@ void C_mirn_eye_player_exe_view::OnVideoFrame() {
     const QString record = m_strCurrentRecord;
     if (current == last && state == 3) {
         StepIntoNextRecord();
-    } else if (current == first && state == 4) {
+    } else if (state == 4 && current == first && m_player.shown_picture_index() == 0) {
+        // Backward play shows every picture: into the record before after its first one.
         StepIntoPreviousRecord();
     }
     if (m_strCurrentRecord != record) return;  // another record is loaded and playing
@@ -188,9 +189,9 @@ void C_mirn_eye_player_exe_view::StepIntoPreviousRecord() {
     if (at <= 0) return;  // playback stays at the first picture
     m_strCurrentRecord = m_playList[at - 1];
     if (!LoadRecord(m_strCurrentRecord)) return;
-    // Backward from the start of the previous record's last second, at the same speed.
+    // Backward from the previous record's last picture, at the same speed.
     OnBackPlay();
-    m_player.seek(m_player.get_last_info_position(), m_nPositionCount);
+    m_player.seek_picture(m_nPositionCount - 1);
 }
 
 }  // namespace kov

@@ -139,9 +139,10 @@ TEST_F(MediaSource, FirstAndLastShowOnePictureAndPause) {
     settle();
     EXPECT_EQ(source.get_state(), 5);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log.get()[0].chunk_position, first_picture_of(r.info_positions.back()));
+    // Last is the record's last picture, not the first of its last second.
+    EXPECT_EQ(log.get()[0].chunk_position, r.video_positions.back() + 4);
     EXPECT_EQ(log.get()[0].info_position, r.info_positions.back());
-    EXPECT_EQ(log.get()[0].timestamp, r.info_timestamps.back());
+    EXPECT_EQ(log.get()[0].timestamp, r.info_timestamps.back() + 900);  // its tenth picture
 }
 
 TEST_F(MediaSource, UnpacedForwardPlayPresentsEveryPictureInOrder) {
@@ -168,36 +169,36 @@ TEST_F(MediaSource, UnpacedForwardPlayPresentsEveryPictureInOrder) {
     }
 }
 
-TEST_F(MediaSource, BackwardPlayShowsKeyFramesOfEarlierInfoChunksDownToTheFirst) {
+TEST_F(MediaSource, BackwardPlayShowsEveryPictureInReverseDownToTheFirst) {
     const auto& r = report();
-    ASSERT_TRUE(source.play(5));  // the last second
+    ASSERT_TRUE(source.play(5));  // the last picture
     ASSERT_TRUE(log.wait_count(1));
     log.clear();
     source.set_speed(4);
     ASSERT_TRUE(source.play(4));
     EXPECT_EQ(source.get_state(), 4);
-    // Down to the first info chunk, which then keeps being shown.
+    // Every picture before the last, newest first, down to the record's first; pictures left
+    // out when decoding falls behind are counted, never shown out of order.
+    const size_t n = r.video_positions.size() - 1;
     ASSERT_TRUE(log.wait_until([&](const std::vector<Picture>& p) {
-        return std::count_if(p.begin(), p.end(), [&](const Picture& x) {
-                   return x.info_position == r.info_positions.front();
-               }) >= 3;
+        return !p.empty() && p.back().chunk_position == r.video_positions.front() + 4;
     }));
+    settle();
     source.pause();
     const auto pics = log.get();
-    ASSERT_GE(pics.size(), r.info_positions.size() - 1);
+    const int64_t dropped = transform.dropped_pictures();
+    ASSERT_EQ(int64_t(pics.size()) + dropped, int64_t(n));
+    size_t at = n;  // the index in video_positions of the picture expected next, plus one
     for (size_t i = 0; i < pics.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(pics[i].chunk_position, first_picture_of(pics[i].info_position));  // key frames
-        if (i) {
-            EXPECT_LE(pics[i].info_position, pics[i - 1].info_position);
-        }
+        while (at > 0 && r.video_positions[at - 1] + 4 != pics[i].chunk_position) --at;
+        ASSERT_GT(at, 0u) << "not in reverse order";
+        --at;
     }
-    // Every earlier info chunk was visited once, in reverse order.
-    std::vector<int64_t> visited;
-    for (const auto& p : pics)
-        if (visited.empty() || visited.back() != p.info_position) visited.push_back(p.info_position);
-    std::vector<int64_t> expected(r.info_positions.rbegin() + 1, r.info_positions.rend());
-    EXPECT_EQ(visited, expected);
+    if (dropped == 0) {
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(pics[i].chunk_position, r.video_positions[n - 1 - i] + 4) << i;
+    }
 }
 
 TEST_F(MediaSource, StepsAfterPause) {
@@ -212,36 +213,36 @@ TEST_F(MediaSource, StepsAfterPause) {
     ASSERT_NE(it + 1, r.video_positions.end());
     log.clear();
 
-    // The first step after pause shows the picture already shown, the next one the following.
+    // The first step after pause shows the picture after the one shown, and so on.
     ASSERT_TRUE(source.step_forward());
     ASSERT_TRUE(log.wait_count(1));
     settle();
     EXPECT_EQ(source.get_state(), 7);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log.get()[0].chunk_position, shown);
+    EXPECT_EQ(log.get()[0].chunk_position, *(it + 1) + 4);
     ASSERT_TRUE(source.step_forward());
     ASSERT_TRUE(log.wait_count(2));
     settle();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log.get()[1].chunk_position, *(it + 1) + 4);
+    EXPECT_EQ(log.get()[1].chunk_position, *(it + 2) + 4);
 
-    // A step back shows the first picture of the info chunk before the shown one.
-    const int64_t info = source.get_current_info_position(false);
-    const auto info_it = std::find(r.info_positions.begin(), r.info_positions.end(), info);
-    ASSERT_NE(info_it, r.info_positions.end());
-    ASSERT_NE(info_it, r.info_positions.begin());
-    ASSERT_TRUE(source.step_backward());
-    ASSERT_TRUE(log.wait_count(3));
+    // Steps back show the pictures before, one at a time, into the second before.
+    const int64_t at = (it + 2) - r.video_positions.begin();
+    for (int64_t k = 1; k <= 12; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(source.step_backward());
+        ASSERT_TRUE(log.wait_count(2 + size_t(k)));
+        EXPECT_EQ(log.get().back().chunk_position, r.video_positions[size_t(at - k)] + 4);
+    }
     settle();
     EXPECT_EQ(source.get_state(), 8);
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log.get()[2].chunk_position, first_picture_of(*(info_it - 1)));
-    // At the first info chunk a step back stays there.
+    EXPECT_EQ(log.size(), 14u);
+    // At the first picture a step back stays there.
     ASSERT_TRUE(source.play(6));
-    ASSERT_TRUE(log.wait_count(4));
+    ASSERT_TRUE(log.wait_count(15));
     ASSERT_TRUE(source.step_backward());
-    ASSERT_TRUE(log.wait_count(5));
-    EXPECT_EQ(log.get()[4].chunk_position, first_picture_of(r.info_positions.front()));
+    ASSERT_TRUE(log.wait_count(16));
+    EXPECT_EQ(log.get()[15].chunk_position, first_picture_of(r.info_positions.front()));
 }
 
 TEST_F(MediaSource, SeekReadsFromTheInfoChunkAtOrBefore) {
@@ -252,7 +253,6 @@ TEST_F(MediaSource, SeekReadsFromTheInfoChunkAtOrBefore) {
     const Case cases[] = {
         {100, 0},   // inside the first block: from offset 0
         {-1, 0},    // the block of -1 is the block at 0
-        {r.video_positions[25] + 4, r.info_positions[2]},
         {r.info_positions[4], r.info_positions[4]},
         {r.info_positions[4] - 1, r.info_positions[3]},
     };
@@ -266,6 +266,14 @@ TEST_F(MediaSource, SeekReadsFromTheInfoChunkAtOrBefore) {
         EXPECT_EQ(log.get()[0].chunk_position, first_picture_of(c.expected_info));
         EXPECT_EQ(source.get_state(), 6);
     }
+    // A picture's own position is that exact picture, also in the middle of a second.
+    log.clear();
+    source.seek(r.video_positions[25] + 4, 0);
+    ASSERT_TRUE(log.wait_count(1));
+    settle();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.get()[0].chunk_position, r.video_positions[25] + 4);
+    EXPECT_EQ(source.get_state(), 6);
 }
 
 TEST_F(MediaSource, CloseStopsReadingAndForgetsTheFile) {

@@ -130,7 +130,7 @@ TEST(PicturePacing, APictureFarAheadOfTheSoundReanchorsAndTheRestFollowTheSounds
     ASSERT_TRUE(run.presented.wait_for(n));
     const std::vector<double> at = run.times();
     // No wait for the sound to catch up ten seconds, no race either: one frame apart.
-    EXPECT_LT(at[1], 5.0);
+    EXPECT_LT(at[1], 1000.0 / 30 + 2.5);
     for (int i = 2; i < n; ++i) EXPECT_NEAR(at[i] - at[i - 1], 1000.0 / 30, 2.5) << "picture " << i;
 }
 
@@ -177,6 +177,34 @@ TEST(PicturePacing, AHeldSoundClockHoldsThePicturesToThePlaybackClock) {
     EXPECT_TRUE(run.t.is_waiting());
     run.clock = 10'000 + 134;  // the fifth picture's exact time
     ASSERT_TRUE(run.presented.wait_for(5));
+}
+
+// A sound device that plays faster or slower than real time: the pictures follow it only within
+// the rate's tolerance, so playback keeps its speed whatever the device does.
+TEST(PicturePacing, ASoundDeviceOffRealTimeCannotMakeThePicturesRaceOrCrawl) {
+    for (double rate : {0.5, 0.8, 1.25, 2.0, 3.0}) {
+        SCOPED_TRACE(rate);
+        PacedRun run;
+        SoundClock sound;
+        int64_t last = -1000;
+        run.time.on_advance = [&](int64_t ms) {
+            const int64_t slot = ms / 40 * 40;
+            if (slot == last) return;
+            last = slot;
+            const int64_t played = 10'000 + int64_t(double(slot) * rate);
+            sound.report(played, SoundClock::time_point{} + std::chrono::milliseconds(slot),
+                         10'000'000);
+        };
+        run.t.set_sound_clock(&sound);
+        run.enable_audio = 1;
+        run.start();
+        const int n = 60;
+        for (int i = 0; i < n + 5; ++i) run.t.push(sample(10'000 + 33 * i + i / 3, i == 0));
+        ASSERT_TRUE(run.presented.wait_for(n));
+        const std::vector<double> at = run.times();
+        const double mean = (at[n - 1] - at[1]) / double(n - 2);
+        EXPECT_NEAR(mean / (1000.0 / 30), 1.0, 0.03) << "mean interval " << mean << " ms";
+    }
 }
 
 // The presenting time is taken across the millisecond clock's wrap-around: a picture presented

@@ -1,6 +1,8 @@
 // The player across its mode changes: steps, seeks, speeds, the channel mask, backward play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -71,23 +73,29 @@ TEST_F(PlayerModes, BackwardPlayAtEachSpeedAndSeekDuringIt) {
         log.clear();
         ASSERT_TRUE(player.play(4));
         ASSERT_TRUE(log.wait_count(2));
-        // Seek into the middle: backward play goes on from the info chunk before the one there.
+        // Seek into the middle: backward play goes on from the picture there, every picture.
         const int64_t middle = infos[infos.size() / 2];
-        player.seek(middle + 300, 0);
+        const auto& videos = report.video_positions;
+        const size_t target = size_t(std::lower_bound(videos.begin(), videos.end(), middle) -
+                                     videos.begin()) + 3;
+        player.seek(videos[target] + 4, 0);
         EXPECT_EQ(player.get_state(), 4);
-        const size_t at_seek = log.size();
         ASSERT_TRUE(log.wait_until([&](const std::vector<test::Picture>& p) {
-            return p.size() >= at_seek + 2 && p.back().info_position == infos.front();
+            return !p.empty() && p.back().chunk_position == first_picture_of(infos.front());
         }));
         player.pause();
         const auto pics = log.get();
-        for (size_t i = 0; i < pics.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(pics[i].chunk_position, first_picture_of(pics[i].info_position));
-            if (i > at_seek) {
-                EXPECT_LE(pics[i].info_position, pics[i - 1].info_position);
-                EXPECT_LT(pics[i].info_position, middle);
-            }
+        const auto from = std::find_if(pics.begin(), pics.end(), [&](const test::Picture& p) {
+            return p.chunk_position == videos[target] + 4;
+        });
+        ASSERT_NE(from, pics.end());
+        // Newest first; a picture left out when decoding fell behind is skipped, never shown
+        // out of order.
+        for (auto it = from + 1; it != pics.end(); ++it)
+            EXPECT_LT(it->chunk_position, (it - 1)->chunk_position);
+        if (player.transform()->dropped_pictures() == 0) {
+            for (auto it = from; it != pics.end(); ++it)
+                EXPECT_EQ(it->chunk_position, videos[target - size_t(it - from)] + 4);
         }
         EXPECT_EQ(player.get_state(), 1);
         player.set_speed(1);

@@ -124,19 +124,28 @@ TEST_F(KeysTest, SpeedVolumeAndTenSecondKeysMoveTheirSliders) {
     for (int i = 0; i < 12; ++i) QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(volume->GetPosition(), -3750);
 
-    // Shift+arrows: the first picture of the second ten seconds on, or back.
+    // Shift+arrows: the same picture of the second ten seconds on, or back; paused stays
+    // paused on it.
     view->OnCommand(805);
     ASSERT_TRUE(wait_until([&] { return view->Slider(792)->GetPosition() == 0; }));
-    view->Slider(798)->SetPosition(0);  // quarter speed: the slider stays near the target
-    QTest::keyClick(view.get(), Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(view->Slider(792)->GetPosition(), 100);
-    EXPECT_EQ(view->Player().get_state(), 3);
-    QTest::keyClick(view.get(), Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(view->Slider(792)->GetPosition(), 200);
-    QTest::keyClick(view.get(), Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(view->Slider(792)->GetPosition(), 240) << "the last second at most";
-    QTest::keyClick(view.get(), Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(view->Slider(792)->GetPosition(), 140);
+    view->SeekToPictureIndex(3);
+    const std::vector<uint32_t> positions = view->FramePositions();
+    struct Shifted {
+        Qt::Key key;
+        int picture;
+    };
+    for (const Shifted& c : {Shifted{Qt::Key_Right, 103}, Shifted{Qt::Key_Right, 203},
+                             Shifted{Qt::Key_Right, 243},  // the last second at most
+                             Shifted{Qt::Key_Left, 143}, Shifted{Qt::Key_Left, 43},
+                             Shifted{Qt::Key_Left, 3}}) {
+        SCOPED_TRACE(c.picture);
+        QTest::keyClick(view.get(), c.key, Qt::ShiftModifier);
+        EXPECT_EQ(view->Slider(792)->GetPosition(), c.picture);
+        ASSERT_TRUE(wait_until([&] {
+            return view->Player().get_current_frame_position() == int64_t(positions[c.picture]);
+        }));
+        EXPECT_EQ(view->Player().get_state(), 6);
+    }
 }
 
 TEST_F(KeysTest, KeysOnTheListAndTheVideoWindowAreTheWindows) {

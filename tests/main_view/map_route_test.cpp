@@ -30,7 +30,7 @@ TEST_F(MapRouteTest, TheLoadedRecordsRouteLeadsToItsPictures) {
     }
     EXPECT_FALSE(GoogleMap::IsMapPosition(route[4].latitude, route[4].longitude));
 
-    // A seek from the page: the player plays on from that picture's second.
+    // A seek from the page: that picture, paused as the player was.
     const std::vector<uint32_t> positions = view->FramePositions();
     view->OnCommand(805);  // FIRST: paused at the first picture
     ASSERT_TRUE(wait_until([&] {
@@ -38,7 +38,7 @@ TEST_F(MapRouteTest, TheLoadedRecordsRouteLeadsToItsPictures) {
     }));
     view->Slider(798)->SetPosition(0);  // quarter speed: the pictures come slowly
     map->Bridge()->seek(QJsonValue(20));
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), 6);
     EXPECT_EQ(view->Slider(792)->GetPosition(), 20);
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[20]);

@@ -1,4 +1,4 @@
-// The position slider (release plays from the picture there; its scroll message moves the chart
+// The position slider (release shows the picture there; its scroll message moves the chart
 // cursor and the elapsed time label) and the wheel zoom of the main video window.
 #include <QTest>
 #include <QWheelEvent>
@@ -28,7 +28,9 @@ int64_t next_shown(C_mirn_eye_player_exe_view& view, int64_t before) {
     return now;
 }
 
-TEST_F(PositionSliderTest, ReleasingPlaysOnFromTheSecondOfThePictureThere) {
+// A release shows exactly the picture there and keeps the play state: paused stays paused on
+// it, playing plays on from it.
+TEST_F(PositionSliderTest, ReleasingShowsThatPictureAndKeepsThePlayState) {
     auto view = make_view();
     play(*view, record(4));
     const std::vector<uint32_t> positions = view->FramePositions();
@@ -39,30 +41,40 @@ TEST_F(PositionSliderTest, ReleasingPlaysOnFromTheSecondOfThePictureThere) {
     }));
     view->Slider(798)->SetPosition(0);  // quarter speed: the pictures come slowly
     CBitmapSlider* slider = view->Slider(792);
-    slider->SetPosition(25);
-    view->OnMessage(WM_SLIDER_DRAG_END, 792, 25);
-    EXPECT_EQ(view->Player().get_state(), 3) << "a release plays even when paused";
-    // Forward play from the info chunk before picture 25: the first picture of its second.
-    EXPECT_EQ(next_shown(*view, positions[0]), int64_t(positions[20]));
-}
-
-// The maximum is one past the last picture; it stands for the last picture, not for the start.
-TEST_F(PositionSliderTest, ReleasingAtTheMaximumShowsTheLastSecond) {
-    auto view = make_view();
-    play(*view, record(4));
-    const std::vector<uint32_t> positions = view->FramePositions();
-    view->OnCommand(805);
-    ASSERT_TRUE(wait_until([&] {
-        return view->Player().get_current_frame_position() == int64_t(positions[0]);
-    }));
-    view->Slider(798)->SetPosition(0);
-    CBitmapSlider* slider = view->Slider(792);
-    slider->SetPosition(slider->GetRangeMax());
-    view->OnMessage(WM_SLIDER_DRAG_END, 792, slider->GetRangeMax());
-    EXPECT_EQ(next_shown(*view, positions[0]), int64_t(positions[30]));
-    ASSERT_TRUE(wait_until([&] {
-        return view->Player().get_current_frame_position() == int64_t(positions.back());
-    }));
+    struct Case {
+        bool playing;
+        int release_at;
+        int shown;  // the picture index shown first
+    };
+    const Case cases[] = {
+        {false, 25, 25}, {false, 7, 7}, {false, 40, 39},  // the maximum is the last picture
+        {false, 14, 14}, {true, 12, 12},  {true, 33, 33},
+    };
+    int64_t before = positions[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release_at);
+        if (c.playing && view->Player().get_state() != 3) view->OnCommand(804);
+        slider->SetPosition(c.release_at);
+        view->OnMessage(WM_SLIDER_DRAG_END, 792, c.release_at);
+        before = next_shown(*view, before);
+        EXPECT_EQ(before, int64_t(positions[size_t(c.shown)]));
+        if (c.playing) {
+            EXPECT_EQ(view->Player().get_state(), 3);
+        } else {
+            EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
+            const QString second = QString::asprintf("00:00:%02d", c.shown / 10);
+            EXPECT_TRUE(wait_until([&] { return view->Label(853)->text().startsWith(second); }))
+                << view->Label(853)->text().toStdString();
+            test::settle(3);
+            EXPECT_EQ(view->Player().get_current_frame_position(), before);
+            if (c.release_at != c.shown) continue;  // the thumb stays at the maximum
+            EXPECT_EQ(slider->GetPosition(), c.shown);
+            // The chart cursor and the elapsed time follow the paused picture.
+            const int range = slider->GetRangeMax() - slider->GetRangeMin();
+            EXPECT_DOUBLE_EQ(view->Chart()->CursorPosition(),
+                             view->Chart()->width() / double(range) * c.shown);
+        }
+    }
 }
 
 // While the user drags the thumb the 33 ms timer leaves it alone; the release seeks to where it
@@ -88,7 +100,7 @@ TEST_F(PositionSliderTest, TheTimerDoesNotFightADraggedThumb) {
     const int64_t before = view->Player().get_current_frame_position();
     QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
     test::settle(2);  // the release is posted
-    EXPECT_EQ(next_shown(*view, before), int64_t(positions[30]));
+    EXPECT_EQ(next_shown(*view, before), int64_t(positions[size_t(dragged)]));
 }
 
 TEST_F(PositionSliderTest, SeekToPictureIndexIsTheReleaseForOtherCallers) {
@@ -104,7 +116,7 @@ TEST_F(PositionSliderTest, SeekToPictureIndexIsTheReleaseForOtherCallers) {
     view->Slider(798)->SetPosition(0);
     view->SeekToPictureIndex(12);
     EXPECT_EQ(view->Slider(792)->GetPosition(), 12);
-    EXPECT_EQ(next_shown(*view, positions[0]), int64_t(positions[10]));
+    EXPECT_EQ(next_shown(*view, positions[0]), int64_t(positions[12]));
 }
 
 TEST_F(PositionSliderTest, ScrollMovesTheChartCursorAndTheElapsedLabel) {

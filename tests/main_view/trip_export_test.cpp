@@ -127,7 +127,7 @@ TEST_F(TripExportTest, TheEvidencePackOfTheSelectedRecordGoesIntoTheChosenNewFol
     EXPECT_TRUE(test::file_exists(dir_.file("pack/report.pdf")));
 }
 
-TEST_F(TripExportTest, EventsOnTheChartAndNAndPPauseOnThem) {
+TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
     const std::string path = record(12);  // brakes at 6 s: picture 60
     auto view = make_view();
     play(*view, path);
@@ -159,27 +159,40 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPPauseOnThem) {
     // Typed while the record list has the focus, as after a double click on a row.
     view->FileList()->setFocus();
     QTest::keyClick(view->FileList(), Qt::Key_N);
-    EXPECT_EQ(view->Player().get_state(), 1) << "paused there";
+    EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
     const size_t at = e->Events()[next].first;
-    // The second of the event is shown (a seek lands on its info chunk).
+    // The event's own picture is shown.
     ASSERT_TRUE(wait_until([&] {
-        return view->Player().get_current_frame_position() == int64_t(positions[at / 10 * 10]);
+        return view->Player().get_current_frame_position() == int64_t(positions[at]);
     }));
     test::settle();
-    EXPECT_EQ(view->Player().get_state(), 1);
+    EXPECT_EQ(view->Player().get_state(), 6);
     // P goes back to the event before (the drive starts in a turn: an x event at 0), N on
     // again to the same one.
     ASSERT_GT(next, 0u);
     QTest::keyClick(view.get(), Qt::Key_P);
     const size_t before = e->Events()[next - 1].first;
     ASSERT_TRUE(wait_until([&] {
-        return view->Player().get_current_frame_position() == int64_t(positions[before / 10 * 10]);
+        return view->Player().get_current_frame_position() == int64_t(positions[before]);
     }));
     QTest::keyClick(view.get(), Qt::Key_N);
     ASSERT_TRUE(wait_until([&] {
-        return view->Player().get_current_frame_position() == int64_t(positions[at / 10 * 10]);
+        return view->Player().get_current_frame_position() == int64_t(positions[at]);
     }));
-    EXPECT_EQ(view->Player().get_state(), 1);
+    EXPECT_EQ(view->Player().get_state(), 6);
+    // Playing, N plays on from the event after.
+    QTest::keyClick(view.get(), Qt::Key_P);
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions[before]);
+    }));
+    view->Slider(798)->SetPosition(0);  // quarter speed
+    view->OnCommand(804);
+    QTest::keyClick(view.get(), Qt::Key_N);
+    EXPECT_EQ(view->Player().get_state(), 3);
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() >= int64_t(positions[at]);
+    }));
+    view->OnCommand(815);  // PAUSE
 
     // A preview of the row (state 0) is no playback: the keys leave it alone.
     view->FileList()->selectRow(-1);

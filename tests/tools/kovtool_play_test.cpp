@@ -59,13 +59,14 @@ TEST_F(KovtoolPlay, CommandsAndPicturesAreOneJsonObjectPerLine) {
     EXPECT_EQ(field(cmds[2], "state"), 7);
     EXPECT_EQ(field(cmds[6], "state"), 1);
     EXPECT_EQ(field(cmds[7], "state"), 0);  // closed: no source
-    // The first picture; the first step shows the picture already shown, the second the next.
+    // The first picture, then each step the next one.
     ASSERT_EQ(pictures.size(), 3u);
     EXPECT_EQ(field(pictures[0], "chunk_position"), report.video_positions[0] + 4);
-    EXPECT_EQ(field(pictures[1], "chunk_position"), report.video_positions[0] + 4);
-    EXPECT_EQ(field(pictures[2], "chunk_position"), report.video_positions[1] + 4);
+    EXPECT_EQ(field(pictures[1], "chunk_position"), report.video_positions[1] + 4);
+    EXPECT_EQ(field(pictures[2], "chunk_position"), report.video_positions[2] + 4);
+    EXPECT_EQ(field(pictures[2], "index"), 2);
     EXPECT_EQ(field(pictures[0], "info_position"), report.info_positions[0]);
-    EXPECT_EQ(field(pictures[2], "timestamp"), report.info_timestamps[0] + 33);
+    EXPECT_EQ(field(pictures[2], "timestamp"), report.info_timestamps[0] + 66);
     EXPECT_EQ(field(pictures[0], "width"), 640);
     EXPECT_EQ(field(pictures[0], "height"), 480);
     EXPECT_NE(field(pictures[0], "clock"), INT64_MIN);
@@ -169,6 +170,44 @@ TEST_F(KovtoolPlay, BadInputAndUsage) {
     const auto help = play({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("--dump-frame"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kov
+
+namespace kov {
+namespace {
+
+// The pictures each script shows, by their place in the frame position list, on a 3-second
+// record at 30 pictures per second (key pictures at 0, 30 and 60).
+TEST_F(KovtoolPlay, EveryScriptShowsExactlyItsPictures) {
+    const std::string path = record(3);
+    struct Case {
+        const char* script;
+        std::vector<long long> indices;  // the first ones shown, in order
+    };
+    const Case cases[] = {
+        {"play 6; wait 150; play 7; wait 150; play 7; wait 150; play 8; wait 150", {0, 1, 2, 1}},
+        {"seek-picture 31; wait 200; play 8; wait 150; play 8; wait 150; play 8; wait 150",
+         {31, 30, 29, 28}},
+        {"play 5; wait 200; play 8; wait 150; play 7; wait 150; play 7; wait 150", {89, 88, 89, 89}},
+        {"seek-picture 45; wait 200; pause; play 3; wait 1000; pause", {45, 46, 47}},
+        {"seek-picture 40; wait 200; speed 4; play 4; wait 1000; pause", {40, 39, 38, 37, 36}},
+        {"seek-picture 500; wait 200", {89}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto r = play({path, "--virtual-audio", "--do", std::string(c.script) + "; close"});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::vector<long long> shown;
+        for (const auto& l : lines(r.out))
+            if (l.find("\"index\"") != std::string::npos) shown.push_back(field(l, "index"));
+        ASSERT_GE(shown.size(), c.indices.size());
+        shown.resize(c.indices.size());
+        EXPECT_EQ(shown, c.indices);
+    }
+    // A negative picture is a usage error.
+    EXPECT_EQ(play({path, "--do", "seek-picture -1"}).exit_code, 2);
 }
 
 }  // namespace

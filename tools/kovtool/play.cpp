@@ -1,5 +1,6 @@
 // kovtool play: runs the player without a window and reports every command and every presented
 // picture as one JSON object per line.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -32,15 +33,19 @@ const char kUsage[] =
     "  after every command:   {\"cmd\": TEXT, \"wall_ms\": N, \"state\": N}\n"
     "  for every picture:     {\"wall_ms\": N, \"timestamp\": N, \"chunk_position\": N,\n"
     "                          \"info_position\": N, \"clock\": N, \"sound_clock\": N,\n"
-    "                          \"width\": N, \"height\": N}\n"
+    "                          \"width\": N, \"height\": N, \"index\": N}\n"
     "wall_ms counts from the start of the run; clock is the playback clock when the picture\n"
-    "is handed over, sound_clock the time of the sound heard then (-1 while none plays).\n"
+    "is handed over, sound_clock the time of the sound heard then (-1 while none plays);\n"
+    "index is the picture's place in the record's frame position list (-1: not in it).\n"
     "\n"
     "Commands (default \"play 3; wait 3000; close\"):\n"
-    "  play MODE     3 forward, 4 backward, 5 last, 6 first, 7 step forward, 8 step back\n"
+    "  play MODE     3 forward (after a pause: from the picture after the one shown),\n"
+    "                4 backward, 5 last, 6 first, 7 step forward, 8 step back\n"
     "  pause\n"
     "  speed CODE    -4, -2, 1, 2 or 4 (quarter, half, normal, double, fourfold)\n"
-    "  seek OFFSET   go on reading from the info chunk at or before the file offset\n"
+    "  seek OFFSET   go to the picture at or after the file offset, keeping the state\n"
+    "  seek-picture N  show exactly picture N (from 0), keeping the state: paused stays\n"
+    "                paused on it, forward play plays on from it (past the last: the last)\n"
     "  volume V      hundredths of a decibel, -10000 to 0\n"
     "  state0        forward reading without pacing (the player's set_state(0))\n"
     "  wait MS       let the player run\n"
@@ -95,6 +100,7 @@ std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
         c.verb = text.substr(0, sp);
         const std::string rest = sp == std::string::npos ? "" : trim(text.substr(sp));
         const bool needs_arg = c.verb == "play" || c.verb == "speed" || c.verb == "seek" ||
+                               c.verb == "seek-picture" ||
                                c.verb == "volume" || c.verb == "wait";
         const bool no_arg = c.verb == "pause" || c.verb == "state0" || c.verb == "close";
         if (!needs_arg && !no_arg) return "unknown command '" + text + "'";
@@ -106,6 +112,7 @@ std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
             c.arg != 4)
             return "speed CODE must be -4, -2, 1, 2 or 4";
         if (c.verb == "wait" && c.arg < 0) return "wait MS must not be negative";
+        if (c.verb == "seek-picture" && c.arg < 0) return "seek-picture N must not be negative";
         if (c.verb == "volume" && (c.arg < -10000 || c.arg > 0))
             return "volume V must be -10000 to 0";
         out->push_back(c);
@@ -154,6 +161,15 @@ struct Run {
     bool dumped = false;
     bool dump_failed = false;
     kov::CColorConverter converter;
+    std::vector<uint32_t> frame_positions;  // the frame position list, set before any picture comes
+
+    long long index_of(int64_t chunk_position) const {
+        const auto it = std::lower_bound(frame_positions.begin(), frame_positions.end(),
+                                         static_cast<uint32_t>(chunk_position));
+        if (chunk_position < 0 || it == frame_positions.end() || *it != uint32_t(chunk_position))
+            return -1;
+        return it - frame_positions.begin();
+    }
 
     long long wall_ms() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -170,14 +186,14 @@ void on_picture(const kov::FrameInfo& f, void* context) {
     auto* run = static_cast<Run*>(context);
     int64_t sound = -1;
     if (!run->player->read_sound_clock(&sound)) sound = -1;
-    char buf[360];
+    char buf[400];
     std::snprintf(buf, sizeof buf,
                   "{\"wall_ms\": %lld, \"timestamp\": %lld, \"chunk_position\": %lld, "
                   "\"info_position\": %lld, \"clock\": %lld, \"sound_clock\": %lld, "
-                  "\"width\": %d, \"height\": %d}",
+                  "\"width\": %d, \"height\": %d, \"index\": %lld}",
                   run->wall_ms(), (long long)f.timestamp, (long long)f.chunk_position,
                   (long long)f.info_position, (long long)run->player->clock().load(),
-                  (long long)sound, f.width, f.height);
+                  (long long)sound, f.width, f.height, run->index_of(f.chunk_position));
     run->line(buf);
     if (run->pictures++ == run->dump_index && f.planes) {
         const uint8_t* planes[3] = {f.planes[0], f.planes[1], f.planes[2]};
@@ -282,12 +298,14 @@ int run_play(const std::vector<std::string>& args) {
         params.path = file;
         if (!player.open(&params, &on_picture, &run, false))
             return kovtool::input_error(file, "the player could not open it");
+        run.frame_positions = player.list_positions(4);  // as the window does right after opening
         decoder_lines.print(kov::CurrentDecoderChoice());
         for (const Cmd& c : cmds) {
             if (c.verb == "play") player.play(int32_t(c.arg));
             else if (c.verb == "pause") player.pause();
             else if (c.verb == "speed") player.set_speed(int32_t(c.arg));
             else if (c.verb == "seek") player.seek(c.arg, 0);
+            else if (c.verb == "seek-picture") player.seek_picture(c.arg);
             else if (c.verb == "volume") player.set_volume(int32_t(c.arg));
             else if (c.verb == "state0") player.set_state(0);
             else if (c.verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(c.arg));

@@ -1,0 +1,235 @@
+// Going to any picture: exact seeks, steps forward and back across key pictures and seconds,
+// last, resume after pause, and seeks that keep the play state. Each presented picture is
+// checked by its place in the frame position list and by what it shows: the synthesized test
+// picture draws a marker at its index within the second.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/client_site.h"
+#include "platform/sound_buffer.h"
+#include "tests/engine/playback_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace kov {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kFps = 10;
+
+// Where the test picture's marker stands: picture k of its second at x = k * width / fps along
+// a row of the bottom band (luma 200 on 40).
+int marker_index(const FrameInfo& f) {
+    const int bars = (f.height * 3 / 5) & ~1, ramp = (f.height / 4) & ~1;
+    const int row = bars + ramp + 20;
+    const uint8_t* y = f.planes[0] + size_t(row) * size_t(f.luma_stride);
+    for (int x = 0; x < f.width; ++x)
+        if (y[x] > 120) return (x * kFps + f.width / 2) / f.width;
+    return -1;
+}
+
+struct Shown {
+    int64_t index;    // in the frame position list
+    int64_t marker;   // what the picture shows
+    int64_t timestamp;
+};
+
+struct Navigation : ::testing::Test {
+    void open(bool damaged = false) {
+        use_virtual_sound_device(true);
+        SynthOptions o;
+        o.seconds = 5;
+        o.fps = kFps;
+        o.damaged_block = damaged;
+        path = test::make_record(dir, o, damaged ? "damaged.doz" : "whole.doz", &report);
+        ASSERT_FALSE(path.empty());
+        OpenParams p;
+        p.path = path;
+        ASSERT_TRUE(player.open(&p, &Navigation::callback, this, false));
+        positions = player.list_positions(4);
+        ASSERT_FALSE(positions.empty());
+    }
+    static void callback(const FrameInfo& f, void* ctx) {
+        auto* self = static_cast<Navigation*>(ctx);
+        const auto it = std::lower_bound(self->positions.begin(), self->positions.end(),
+                                         uint32_t(f.chunk_position));
+        const int64_t index = it != self->positions.end() && *it == uint32_t(f.chunk_position)
+                                  ? it - self->positions.begin()
+                                  : -1;
+        {
+            std::lock_guard<std::mutex> g(self->m);
+            self->shown.push_back({index, marker_index(f), f.timestamp});
+        }
+        self->log.callback(f, &self->log);
+    }
+    std::vector<Shown> get() {
+        std::lock_guard<std::mutex> g(m);
+        return shown;
+    }
+    // The marker a picture of this index shows (its place in its second).
+    int64_t expected_marker(int64_t index) const {
+        // Pictures of one second follow its info chunk; count back to the second's first.
+        const int64_t at = positions[size_t(index)];
+        int64_t info = 0;
+        for (int64_t i : report.info_positions)
+            if (i < at) info = i;
+        int64_t first = index;
+        while (first > 0 && positions[size_t(first - 1)] > info) --first;
+        return index - first;
+    }
+
+    test::TempDir dir;
+    SynthReport report;
+    std::string path;
+    std::vector<uint32_t> positions;
+    std::mutex m;
+    std::vector<Shown> shown;
+    test::PictureLog log;
+    CClientSite player;
+};
+
+// One operation while paused and the one picture it must show.
+struct Op {
+    const char* what;  // first, last, step, back, seek
+    int64_t arg;
+    int64_t expected;
+};
+
+void run_paused_ops(Navigation& t, const std::vector<Op>& ops) {
+    for (const Op& op : ops) {
+        SCOPED_TRACE(::testing::Message() << op.what << " " << op.arg);
+        const size_t before = t.log.size();
+        const std::string what = op.what;
+        if (what == "first") t.player.play(6);
+        else if (what == "last") t.player.play(5);
+        else if (what == "step") t.player.play(7);
+        else if (what == "back") t.player.play(8);
+        else if (what == "seek") t.player.seek_picture(op.arg);
+        ASSERT_TRUE(t.log.wait_count(before + 1));
+        std::this_thread::sleep_for(60ms);  // nothing more comes: the player stays paused
+        const auto shown = t.get();
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back().index, op.expected);
+        EXPECT_EQ(shown.back().marker, t.expected_marker(op.expected));
+        EXPECT_EQ(t.player.shown_picture_index(), op.expected);
+        const int32_t state = t.player.get_state();
+        EXPECT_TRUE(state == 1 || (state >= 5 && state <= 8)) << state;
+    }
+}
+
+TEST_F(Navigation, PausedStepsSeeksFirstAndLastShowExactlyThePicture) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    const int64_t last = int64_t(positions.size()) - 1;
+    ASSERT_EQ(last, 49);
+    run_paused_ops(*this, {
+        {"first", 0, 0},
+        {"step", 0, 1},   // the next picture, not the one shown again
+        {"step", 0, 2},
+        {"back", 0, 1},
+        {"back", 0, 0},
+        {"back", 0, 0},   // the first picture stays
+        {"seek", 9, 9},   // the last of the first second
+        {"step", 0, 10},  // into the next second, across its key picture
+        {"step", 0, 11},
+        {"back", 0, 10},
+        {"back", 0, 9},   // back into the second before
+        {"back", 0, 8},
+        {"back", 0, 7},
+        {"seek", 27, 27}, // the middle of a group
+        {"back", 0, 26},
+        {"back", 0, 25},
+        {"step", 0, 26},
+        {"last", 0, last},
+        {"step", 0, last},  // the last picture stays
+        {"back", 0, last - 1},
+        {"seek", 1000, last},
+        {"seek", 0, 0},
+    });
+}
+
+TEST_F(Navigation, ResumeAndSeeksWhilePlayingGoOnFromThePicture) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    // Paused on 13, play goes on from 14; paused again, it goes on after the last one shown.
+    run_paused_ops(*this, {{"seek", 13, 13}});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int64_t from = player.shown_picture_index();
+        const size_t before = log.size();
+        ASSERT_TRUE(player.play(3));
+        ASSERT_TRUE(log.wait_count(before + 3));
+        player.pause();
+        EXPECT_EQ(player.get_state(), 1);
+        const auto shown = get();
+        for (size_t i = before; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].index, from + 1 + int64_t(i - before)) << i;
+            EXPECT_EQ(shown[i].marker, expected_marker(shown[i].index));
+        }
+        EXPECT_EQ(player.shown_picture_index(), shown.back().index);
+    }
+    // A seek while playing plays on from the target.
+    const size_t before = log.size();
+    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(log.wait_count(before + 1));
+    const size_t at_seek = log.size();
+    ASSERT_TRUE(player.seek_picture(33));
+    ASSERT_TRUE(log.wait_count(at_seek + 3));
+    EXPECT_EQ(player.get_state(), 3);
+    player.pause();
+    auto shown = get();
+    const auto first = std::find_if(shown.begin() + long(at_seek), shown.end(),
+                                    [](const Shown& s) { return s.index == 33; });
+    ASSERT_NE(first, shown.end());
+    for (auto it = first; it != shown.end(); ++it)
+        EXPECT_EQ(it->index, 33 + (it - first));
+}
+
+// Backward play shows every picture in reverse order, across groups, down to the first; a
+// picture left out (decoding fell behind) is counted, never shown out of order.
+TEST_F(Navigation, BackwardPlayShowsEveryPictureInReverse) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    for (int32_t speed : {1, 4}) {
+        SCOPED_TRACE(speed);
+        run_paused_ops(*this, {{"seek", 27, 27}});
+        player.set_speed(speed);
+        const size_t before = log.size();
+        ASSERT_TRUE(player.play(4));
+        ASSERT_TRUE(log.wait_until([&](const std::vector<test::Picture>& p) {
+            return p.size() > before && p.back().chunk_position == int64_t(positions[0]);
+        }));
+        std::this_thread::sleep_for(100ms);
+        const int64_t dropped = player.transform()->dropped_pictures();
+        player.pause();
+        const auto shown = get();
+        ASSERT_EQ(int64_t(shown.size() - before) + dropped, 27);  // 26 down to 0
+        for (size_t i = before; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].marker, expected_marker(shown[i].index)) << i;
+            if (i > before) EXPECT_LT(shown[i].index, shown[i - 1].index) << i;
+        }
+        if (dropped == 0) {
+            for (size_t i = before; i < shown.size(); ++i)
+                EXPECT_EQ(shown[i].index, 26 - int64_t(i - before)) << i;
+        }
+        player.set_speed(1);
+    }
+}
+
+// A second whose block was overwritten: its pictures are not in the list; steps and seeks go
+// over the gap picture by picture and never hang.
+TEST_F(Navigation, StepsOverADamagedGroup) {
+    ASSERT_NO_FATAL_FAILURE(open(true));
+    const int64_t count = int64_t(positions.size());
+    ASSERT_LT(count, 50);
+    std::vector<Op> ops = {{"seek", 5, 5}};
+    for (int64_t i = 6; i < 25 && i < count; ++i) ops.push_back({"step", 0, i});
+    for (int64_t i = std::min<int64_t>(23, count - 2); i >= 3; --i) ops.push_back({"back", 0, i});
+    run_paused_ops(*this, ops);
+}
+
+}  // namespace
+}  // namespace kov
