@@ -47,4 +47,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # Libraries the programs link come from dpkg-shlibdeps; what is loaded at run time only is named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-liberation, fonts-dejavu-core")
+# The library on a PostgreSQL server needs Qt's driver for it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql")
 include(CPack)

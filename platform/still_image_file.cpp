@@ -198,7 +198,6 @@ bool c_still_image_save_file::SaveBitmap(const uint8_t* pixels, int width, int h
 
 bool c_still_image_save_file::SaveJpeg(const uint8_t* pixels, int width, int height,
                                        int quality) {
-
     jpeg_compress_struct cinfo;
     ErrorManager err;
     FileDestination dest;

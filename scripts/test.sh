@@ -12,6 +12,13 @@ export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
 
+# A throwaway PostgreSQL server (Unix socket only) for the library tests' second backend,
+# stopped however the run ends.
+pg_dir=$(mktemp -d /tmp/kov-pg.XXXXXX)
+trap 'bash scripts/pg-throwaway.sh stop "$pg_dir"' EXIT
+KOV_TEST_PG_URI=$(bash scripts/pg-throwaway.sh start "$pg_dir")
+export KOV_TEST_PG_URI
+
 echo "== build and test (all)"
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")

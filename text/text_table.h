@@ -122,6 +122,50 @@ inline constexpr LangText TIP_KEYS{"TIP_KEYS", "This list of keys"};
 inline constexpr LangText KEYS_TITLE{"KEYS_TITLE", "Keys"};
 inline constexpr LangText TIP_CLIP_MARKS{"TIP_CLIP_MARKS", "Mark the start / end of a clip to export"};
 inline constexpr LangText TIP_EVENT_KEYS{"TIP_EVENT_KEYS", "Next / previous driving event"};
+inline constexpr LangText TRIPS{"TRIPS", "Trips"};
+inline constexpr LangText FILES{"FILES", "Files"};
+inline constexpr LangText TRIP_START_END{"TRIP_START_END", "Start - end"};
+inline constexpr LangText TRIP_DURATION{"TRIP_DURATION", "Duration"};
+inline constexpr LangText TRIP_KM{"TRIP_KM", "km"};
+inline constexpr LangText TRIP_EVENTS{"TRIP_EVENTS", "Events"};
+inline constexpr LangText LIBRARY_IMPORT{"LIBRARY_IMPORT", "Import a folder into the library..."};
+inline constexpr LangText LIBRARY_IMPORTING{"LIBRARY_IMPORTING", " Importing..."};
+// %1 added, %2 known, %3 damaged, %4 failed
+inline constexpr LangText LIBRARY_IMPORTED{"LIBRARY_IMPORTED",
+                                           "Imported: %1 added, %2 known, %3 damaged, %4 failed."};
+inline constexpr LangText LIBRARY_UNAVAILABLE{"LIBRARY_UNAVAILABLE", "The library cannot be opened."};
+inline constexpr LangText RECORDINGS_NEAR{"RECORDINGS_NEAR", "Recordings near here..."};
+inline constexpr LangText NO_RECORDINGS_NEAR{"NO_RECORDINGS_NEAR",
+                                             "No recordings of the library pass this place."};
+inline constexpr LangText NEAR_RECORD{"NEAR_RECORD", "Record"};
+inline constexpr LangText NEAR_DISTANCE{"NEAR_DISTANCE", "Distance (m)"};
+// Driving event kinds (the chart's mark tips), the recorder's clock, the evidence pack.
+inline constexpr LangText EVENT_BRAKING{"EVENT_BRAKING", "Braking"};
+inline constexpr LangText EVENT_ACCELERATION{"EVENT_ACCELERATION", "Acceleration"};
+inline constexpr LangText EVENT_CORNERING{"EVENT_CORNERING", "Cornering"};
+inline constexpr LangText EVENT_IMPACT{"EVENT_IMPACT", "Impact"};
+inline constexpr LangText EVENT_BUMP{"EVENT_BUMP", "Bump"};
+inline constexpr LangText EVENT_TIP{"EVENT_TIP", "%1: %2 mg, %3 s"};
+inline constexpr LangText CLOCK_GPS{"CLOCK_GPS", "Clock UTC%1"};
+inline constexpr LangText CLOCK_DRIFT{"CLOCK_DRIFT", "Clock UTC%1, %2 s off GPS"};
+inline constexpr LangText CLOCK_ZONE{"CLOCK_ZONE", "No GPS time: UTC%1 from %2"};
+inline constexpr LangText EXPORT_EVIDENCE{"EXPORT_EVIDENCE", "Export evidence pack..."};
+inline constexpr LangText EVIDENCE_FOLDER{"EVIDENCE_FOLDER", "A new or empty folder for the evidence pack"};
+// Bookmarks (main_view_bookmarks.cpp).
+inline constexpr LangText BOOKMARK_TITLE{"BOOKMARK_TITLE", "Bookmark"};
+inline constexpr LangText BOOKMARK_NOTE{"BOOKMARK_NOTE", "Note for the picture at %1 (optional):"};
+inline constexpr LangText BOOKMARKS_TITLE{"BOOKMARKS_TITLE", "Bookmarks"};
+inline constexpr LangText BOOKMARK_NOTE_COLUMN{"BOOKMARK_NOTE_COLUMN", "Note"};
+inline constexpr LangText BOOKMARK_GO{"BOOKMARK_GO", "Go to"};
+inline constexpr LangText BOOKMARK_REMOVE{"BOOKMARK_REMOVE", "Remove"};
+inline constexpr LangText BOOKMARK_CLOSE{"BOOKMARK_CLOSE", "Close"};
+inline constexpr LangText BOOKMARK_NONE{"BOOKMARK_NONE", "No bookmarks yet: B marks the picture shown."};
+inline constexpr LangText BOOKMARK_NO_RECORD{"BOOKMARK_NO_RECORD", "Load a record to see its bookmarks."};
+inline constexpr LangText BOOKMARK_FAILED{"BOOKMARK_FAILED", "The bookmarks could not be kept:"};
+inline constexpr LangText BOOKMARK_UNREADABLE{"BOOKMARK_UNREADABLE", "The bookmarks of this record could not be read:"};
+inline constexpr LangText TIP_BOOKMARK_ADD{"TIP_BOOKMARK_ADD", "Bookmark the picture shown (with a note)"};
+inline constexpr LangText TIP_BOOKMARK_JUMP{"TIP_BOOKMARK_JUMP", "Previous / next bookmark"};
+inline constexpr LangText TIP_BOOKMARK_LIST{"TIP_BOOKMARK_LIST", "List of bookmarks (edit notes, remove)"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -140,7 +184,15 @@ inline constexpr LangText kAll[] = {
     TIP_CAPTURE, TIP_PRINT, TIP_BACKUP, TIP_SETUP, TIP_OPEN, TIP_ADD, TIP_MINIMIZE, TIP_EXIT,
     TIP_SPEED, TIP_VOLUME, TIP_POSITION, TIP_PLAY_PAUSE, TIP_STEP_KEYS, TIP_SEEK_KEYS,
     TIP_FIRST_LAST, TIP_SPEED_KEYS, TIP_VOLUME_KEYS, TIP_FULL_SCREEN, TIP_DOUBLE_CLICK,
-    TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS};
+    TIP_KEYS, KEYS_TITLE, TIP_CLIP_MARKS, TIP_EVENT_KEYS,
+    TRIPS, FILES, TRIP_START_END, TRIP_DURATION, TRIP_KM, TRIP_EVENTS, LIBRARY_IMPORT,
+    LIBRARY_IMPORTING, LIBRARY_IMPORTED, LIBRARY_UNAVAILABLE, RECORDINGS_NEAR,
+    NO_RECORDINGS_NEAR, NEAR_RECORD, NEAR_DISTANCE,
+    EVENT_BRAKING, EVENT_ACCELERATION, EVENT_CORNERING, EVENT_IMPACT, EVENT_BUMP, EVENT_TIP,
+    CLOCK_GPS, CLOCK_DRIFT, CLOCK_ZONE, EXPORT_EVIDENCE, EVIDENCE_FOLDER,
+    BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
+    BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
+    TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.

@@ -6,13 +6,15 @@
 
 #include "engine/record_format.h"
 #include "engine/gps_position.h"
+#include "trip/recorder_clock.h"
 #include "trip/text_numbers.h"
 #include "trip/trip_reader.h"
 
 namespace kov {
 
 std::string csv_header() {
-    return "time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event\r\n";
+    return "time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event,utc_time,"
+           "bookmark\r\n";
 }
 
 std::string csv_field(const std::string& text) {
@@ -33,10 +35,39 @@ void append_int(std::string* out, int64_t v) {
     out->append(buf, r.ptr);
 }
 
+int64_t floor_seconds(int64_t ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
+
+// A time's text from a cache of its whole second ("YYYY-MM-DD hh:mm:ss"), then ".mmm".
+class SecondText {
+public:
+    explicit SecondText(char separator) : separator_(separator) {}
+    void append(int64_t ms, std::string* out) {
+        const int64_t second = floor_seconds(ms);
+        if (second != second_) {
+            second_ = second;
+            prefix_ = calendar_text_ms(epoch_ms_to_calendar(second * 1000));
+            prefix_.resize(prefix_.size() - 4);  // without ".000"
+            prefix_[10] = separator_;
+        }
+        const int milli = int(ms - second * 1000);
+        *out += prefix_;
+        const char frac[5] = {'.', char('0' + milli / 100), char('0' + milli / 10 % 10),
+                              char('0' + milli % 10), 0};
+        *out += frac;
+    }
+
+private:
+    char separator_;
+    int64_t second_ = INT64_MIN;
+    std::string prefix_;
+};
+
 }  // namespace
 
 void append_csv_rows(const TripRecord& trip, const std::string& record_name,
-                     const std::vector<DrivingEvent>& events, std::string* out) {
+                     const std::vector<DrivingEvent>& events, const RecorderClock* clock,
+                     std::string* out, const std::vector<Bookmark>& bookmarks) {
+    const bool utc = clock && clock->source != RecorderClock::None;
     std::vector<char> in_event(trip.pictures.size(), 0);
     for (const DrivingEvent& e : events)
         for (size_t i = e.first; i <= e.last && i < in_event.size(); ++i) in_event[i] = 1;
@@ -49,8 +80,9 @@ void append_csv_rows(const TripRecord& trip, const std::string& record_name,
     int32_t status = 0;
     bool time_ok = false;
     int64_t base_ms = 0;           // the info chunk's time as ms since 1970, minus its timestamp
-    int64_t text_second = INT64_MIN;  // the whole second `time_prefix` shows
-    std::string time_prefix;       // "YYYY-MM-DD hh:mm:ss"
+    SecondText local_text(' '), utc_text('T');
+    const std::vector<Bookmark> sorted = NormalizedBookmarks(bookmarks);
+    auto next_bookmark = sorted.begin();
     for (size_t i = 0; i < trip.pictures.size(); ++i) {
         const TripPicture& p = trip.pictures[i];
         if (p.second != cached_second) {
@@ -71,20 +103,7 @@ void append_csv_rows(const TripRecord& trip, const std::string& record_name,
                 }
             }
         }
-        if (time_ok) {
-            const int64_t ms = base_ms + p.timestamp;
-            const int64_t second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-            if (second != text_second) {
-                text_second = second;
-                time_prefix = calendar_text_ms(epoch_ms_to_calendar(second * 1000));
-                time_prefix.resize(time_prefix.size() - 4);  // without ".000"
-            }
-            const int milli = int(ms - second * 1000);
-            *out += time_prefix;
-            const char frac[5] = {'.', char('0' + milli / 100), char('0' + milli / 10 % 10),
-                                  char('0' + milli % 10), 0};
-            *out += frac;
-        }
+        if (time_ok) local_text.append(base_ms + p.timestamp, out);
         *out += ',';
         *out += record;
         *out += position;
@@ -96,7 +115,18 @@ void append_csv_rows(const TripRecord& trip, const std::string& record_name,
         append_int(out, gsensor_milli_g(p.gz));
         *out += ',';
         append_int(out, status);
-        *out += in_event[i] ? ",1\r\n" : ",0\r\n";
+        *out += in_event[i] ? ",1," : ",0,";
+        if (time_ok && utc) {
+            utc_text.append(clock->utc_ms(base_ms + p.timestamp), out);
+            *out += 'Z';
+        }
+        *out += ',';
+        // Bookmarks are sorted by picture: the next one is the only one to look at.
+        while (next_bookmark != sorted.end() && next_bookmark->picture_index < int64_t(i))
+            ++next_bookmark;
+        if (next_bookmark != sorted.end() && next_bookmark->picture_index == int64_t(i))
+            *out += next_bookmark->note.empty() ? std::string("1") : csv_field(next_bookmark->note);
+        *out += "\r\n";
     }
 }
 

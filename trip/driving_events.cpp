@@ -38,6 +38,9 @@ bool parse_event_threshold(const std::string& text, int* out) {
 bool parse_event_min_duration(const std::string& text, int* out) {
     return parse_int(text, 0, 60000, out);
 }
+bool parse_event_impact(const std::string& text, int* out) {
+    return parse_int(text, 1, 4096, out);
+}
 
 EventSettings event_settings_from_environment(std::string* error) {
     EventSettings s;
@@ -49,10 +52,25 @@ EventSettings event_settings_from_environment(std::string* error) {
         if (!parse_event_min_duration(v, &s.min_duration_ms) && error)
             *error = std::string(kEventMinDurationEnv) + "='" + v + "' is not 0 to 60000 ms";
     }
+    if (const char* v = std::getenv(kEventImpactEnv); v && *v) {
+        if (!parse_event_impact(v, &s.impact_mg) && error)
+            *error = std::string(kEventImpactEnv) + "='" + v + "' is not 1 to 4096 milli-g";
+    }
     return s;
 }
 
 const char* axis_name(int axis) { return axis == 0 ? "x" : axis == 1 ? "y" : "z"; }
+
+const char* event_kind_name(EventKind kind) {
+    switch (kind) {
+    case EventKind::Braking: return "braking";
+    case EventKind::Acceleration: return "acceleration";
+    case EventKind::Cornering: return "cornering";
+    case EventKind::Impact: return "impact";
+    case EventKind::Bump: return "bump";
+    }
+    return "impact";
+}
 
 std::vector<GSample> g_samples(const TripRecord& trip) {
     std::vector<GSample> out(trip.pictures.size());
@@ -68,7 +86,7 @@ std::vector<GSample> g_samples(const TripRecord& trip) {
 
 std::vector<DrivingEvent> find_driving_events(const std::vector<GSample>& samples,
                                               const EventSettings& settings) {
-    std::vector<DrivingEvent> events;
+    std::vector<DrivingEvent> events, impacts;
     const size_t n = samples.size();
     if (n == 0) return events;
     const double threshold = settings.threshold_mg;
@@ -90,9 +108,17 @@ std::vector<DrivingEvent> find_driving_events(const std::vector<GSample>& sample
         size_t lo = 0, hi = 0, count = 0;  // window [lo, hi)
         Excursion ex;
         auto close = [&]() {
-            if (ex.open && ex.duration + 1e-6 >= settings.min_duration_ms)
-                events.push_back(DrivingEvent{axis, ex.first, ex.last, ex.peak, ex.peak_mg,
+            if (ex.open && ex.peak_abs > settings.impact_mg) {
+                impacts.push_back(DrivingEvent{EventKind::Impact, axis, ex.first, ex.last,
+                                               ex.peak, ex.peak_mg, ex.duration});
+            } else if (ex.open && ex.duration + 1e-6 >= settings.min_duration_ms) {
+                const EventKind kind = axis == 0   ? EventKind::Cornering
+                                       : axis == 2 ? EventKind::Bump
+                                       : ex.sign < 0 ? EventKind::Braking
+                                                     : EventKind::Acceleration;
+                events.push_back(DrivingEvent{kind, axis, ex.first, ex.last, ex.peak, ex.peak_mg,
                                               ex.duration});
+            }
             ex = Excursion{};
         };
         // The median bin, found by walking from the bin of the last median.
@@ -135,6 +161,28 @@ std::vector<DrivingEvent> find_driving_events(const std::vector<GSample>& sample
         }
         close();
     }
+    // One jolt felt on several axes is one impact: overlapping ones merge, keeping the axis
+    // and peak of the largest.
+    std::stable_sort(impacts.begin(), impacts.end(),
+                     [](const DrivingEvent& a, const DrivingEvent& b) { return a.first < b.first; });
+    std::vector<DrivingEvent> merged;
+    for (const DrivingEvent& e : impacts) {
+        if (!merged.empty() && e.first <= merged.back().last) {
+            DrivingEvent& m = merged.back();
+            if (std::abs(e.peak_mg) > std::abs(m.peak_mg)) {
+                m.axis = e.axis;
+                m.peak = e.peak;
+                m.peak_mg = e.peak_mg;
+            }
+            if (e.last > m.last) {
+                m.last = e.last;
+                m.duration_ms = at[m.last] - at[m.first] + samples[m.last].duration_ms;
+            }
+            continue;
+        }
+        merged.push_back(e);
+    }
+    events.insert(events.end(), merged.begin(), merged.end());
     std::stable_sort(events.begin(), events.end(),
                      [](const DrivingEvent& a, const DrivingEvent& b) { return a.first < b.first; });
     return events;

@@ -21,7 +21,9 @@
 #include "ui/controls/gdi_font.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
+#include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
+#include "app/main_view/main_view_trips.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
@@ -86,6 +88,8 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
 
     CreateSliders();
     m_pExport = new CMainViewExport(this);
+    m_pTrips = new CMainViewTrips(this);
+    m_pBookmarks = new CMainViewBookmarks(this);
 
     m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
     m_secondTimer = startTimer(kSecondTimerMs);
@@ -292,6 +296,7 @@ void C_mirn_eye_player_exe_view::Preview(const QString& path) {
 
     for (int id : {idc::kPlay, idc::kFirst, idc::kPause}) Button(id)->setEnabled(false);
     m_pChart->ResetBackground();
+    if (m_pBookmarks) m_pBookmarks->OnRecordLoaded(QString());  // nothing loaded for playback
 }
 
 void C_mirn_eye_player_exe_view::PreviewRenderCallback(const FrameInfo& frame, void* context) {

@@ -26,7 +26,9 @@ namespace kov {
 
 class CBitmapSlider;
 class CLabel;
+class CMainViewBookmarks;
 class CMainViewExport;
+class CMainViewTrips;
 class CMirnChart;
 class CRecordFileList;
 class CUITrackLookButton;
@@ -51,6 +53,8 @@ public:
     // Loads a record and plays it forward, as a double click on its row does (the play list is
     // emptied, so playback stops at its last picture).
     void PlayRecord(const QString& path);
+    // Loads the first of `paths` and plays them on as one play list (as ADD does).
+    void PlayRecords(const QStringList& paths);
     // Loads a record for playback: the player opens it, the position slider gets its range,
     // the G-sensor values are loaded, the first picture is shown. False when it cannot be
     // played (nothing is left open then).
@@ -71,7 +75,7 @@ public:
     // A key of the window (main_view_keys.cpp): Space play/pause, Left/Right a picture back or
     // forward while paused, Shift+Left/Right 10 s, Home/End first/last picture, +/- speed,
     // Up/Down volume, Ctrl+O/S/P/B open, capture, print, backup, F11 full screen (Esc leaves),
-    // F1 the list of keys. A key acts only where the button it stands for is enabled. False
+    // F1 the list of keys, B / [ / ] / F2 bookmarks. A key acts only where the button it stands for is enabled. False
     // for a key that is not one of these.
     bool OnKey(int key, Qt::KeyboardModifiers modifiers);
     // The main video window alone on the whole screen, or back in its place.
@@ -105,6 +109,10 @@ public:
     CClientSite& Player() { return m_player; }
     // The trip exports: context menu, clip marks, driving events (main_view_export.h).
     CMainViewExport* Exports() const { return m_pExport; }
+    // The library's trips beside the file list and the map's places (main_view_trips.h).
+    CMainViewTrips* Trips() const { return m_pTrips; }
+    // Bookmarks of the loaded record: B, [ ], F2 (main_view_bookmarks.h).
+    CMainViewBookmarks* Bookmarks() const { return m_pBookmarks; }
     CVideoWnd* VideoWindow(int index) const { return m_pVideoWnd[index]; }  // 0 main, 1 preview
     CMirnChart* Chart() const { return m_pChart; }
     GoogleMap* MapPage() const { return m_pMap; }
@@ -258,6 +266,8 @@ private:
     int m_nFramesSinceTick = 0;
 
     CMainViewExport* m_pExport = nullptr;
+    CMainViewTrips* m_pTrips = nullptr;
+    CMainViewBookmarks* m_pBookmarks = nullptr;
 
     // The first picture of every second of the loaded record (for the map and the 10 s keys).
     std::vector<uint32_t> m_secondStarts;

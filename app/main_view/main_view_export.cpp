@@ -16,6 +16,11 @@
 #include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "app/main_view/main_view.h"
+#include "app/main_view/main_view_clock.h"
+#include "features/export/evidence_pack.h"
+#include "ui/controls/label.h"
+#include "trip/recorder_clock.h"
+#include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/mirn_chart.h"
@@ -29,6 +34,24 @@ namespace {
 constexpr int kProgressModeExport = 2;
 
 }  // namespace
+
+QString EventKindText(EventKind kind) {
+    switch (kind) {
+    case EventKind::Braking: return GetLangText(lang::EVENT_BRAKING);
+    case EventKind::Acceleration: return GetLangText(lang::EVENT_ACCELERATION);
+    case EventKind::Cornering: return GetLangText(lang::EVENT_CORNERING);
+    case EventKind::Impact: return GetLangText(lang::EVENT_IMPACT);
+    case EventKind::Bump: return GetLangText(lang::EVENT_BUMP);
+    }
+    return GetLangText(lang::EVENT_IMPACT);
+}
+
+QString EventTip(const DrivingEvent& e) {
+    return GetLangText(lang::EVENT_TIP)
+        .arg(EventKindText(e.kind))
+        .arg(e.peak_mg)
+        .arg(e.duration_ms / 1000.0, 0, 'f', 2);
+}
 
 CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
     : QObject(view), m_view(view) {
@@ -52,6 +75,7 @@ CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
     });
 
     if (CBitmapSlider* slider = view->Slider(idc::kPositionSlider)) m_marks = new CSliderMarks(slider);
+    m_clock = new CRecorderClockLabel(view);
 
     const std::pair<Qt::Key, void (CMainViewExport::*)()> keys[] = {
         {Qt::Key_I, &CMainViewExport::MarkIn},
@@ -71,18 +95,27 @@ void CMainViewExport::OnRecordLoaded(const QString& path) {
     m_events.clear();
     m_in = m_out = m_last_event = -1;
     ShowMarks();
+    m_clock->ShowClock(RecorderClock{}, m_view->Label(idc::kGpsIndicator));
     FileIO f;
     if (!f.open(path.toStdString())) return;
     const TripRecord trip = read_trip(f);
+    RecorderClock clock = clock_from_gps(trip);
+    if (clock.source == RecorderClock::None && !trip.seconds.empty())
+        clock = clock_from_system_zone(trip.seconds.front().time, system_zone_name());
+    m_clock->ShowClock(clock, m_view->Label(idc::kGpsIndicator));
     m_events = find_driving_events(g_samples(trip), event_settings_from_environment());
     m_frames_per_second = 30;
     if (!trip.seconds.empty() && trip.seconds.front().frame_rate > 0)
         m_frames_per_second = trip.seconds.front().frame_rate;
     std::vector<double> marks;
+    std::vector<QString> tips;
     const double count = double(trip.pictures.size());
-    for (const DrivingEvent& e : m_events) marks.push_back(double(e.first) / count);
+    for (const DrivingEvent& e : m_events) {
+        marks.push_back(double(e.first) / count);
+        tips.push_back(EventTip(e));
+    }
     // The chart is drawn per picture; its marks follow the same scale.
-    if (CMirnChart* chart = m_view->Chart()) chart->SetEventMarks(std::move(marks));
+    if (CMirnChart* chart = m_view->Chart()) chart->SetEventMarks(std::move(marks), std::move(tips));
 }
 
 QStringList CMainViewExport::ExportRecords() const {
@@ -104,6 +137,9 @@ QMenu* CMainViewExport::MakeContextMenu(QWidget* parent) {
     a->setEnabled(any);
     a = menu->addAction(GetLangText(lang::EXPORT_MP4), this, &CMainViewExport::ExportClip);
     a->setObjectName(QStringLiteral("exportMp4"));
+    a->setEnabled(any);
+    a = menu->addAction(GetLangText(lang::EXPORT_EVIDENCE), this, &CMainViewExport::ExportEvidence);
+    a->setObjectName(QStringLiteral("exportEvidence"));
     a->setEnabled(any);
     return menu;
 }
@@ -144,8 +180,9 @@ void CMainViewExport::ExportRoute() {
     const QString out =
         m_chooser(m_view, Suggested(records, ".gpx"), QStringLiteral("GPX (*.gpx)"));
     if (out.isEmpty()) return;
+    const IBookmarkStore* store = &m_view->Bookmarks()->Store();  // made here, read by the job
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
-        return ExportGpx(records, out, stop, progress);
+        return ExportGpx(records, out, stop, progress, store);
     });
 }
 
@@ -155,8 +192,9 @@ void CMainViewExport::ExportData() {
     const QString out =
         m_chooser(m_view, Suggested(records, ".csv"), QStringLiteral("CSV (*.csv)"));
     if (out.isEmpty()) return;
+    const IBookmarkStore* store = &m_view->Bookmarks()->Store();  // made here, read by the job
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
-        return ExportCsv(records, out, stop, progress);
+        return ExportCsv(records, out, stop, progress, store);
     });
 }
 
@@ -176,6 +214,31 @@ void CMainViewExport::ExportClip() {
     }
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
         return kov::ExportClip(records, out, overlay, from, to, stop, progress);
+    });
+}
+
+void CMainViewExport::ExportEvidence() {
+    const QStringList records = ExportRecords();
+    if (records.isEmpty()) return;
+    // A new folder's name: the chooser's file name is taken as the folder to make.
+    const QString out = m_chooser(m_view, Suggested(records, "_evidence"),
+                                  GetLangText(lang::EVIDENCE_FOLDER) + QStringLiteral(" (*)"));
+    if (out.isEmpty()) return;
+    EvidenceRequest req;
+    req.records = records;
+    req.out_dir = out;
+    req.events = event_settings_from_environment();
+    req.zone_name = system_zone_name();
+    req.bookmarks = &m_view->Bookmarks()->Store();  // made here, read by the job
+    // The marks cut the clip, the events and the bookmarks as they cut a clip export.
+    if (records.size() == 1 && records.front() == m_record && m_record == m_view->CurrentRecord()) {
+        int64_t from = m_in, to = m_out;
+        if (from >= 0 && to >= 0 && to < from) std::swap(from, to);
+        if (from >= 0) req.from = ClipTime{ClipTime::Picture, from};
+        if (to >= 0) req.to = ClipTime{ClipTime::Picture, to + 1};
+    }
+    Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
+        return ExportEvidencePack(req, stop, progress).outcome;
     });
 }
 

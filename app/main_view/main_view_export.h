@@ -1,6 +1,6 @@
-// The trip exports in the main window: the record file list's context menu (route, data and
-// video clip), the clip's in and out marks on the position slider (I, O), and the driving
-// events of the loaded record on the G-sensor chart with N / P to jump to the next / previous
+// The trip exports in the main window: the record file list's context menu (route, data,
+// video clip, evidence pack), the clip's in and out marks on the position slider (I, O), and
+// the driving events of the loaded record on the G-sensor chart with N / P to jump to the next / previous
 // one. Exports run on the progress dialog's worker and can be stopped there.
 #pragma once
 
@@ -21,7 +21,12 @@ class QWidget;
 namespace kov {
 
 class C_mirn_eye_player_exe_view;
+class CRecorderClockLabel;
 class CSliderMarks;
+
+// An event's kind in the user's language, and the tip of its mark on the chart.
+QString EventKindText(EventKind kind);
+QString EventTip(const DrivingEvent& e);
 
 class CMainViewExport : public QObject {
     Q_OBJECT
@@ -48,6 +53,8 @@ public:
     void ExportRoute();
     void ExportData();
     void ExportClip();
+    // The evidence pack into a new folder (the chooser's name).
+    void ExportEvidence();
 
     // Keys I, O, N, P.
     void MarkIn();
@@ -59,6 +66,7 @@ public:
     int InMark() const { return m_in; }
     int OutMark() const { return m_out; }
     CSliderMarks* SliderMarks() const { return m_marks; }
+    CRecorderClockLabel* ClockLabel() const { return m_clock; }
 
 private:
     using Job = std::function<ExportOutcome(const std::atomic<bool>& stop,
@@ -73,6 +81,7 @@ private:
 
     C_mirn_eye_player_exe_view* m_view;
     CSliderMarks* m_marks = nullptr;
+    CRecorderClockLabel* m_clock = nullptr;
     QString m_record;  // the loaded record the events and marks belong to
     std::vector<DrivingEvent> m_events;
     int m_frames_per_second = 30;

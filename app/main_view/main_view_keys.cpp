@@ -17,6 +17,7 @@
 #include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/ui_track_look_button.h"
+#include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/video_wnd.h"
@@ -214,7 +215,10 @@ bool C_mirn_eye_player_exe_view::OnKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_P:
         return ctrl && command(idc::kPrint);
     case Qt::Key_B:
-        return ctrl && command(idc::kBackup);
+        if (ctrl) return command(idc::kBackup);
+        if (!plain) return false;
+        m_pBookmarks->Add();  // a bookmark at the picture shown
+        return true;
     case Qt::Key_F11:
         if (!plain) return false;
         SetVideoFullScreen(!IsVideoFullScreen());
@@ -226,6 +230,16 @@ bool C_mirn_eye_player_exe_view::OnKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F1:
         if (!plain) return false;
         ShowKeys();
+        return true;
+    // Bookmarks (main_view_bookmarks.cpp; B above): nothing while no record is loaded.
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BracketRight:
+        if (!plain) return false;
+        key == Qt::Key_BracketLeft ? m_pBookmarks->Previous() : m_pBookmarks->Next();
+        return true;
+    case Qt::Key_F2:
+        if (!plain) return false;
+        m_pBookmarks->ShowList();
         return true;
     default:
         return false;
@@ -311,6 +325,10 @@ void C_mirn_eye_player_exe_view::ShowKeys() {
             // The export's own keys (main_view_export.cpp).
             {key_name(Qt::Key_I) + slash + key_name(Qt::Key_O), GetLangText(lang::TIP_CLIP_MARKS)},
             {key_name(Qt::Key_N) + slash + key_name(Qt::Key_P), GetLangText(lang::TIP_EVENT_KEYS)},
+            {key_name(Qt::Key_B), GetLangText(lang::TIP_BOOKMARK_ADD)},
+            {key_name(Qt::Key_BracketLeft) + slash + key_name(Qt::Key_BracketRight),
+             GetLangText(lang::TIP_BOOKMARK_JUMP)},
+            {key_name(Qt::Key_F2), GetLangText(lang::TIP_BOOKMARK_LIST)},
         };
         int row = 0;
         for (const auto& r : rows) {

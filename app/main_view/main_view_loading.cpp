@@ -15,6 +15,7 @@
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
+#include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
@@ -100,6 +101,17 @@ void C_mirn_eye_player_exe_view::PlayRecord(const QString& path) {
     if (LoadRecord(path)) OnPlay();
 }
 
+void C_mirn_eye_player_exe_view::PlayRecords(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    m_nGpsFlag = 0;
+    m_playList = paths;
+    m_strCurrentRecord = paths.front();
+    WaitCursor wait;
+    const bool loaded = LoadRecord(m_strCurrentRecord);
+    wait.end();
+    if (loaded) OnPlay();
+}
+
 bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     // Reports and timers that come in while the G-sensor dialog (or a message) is up must not
     // reach for the player or start another load.
@@ -179,6 +191,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     Button(idc::kPlay)->setEnabled(false);
     for (int id : {idc::kFirst, idc::kSetup, idc::kPause}) Button(id)->setEnabled(true);
     if (m_pExport) m_pExport->OnRecordLoaded(path);
+    if (m_pBookmarks) m_pBookmarks->OnRecordLoaded(path);
     return true;
 }
 

@@ -24,6 +24,7 @@ extern "C" {
 #include "engine/record_scan.h"
 #include "trip/clip_export.h"
 #include "trip/csv_export.h"
+#include "trip/recorder_clock.h"
 #include "trip/driving_events.h"
 #include "trip/h264_stream.h"
 #include "trip/trip_reader.h"
@@ -157,12 +158,13 @@ int main(int argc, char** argv) {
         f.open(record);
         cached = kov::read_trip(f);
     }
+    const kov::RecorderClock cached_clock = kov::clock_from_gps(cached);
     const double t_gpx_doc = best_of_three([&] {
         return !kov::GpxDocument({cached}, QStringLiteral("ten")).isEmpty();
     });
     const double t_csv_rows = best_of_three([&] {
         std::string text;
-        kov::append_csv_rows(cached, record, {}, &text);
+        kov::append_csv_rows(cached, record, {}, &cached_clock, &text);
         return !text.empty();
     });
     const double t_events = best_of_three([&] {
@@ -175,9 +177,10 @@ int main(int argc, char** argv) {
         if (!f.open(record)) return false;
         const kov::TripRecord trip = kov::read_trip(f);
         std::string text = kov::csv_header();
+        const kov::RecorderClock clock = kov::clock_from_gps(trip);
         kov::append_csv_rows(trip, record,
                              kov::find_driving_events(kov::g_samples(trip), kov::EventSettings{}),
-                             &text);
+                             &clock, &text);
         std::FILE* out = std::fopen((dir / "data.csv").string().c_str(), "wb");
         const bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
         return out && std::fclose(out) == 0 && ok;

@@ -12,10 +12,12 @@ extern "C" {
 #include <vector>
 
 #include "engine/file_io.h"
+#include "trip/bookmarks.h"
 #include "trip/clip_export.h"
 #include "trip/csv_export.h"
 #include "trip/driving_events.h"
 #include "trip/output_file.h"
+#include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
 #include "features/export/gpx_export.h"
 #include "features/export/overlay_burner.h"
@@ -63,6 +65,19 @@ bool ReadTrips(const QStringList& records, const std::atomic<bool>& stop,
     return true;
 }
 
+// One list per record; empty lists without a store.
+std::vector<std::vector<Bookmark>> RecordBookmarks(const QStringList& records,
+                                                   const IBookmarkStore* store) {
+    std::vector<std::vector<Bookmark>> out(size_t(records.size()));
+    if (!store) return out;
+    for (int i = 0; i < records.size(); ++i) {
+        std::string error;
+        out[size_t(i)] = BookmarksOfRecord(*store, records[i].toStdString(), &error);
+        if (!error.empty()) qWarning("export without bookmarks: %s", error.c_str());
+    }
+    return out;
+}
+
 QString WriteFailed(const std::string& why) {
     return GetLangText(lang::EXPORT_FAILED) + QStringLiteral("\n\n") + QString::fromStdString(why);
 }
@@ -70,16 +85,18 @@ QString WriteFailed(const std::string& why) {
 }  // namespace
 
 ExportOutcome ExportGpx(const QStringList& records, const QString& out,
-                        const std::atomic<bool>& stop, const ExportProgress& progress) {
+                        const std::atomic<bool>& stop, const ExportProgress& progress,
+                        const IBookmarkStore* bookmarks) {
     if (const std::string why = check_output_path(out.toStdString(), StdPaths(records)); !why.empty())
         return Outcome(ExportOutcome::Failed, WriteFailed(why));
     std::vector<TripRecord> trips;
     ExportOutcome o;
     if (!ReadTrips(records, stop, progress, &trips, &o)) return o;
+    const std::vector<std::vector<Bookmark>> marks = RecordBookmarks(records, bookmarks);
     GpxStats stats;
     const QByteArray doc =
         GpxDocument(trips, records.isEmpty() ? QString() : QFileInfo(records[0]).completeBaseName(),
-                    &stats);
+                    &stats, &marks);
     if (stats.points == 0)
         return Outcome(ExportOutcome::Failed, GetLangText(lang::EXPORT_NO_GPS) +
                                                   QStringLiteral("\n\n") + records.join(u'\n'));
@@ -91,19 +108,23 @@ ExportOutcome ExportGpx(const QStringList& records, const QString& out,
 }
 
 ExportOutcome ExportCsv(const QStringList& records, const QString& out,
-                        const std::atomic<bool>& stop, const ExportProgress& progress) {
+                        const std::atomic<bool>& stop, const ExportProgress& progress,
+                        const IBookmarkStore* bookmarks) {
     const std::string out_path = out.toStdString();
     if (const std::string why = check_output_path(out_path, StdPaths(records)); !why.empty())
         return Outcome(ExportOutcome::Failed, WriteFailed(why));
     std::vector<TripRecord> trips;
     ExportOutcome o;
     if (!ReadTrips(records, stop, progress, &trips, &o)) return o;
+    const std::vector<std::vector<Bookmark>> marks = RecordBookmarks(records, bookmarks);
     std::string text = csv_header();
     std::string env_error;
     const EventSettings settings = event_settings_from_environment(&env_error);
+    const std::vector<RecorderClock> clocks = recorder_clocks(trips, system_zone_name());
     for (size_t i = 0; i < trips.size(); ++i)
         append_csv_rows(trips[i], records[int(i)].toStdString(),
-                        find_driving_events(g_samples(trips[i]), settings), &text);
+                        find_driving_events(g_samples(trips[i]), settings), &clocks[i], &text,
+                        marks[i]);
     OutputFile file;
     std::string why;
     if (!file.create(out_path, &why)) return Outcome(ExportOutcome::Failed, WriteFailed(why));

@@ -11,6 +11,8 @@
 
 namespace kov {
 
+class IBookmarkStore;
+
 struct ExportOutcome {
     enum Kind { Done, Stopped, Failed } kind = Failed;
     QString message;  // what failed, naming the file
@@ -18,10 +20,14 @@ struct ExportOutcome {
 
 using ExportProgress = std::function<void(int64_t done, int64_t total)>;
 
+// With a bookmark store, the records' bookmarks go along (GPX waypoints, the CSV's bookmark
+// column); a record whose bookmarks cannot be read is exported without them (logged).
 ExportOutcome ExportGpx(const QStringList& records, const QString& out,
-                        const std::atomic<bool>& stop, const ExportProgress& progress);
+                        const std::atomic<bool>& stop, const ExportProgress& progress,
+                        const IBookmarkStore* bookmarks = nullptr);
 ExportOutcome ExportCsv(const QStringList& records, const QString& out,
-                        const std::atomic<bool>& stop, const ExportProgress& progress);
+                        const std::atomic<bool>& stop, const ExportProgress& progress,
+                        const IBookmarkStore* bookmarks = nullptr);
 // from_picture / to_picture: the first and last picture (inclusive) on the records' joined
 // pictures, -1 for the start / the end. overlay: burn in the video window's overlay.
 ExportOutcome ExportClip(const QStringList& records, const QString& out, bool overlay,

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "engine/gps_position.h"
 #include "trip/output_file.h"
 #include "trip/text_numbers.h"
 
@@ -23,6 +24,35 @@ QString IsoUtc(const QDateTime& utc) {
     const QString format = utc.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")
                                              : QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
     return utc.toString(format);
+}
+
+// A bookmark's place and time: its picture's second (the position the window shows there,
+// carried over sentences without one) and the picture's distance from that second's start.
+bool WriteWaypoint(QXmlStreamWriter& w, const TripRecord& trip, const Bookmark& b) {
+    if (b.picture_index < 0 || size_t(b.picture_index) >= trip.pictures.size()) return false;
+    const TripPicture& picture = trip.pictures[size_t(b.picture_index)];
+    if (picture.second < 0) return false;
+    const TripSecond& s = trip.seconds[size_t(picture.second)];
+    if (!is_position_fix(s.gps.latitude, s.gps.longitude, false)) return false;
+    w.writeStartElement(QStringLiteral("wpt"));
+    w.writeAttribute(QStringLiteral("lat"), Number(s.gps.latitude));
+    w.writeAttribute(QStringLiteral("lon"), Number(s.gps.longitude));
+    QString when;
+    if (GpxPointTime(s, &when)) {
+        const QDateTime at = QDateTime::fromString(when, Qt::ISODateWithMs)
+                                 .addMSecs(picture.timestamp - int64_t(s.timestamp));
+        if (at.isValid()) w.writeTextElement(QStringLiteral("time"), IsoUtc(at.toUTC()));
+    }
+    const QString note = QString::fromStdString(b.note);
+    CalendarTime local;
+    QString name = note.section(u'\n', 0, 0).trimmed();
+    if (name.isEmpty() && trip.picture_time(size_t(b.picture_index), &local))
+        name = QString::fromStdString(calendar_text_ms(local)).left(19);
+    w.writeTextElement(QStringLiteral("name"), name);
+    if (!note.isEmpty()) w.writeTextElement(QStringLiteral("desc"), note);
+    w.writeTextElement(QStringLiteral("type"), QStringLiteral("bookmark"));
+    w.writeEndElement();
+    return true;
 }
 
 }  // namespace
@@ -46,7 +76,7 @@ bool GpxPointTime(const TripSecond& s, QString* iso_utc) {
 }
 
 QByteArray GpxDocument(const std::vector<TripRecord>& trips, const QString& track_name,
-                       GpxStats* stats) {
+                       GpxStats* stats, const std::vector<std::vector<Bookmark>>* bookmarks) {
     GpxStats st;
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -59,6 +89,13 @@ QByteArray GpxDocument(const std::vector<TripRecord>& trips, const QString& trac
                      QStringLiteral("gpxtpx"));
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
     w.writeAttribute(QStringLiteral("creator"), QStringLiteral("KOV Manager"));
+    // GPX puts waypoints before routes and tracks.
+    for (size_t i = 0; bookmarks && i < trips.size() && i < bookmarks->size(); ++i) {
+        for (const Bookmark& b : (*bookmarks)[i]) {
+            if (WriteWaypoint(w, trips[i], b)) ++st.waypoints;
+            else ++st.bookmarks_without_position;
+        }
+    }
     w.writeStartElement(QStringLiteral("trk"));
     w.writeTextElement(QStringLiteral("name"), track_name);
     const QString ext_ns = QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v2");

@@ -179,6 +179,10 @@
         .addTo(map);
     var routeLayer = L.layerGroup().addTo(map);
     var marker = null;
+    // A right click asks the program for the place's menu ("recordings near here").
+    map.on('contextmenu', function (e) {
+      if (bridge && typeof bridge.placeMenu === 'function') bridge.placeMenu(e.latlng.lat, e.latlng.lng);
+    });
 
     function label(lat, lon, text, anchor) {
       return L.marker([lat, lon], {

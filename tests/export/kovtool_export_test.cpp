@@ -63,6 +63,7 @@ TEST(KovtoolExport, UsageAndInputErrors) {
         {{"csv", "--out", dir.file("x.csv")}, 2, "no FILE"},
         {{"events", "--threshold", "0", rec}, 2, "--threshold"},
         {{"events", "--min-duration", "soon", rec}, 2, "--min-duration"},
+        {{"events", "--impact", "0", rec}, 2, "--impact"},
         {{"clip", "--out", dir.file("x.mp4"), "--from", "8", "--to", "3", rec}, 2, "after --from"},
         {{"clip", "--out", dir.file("x.mp4"), "--from", "1:2", rec}, 2, "--from"},
         {{"clip", "--out", dir.file("x.mp4"), "--loud", rec}, 2, "unknown option"},
@@ -98,6 +99,8 @@ TEST(KovtoolExport, EventsAreJsonLinesNamingTheRecordAndThePicture) {
             braking = true;
             EXPECT_EQ(o.value("time").toString(), QStringLiteral("2026-12-18 08:30:06.000"));
             EXPECT_EQ(o.value("position_index").toInt(), 60);
+            EXPECT_EQ(o.value("kind").toString(), QStringLiteral("braking"));
+            EXPECT_GE(o.value("duration_ms").toInt(), 1000) << l;
         }
     }
     EXPECT_TRUE(braking) << r.out;

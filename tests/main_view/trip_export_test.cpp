@@ -2,6 +2,8 @@
 // files for the checked (else the selected) records, the loaded record's driving events are
 // marked on the chart and N / P pause on them, I / O mark the clip on the position slider.
 #include <QAction>
+
+#include <filesystem>
 #include <QMenu>
 #include <QTest>
 
@@ -59,10 +61,11 @@ TEST_F(TripExportTest, TheContextMenuExportsTheCheckedRecordsElseTheSelectedOne)
     {
         std::unique_ptr<QMenu> menu(e->MakeContextMenu(nullptr));
         for (QAction* act : menu->actions()) EXPECT_FALSE(act->isEnabled()) << "no record chosen";
-        EXPECT_EQ(menu->actions().size(), 3);
+        EXPECT_EQ(menu->actions().size(), 4);
         EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Export route (GPX)..."));
         EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Export data (CSV)..."));
         EXPECT_EQ(menu->actions().at(2)->text(), QStringLiteral("Export video clip (MP4)..."));
+        EXPECT_EQ(menu->actions().at(3)->text(), QStringLiteral("Export evidence pack..."));
     }
 
     list->selectRow(row_of(*view, a));
@@ -98,6 +101,26 @@ TEST_F(TripExportTest, AFailedExportSaysSoAndWritesNothing) {
     EXPECT_FALSE(test::file_exists(dir_.file("route.gpx")));
 }
 
+TEST_F(TripExportTest, TheEvidencePackOfTheSelectedRecordGoesIntoTheChosenNewFolder) {
+    const std::string a = record(3);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    view->FileList()->selectRow(row_of(*view, a));
+    answer(e, dir_.file("pack"));
+    trigger(e, "exportEvidence");
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+    EXPECT_EQ(test::read_file(dir_.file("pack/records/") + std::filesystem::path(a).filename().string()),
+              test::read_file(a));
+    for (const char* f : {"report.pdf", "route.gpx", "data.csv", "clip.mp4", "SHA256SUMS"})
+        EXPECT_TRUE(test::file_exists(dir_.file("pack/") + f)) << f;
+
+    // The same folder again: refused, said so, and what is there stays.
+    trigger(e, "exportEvidence");
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("not empty"))) << messages_[0].toStdString();
+    EXPECT_TRUE(test::file_exists(dir_.file("pack/report.pdf")));
+}
+
 TEST_F(TripExportTest, EventsOnTheChartAndNAndPPauseOnThem) {
     const std::string path = record(12);  // brakes at 6 s: picture 60
     auto view = make_view();
@@ -112,6 +135,11 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPPauseOnThem) {
     EXPECT_EQ(e->Events()[braking].first, 60u);
     EXPECT_EQ(view->Chart()->EventMarks().size(), e->Events().size());
     EXPECT_NEAR(view->Chart()->EventMarks()[braking], 60.0 / 120.0, 1e-9);
+    // The mark's tip names the kind; away from every mark there is none.
+    const int mark_x = int(view->Chart()->width() * 60.0 / 120.0);
+    EXPECT_TRUE(view->Chart()->EventMarkTipAt(mark_x).startsWith(QStringLiteral("Braking: -")))
+        << view->Chart()->EventMarkTipAt(mark_x).toStdString();
+    EXPECT_TRUE(view->Chart()->EventMarkTipAt(mark_x + 40).isEmpty());
 
     view->OnCommand(805);  // FIRST: paused at the start
     const std::vector<uint32_t>& positions = view->FramePositions();

@@ -1,4 +1,4 @@
-// kovtool still and print killed at their first write, or meeting a full disk: the file already
+// kovtool still, print and the exports killed at their first write, or meeting a full disk: the file already
 // under the name stays as it was, nothing partial appears under a final name, the failure is
 // named, and the next job in the folder removes what a killed one left.
 #include <QImage>
@@ -62,6 +62,17 @@ const Writer kWriters[] = {
          return std::vector<std::string>{"print", rec, "--frame", "3", "--pdf", out, "--dpi", "150"};
      },
      "page.pdf", "page.pdf"},
+    // The exports write through the same scheme (stdio and libavformat underneath).
+    {"csv",
+     [](const std::string& rec, const std::string& out) {
+         return std::vector<std::string>{"csv", "--out", out, rec};
+     },
+     "rows.csv", "rows.csv"},
+    {"clip",
+     [](const std::string& rec, const std::string& out) {
+         return std::vector<std::string>{"clip", "--out", out, rec};
+     },
+     "clip.mp4", "clip.mp4"},
 };
 
 class WriterFaults : public ::testing::Test {
@@ -80,8 +91,10 @@ protected:
         return test::read_file(dir.file(w.out));
     }
     bool whole(const Writer& w, const std::string& path) {
-        if (std::string(w.name) == "print") return PdfFileProblem(QString::fromStdString(path)).isEmpty();
-        return !QImage(QString::fromStdString(path)).isNull();
+        const std::string name = w.name;
+        if (name == "print") return PdfFileProblem(QString::fromStdString(path)).isEmpty();
+        if (name == "still") return !QImage(QString::fromStdString(path)).isNull();
+        return std::filesystem::file_size(path) > 0;
     }
 
     test::TempDir dir;

@@ -56,12 +56,15 @@ TEST(KovtoolRecord, ScanPrintsTheOpenScanAndCounts) {
     const std::string path = make_fixture(dir);
     const ToolRun r = kovtool(dir, "scan " + path);
     EXPECT_EQ(r.status, 0) << r.err;
+    // The fixture's sentence is dated 1994: no zone is 20 years off, so the days are drift.
     EXPECT_EQ(r.out,
               "{\"file_size\": 12442, \"first_info_position\": 2048, \"last_info_position\": "
               "12288, \"start_time\": \"2014-06-01 10:00:10\", \"end_time\": \"2014-06-01 "
               "10:00:11\", \"start_time_packed\": 1010496308853211136, \"end_time_packed\": "
               "1010496308853276672, \"info_chunks\": 2, \"video_chunks\": 3, \"key_frames\": 2, "
-              "\"audio_chunks\": 1, \"has_gps\": 1}\n");
+              "\"audio_chunks\": 1, \"has_gps\": 1, \"utc_offset_minutes\": -150, "
+              "\"clock_drift_s\": -2518560309, \"time_zone\": null, "
+              "\"zone_utc_offset_minutes\": null}\n");
 }
 
 TEST(KovtoolRecord, FramesPrintsOneSamplePerLine) {
@@ -108,13 +111,14 @@ TEST(KovtoolRecord, EmptyFileIsUsableAndEmpty) {
     ScratchDir dir;
     const std::string path = dir.file("empty.doz");
     ASSERT_TRUE(RecordBytes().write(path));
-    ToolRun r = kovtool(dir, "scan " + path);
+    ToolRun r = kovtool(dir, "scan --tz Asia/Seoul " + path);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "{\"file_size\": 0, \"first_info_position\": -1, \"last_info_position\": -1, "
               "\"start_time\": null, \"end_time\": null, \"start_time_packed\": 0, "
               "\"end_time_packed\": 0, \"info_chunks\": 0, \"video_chunks\": 0, \"key_frames\": 0, "
-              "\"audio_chunks\": 0, \"has_gps\": 0}\n");
+              "\"audio_chunks\": 0, \"has_gps\": 0, \"utc_offset_minutes\": null, \"clock_drift_s\": null, "
+              "\"time_zone\": \"Asia/Seoul\", \"zone_utc_offset_minutes\": null}\n");
     r = kovtool(dir, "frames " + path);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -206,7 +210,10 @@ TEST(KovtoolRecord, ScanCountsMatchTheSynthesizer) {
     has("audio_chunks", (long long)rep.audio_positions.size());
     EXPECT_NE(r.out.find("\"start_time\": \"2026-12-18 08:30:00\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"end_time\": \"2026-12-18 08:30:02\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"has_gps\": 1}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"has_gps\": 1,"), std::string::npos) << r.out;
+    // The synthesizer's recorder keeps Korean time to the second.
+    EXPECT_NE(r.out.find("\"utc_offset_minutes\": 540, \"clock_drift_s\": 0, \"time_zone\": null"),
+              std::string::npos) << r.out;
 
     const auto frames = kov::test::run_program({kov::test::kovtool_path(), "frames", path});
     ASSERT_EQ(frames.exit_code, 0);

@@ -1,9 +1,10 @@
 // The data export read back with a CSV reader: one row per picture, times, positions that can be
-// places only, the G-sensor values and the event flag.
+// places only, the G-sensor values, the event flag and the bookmarks' notes.
 #include <gtest/gtest.h>
 
 #include "engine/file_io.h"
 #include "trip/csv_export.h"
+#include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
 #include "tests/engine/record_bytes.h"
 #include "tests/trip/csv_reader.h"
@@ -28,12 +29,15 @@ InfoFields second(int s, uint32_t ts, const std::string& gps) {
     return f;
 }
 
-std::vector<std::vector<std::string>> csv_of(const std::string& path, const std::string& name) {
+std::vector<std::vector<std::string>> csv_of(const std::string& path, const std::string& name,
+                                             const std::vector<Bookmark>& bookmarks = {}) {
     FileIO f;
     EXPECT_TRUE(f.open(path));
     const TripRecord trip = read_trip(f);
     std::string text = csv_header();
-    append_csv_rows(trip, name, find_driving_events(g_samples(trip), EventSettings{}), &text);
+    const RecorderClock clock = clock_from_gps(trip);
+    append_csv_rows(trip, name, find_driving_events(g_samples(trip), EventSettings{}), &clock,
+                    &text, bookmarks);
     std::vector<std::vector<std::string>> rows;
     EXPECT_TRUE(test::read_csv(text, &rows)) << text;
     return rows;
@@ -64,8 +68,12 @@ TEST(CsvExport, RowsArePicturesWithTimesPositionsAndGValues) {
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "record", "latitude", "longitude",
                                                  "speed_kmh", "gx_mg", "gy_mg", "gz_mg",
-                                                 "status", "event"}));
-    for (const auto& row : rows) ASSERT_EQ(row.size(), 10u);
+                                                 "status", "event", "utc_time",
+                                                 "bookmark"}));
+    for (const auto& row : rows) ASSERT_EQ(row.size(), 12u);
+    // The sentences' UTC is 9 hours behind the recording time.
+    EXPECT_EQ(rows[1][10], "2012-02-28T14:59:58.000Z");
+    EXPECT_EQ(rows[6][10], "2012-02-28T15:00:00.033Z");
     EXPECT_EQ(rows[1][0], "2012-02-28 23:59:58.000");
     EXPECT_EQ(rows[2][0], "2012-02-28 23:59:58.033");
     EXPECT_EQ(rows[5][0], "2012-02-29 00:00:00.000");
@@ -106,6 +114,30 @@ TEST(CsvExport, TheBrakingRowsOfASynthesizedDriveAreMarked) {
     EXPECT_NEAR(double(first_marked), 60.0, 2.0);
     EXPECT_LT(min_gy, -500);
     EXPECT_EQ(rows[40][9], "0");
+}
+
+TEST(CsvExport, TheLastColumnCarriesTheBookmarksNotes) {
+    test::TempDir dir;
+    SynthOptions o;
+    o.seconds = 3;
+    o.fps = 10;
+    const std::string path = test::make_record(dir, o);
+    // Unsorted, one without a note, one with the CSV's own separators, one past the record.
+    const auto rows = csv_of(path, "x.doz",
+                             {{29, "end"}, {0, ""}, {12, "car cut in, \"close\"\r\nsecond line"},
+                              {500, "not in this record"}});
+    ASSERT_EQ(rows.size(), 31u);
+    EXPECT_EQ(rows[0].back(), "bookmark");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i].size(), rows[0].size());
+        const std::string expected = i == 1    ? "1"
+                                     : i == 13 ? "car cut in, \"close\"\r\nsecond line"
+                                     : i == 30 ? "end"
+                                     : i == 0  ? "bookmark"
+                                               : "";
+        EXPECT_EQ(rows[i].back(), expected);
+    }
 }
 
 }  // namespace

@@ -54,6 +54,30 @@ TEST(MapRouteScript, NumbersOnlyAndNoPositionBecomesABreak) {
     EXPECT_TRUE(GoogleMap::IsMapPosition(0, 0.0001));
 }
 
+TEST(MapBridge, OnlyPlacesOnEarthAskForTheirMenu) {
+    MapBridge bridge;
+    QSignalSpy asked(&bridge, &MapBridge::placeMenuRequested);
+    struct Case {
+        QJsonValue lat, lon;
+        bool asks;
+    } const cases[] = {
+        {QJsonValue(37.5), QJsonValue(127.0), true},
+        {QJsonValue(-90.0), QJsonValue(180.0), true},
+        {QJsonValue(90.5), QJsonValue(0.0), false},
+        {QJsonValue(0.0), QJsonValue(-181.0), false},
+        {QJsonValue(QStringLiteral("37")), QJsonValue(127.0), false},
+        {QJsonValue(37.0), QJsonValue(QJsonValue::Null), false},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        bridge.placeMenu(c.lat, c.lon);
+        expected += c.asks ? 1 : 0;
+        EXPECT_EQ(asked.size(), expected) << c.lat.toVariant().toString().toStdString();
+    }
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_DOUBLE_EQ(asked.front().at(0).toDouble(), 37.5);
+}
+
 TEST(MapBridge, OnlyWholeNumbersInsideTheRecordSeek) {
     MapBridge bridge;
     bridge.SetPictureCount(300);

@@ -1,7 +1,8 @@
 // Preloaded into a program under test (LD_PRELOAD): its first write into one of the program's
 // temporary files (a name holding ".kovtmp-") kills it on the spot (KOV_WRITE_FAULT=kill) or
 // fails as a full disk does (KOV_WRITE_FAULT=full, every such write). Everything else is
-// written as usual.
+// written as usual. Writes through the system calls are caught here; a stream opened with
+// fopen (whose writes glibc makes internally) is handed out over a stand-in that does the same.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -50,6 +51,21 @@ F real(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+ssize_t cookie_write(void*, const char*, size_t) {
+    if (mode() == kKill) ::raise(SIGKILL);
+    errno = ENOSPC;
+    return 0;
+}
+int cookie_close(void* cookie) { return std::fclose(static_cast<FILE*>(cookie)); }
+
+FILE* faulty_stream(FILE* real_stream, const char* how) {
+    if (!real_stream) return nullptr;
+    cookie_io_functions_t io{};
+    io.write = cookie_write;
+    io.close = cookie_close;
+    return ::fopencookie(real_stream, how, io);
+}
+
 }  // namespace
 
 extern "C" {
@@ -72,6 +88,20 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
 ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t at) {
     static const auto next = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
     return fault(fd) ? -1 : next(fd, buf, n, at);
+}
+
+FILE* fopen(const char* path, const char* how) {
+    static const auto next = real<FILE* (*)(const char*, const char*)>("fopen");
+    FILE* f = next(path, how);
+    if (mode() == kNone || !path || !std::strstr(path, ".kovtmp-")) return f;
+    return faulty_stream(f, how);
+}
+
+FILE* fopen64(const char* path, const char* how) {
+    static const auto next = real<FILE* (*)(const char*, const char*)>("fopen64");
+    FILE* f = next(path, how);
+    if (mode() == kNone || !path || !std::strstr(path, ".kovtmp-")) return f;
+    return faulty_stream(f, how);
 }
 
 }  // extern "C"

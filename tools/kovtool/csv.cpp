@@ -21,14 +21,20 @@ const std::string kUsage = std::string(
     "\n"
     "Writes one CSV row per picture of the records, in order (RFC 4180, CRLF, a header row,\n"
     "numbers in the C locale):\n"
-    "  time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event\n"
-    "time is the picture's recording time (YYYY-MM-DD hh:mm:ss.mmm), record the FILE as given;\n"
-    "latitude, longitude and speed_kmh are empty without a position; event is 1 inside a\n"
-    "driving event (see 'kovtool events'). OUT '-' writes to standard output.\n"
+    "  time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event,utc_time,bookmark\n"
+    "time is the picture's recording time (YYYY-MM-DD hh:mm:ss.mmm, the recorder's clock),\n"
+    "record the FILE as given; latitude, longitude and speed_kmh are empty without a position;\n"
+    "event is 1 inside a driving event (see 'kovtool events'); utc_time is the same moment in\n"
+    "UTC (YYYY-MM-DDThh:mm:ss.mmmZ) by the recorder's offset and drift against its GPS times\n"
+    "(see 'kovtool scan'), or by the time zone for records without any (said on stderr);\n"
+    "bookmark is the note of a picture bookmarked in the window (1 without a note), found by\n"
+    "the record's content in the user's data folder ($KOV_DATA_DIR, else\n"
+    "$XDG_DATA_HOME/kov-manager or ~/.local/share/kov-manager).\n"
+    "OUT '-' writes to standard output.\n"
     "\n"
     "options:\n"
     "  --out OUT.csv       the file to write (replaced only once complete)\n") +
-    kEventOptionsHelp +
+    kEventOptionsHelp + kTimeZoneHelp +
     "\n"
     "Exit status: 0 written, 1 unusable file or OUT, 2 usage error.";
 
@@ -38,7 +44,10 @@ const Registrar kRegister(kCsv);
 int run(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
-    std::string err = split_args(args, {"--out", "--threshold", "--min-duration"}, &files, &options);
+    std::vector<std::string> names = kEventOptionNames;
+    names.push_back("--out");
+    names.push_back("--tz");
+    std::string err = split_args(args, names, &files, &options);
     if (!err.empty()) return usage_error(kCsv, err);
     std::string out;
     for (const auto& [name, value] : options)
@@ -47,6 +56,9 @@ int run(const std::vector<std::string>& args) {
     if (files.empty()) return usage_error(kCsv, "no FILE given");
     kov::EventSettings settings;
     err = event_settings(options, &settings);
+    if (!err.empty()) return usage_error(kCsv, err);
+    std::string zone;
+    err = apply_time_zone(options, &zone);
     if (!err.empty()) return usage_error(kCsv, err);
     if (out != "-") {
         const std::string why = kov::check_output_path(out, files);
@@ -58,10 +70,14 @@ int run(const std::vector<std::string>& args) {
 
     std::vector<kov::TripRecord> trips;
     if (!read_trips(files, &trips)) return kBadInput;
+    const std::vector<kov::RecorderClock> clocks = kov::recorder_clocks(trips, zone);
+    note_zone_clocks(trips, clocks);
+    const std::vector<std::vector<kov::Bookmark>> bookmarks = read_bookmarks(files);
     std::string text = kov::csv_header();
-    for (const kov::TripRecord& trip : trips)
-        kov::append_csv_rows(trip, trip.path,
-                             kov::find_driving_events(kov::g_samples(trip), settings), &text);
+    for (size_t i = 0; i < trips.size(); ++i)
+        kov::append_csv_rows(trips[i], trips[i].path,
+                             kov::find_driving_events(kov::g_samples(trips[i]), settings),
+                             &clocks[i], &text, bookmarks[i]);
 
     if (out == "-") {
         kovtool::out(text);  // a failed write is reported once the output is closed

@@ -1,5 +1,8 @@
 // kovtool synth: writes a record file the way the recorder does.
+#include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,6 +42,11 @@ const char kUsageText[] =
     "                                    gives the recorder's bitrates (about 5.4 Mbit/s at\n"
     "                                    640x480, 21 Mbit/s at 1280x1024)\n"
     "  --calm                            a steady drive: no hard braking, no turn at the start\n"
+    "  --utc-offset [+-]HH:MM            the recorder's zone (default +09:00); the GPS sentences\n"
+    "                                    carry the start time less the offset and the drift\n"
+    "  --clock-drift SECONDS             how far the recorder's clock runs ahead (default 0)\n"
+    "  --g-pulse PICTURE:AXIS:G[:COUNT]  add G (x, y or z) on COUNT pictures (default 1) from\n"
+    "                                    PICTURE (0-based over the record); repeatable\n"
     "\n"
     "exit status: 0 written, 1 the file cannot be written, 2 usage error";
 
@@ -70,6 +78,39 @@ bool parse_start(const std::string& s, kov::CalendarTime* t) {
     }
     *t = kov::CalendarTime{uint16_t(f[0]), uint16_t(f[1]), 0, uint16_t(f[2]), uint16_t(f[3]),
                            uint16_t(f[4]), uint16_t(f[5]), 0};
+    return true;
+}
+
+// [+-]HH:MM, at most 14 hours.
+bool parse_utc_offset(const std::string& s, int* minutes) {
+    if (s.size() != 6 || (s[0] != '+' && s[0] != '-') || s[3] != ':') return false;
+    int h = 0, m = 0;
+    if (!parse_number(s.substr(1, 2), 0, 14, &h) || !parse_number(s.substr(4, 2), 0, 59, &m))
+        return false;
+    *minutes = (s[0] == '-' ? -1 : 1) * (h * 60 + m);
+    return true;
+}
+
+// PICTURE:AXIS:G[:COUNT]
+bool parse_g_pulse(const std::string& s, kov::SynthOptions::GPulse* out) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (true) {
+        const size_t colon = s.find(':', from);
+        parts.push_back(s.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+        if (colon == std::string::npos) break;
+        from = colon + 1;
+    }
+    if (parts.size() < 3 || parts.size() > 4) return false;
+    kov::SynthOptions::GPulse g;
+    if (!parse_number(parts[0], int64_t(0), int64_t(86400) * 60, &g.picture)) return false;
+    if (parts[1] != "x" && parts[1] != "y" && parts[1] != "z") return false;
+    g.axis = parts[1][0] - 'x';
+    char* end = nullptr;
+    g.g = std::strtod(parts[2].c_str(), &end);
+    if (parts[2].empty() || *end != '\0' || !(std::fabs(g.g) <= 16)) return false;
+    if (parts.size() == 4 && !parse_number(parts[3], 1, 3600, &g.pictures)) return false;
+    *out = g;
     return true;
 }
 
@@ -175,6 +216,17 @@ int run(const std::vector<std::string>& args) {
             } else if (!parse_number(v, 0, 64, &o.detail)) {
                 return bad("--detail: '" + v + "' is not 0 to 64 or \"recorder\"");
             }
+        } else if (a == "--utc-offset") {
+            if (!need(&v) || !parse_utc_offset(v, &o.utc_offset_minutes))
+                return bad("--utc-offset: '" + v + "' is not [+-]HH:MM up to 14 hours");
+        } else if (a == "--clock-drift") {
+            if (!need(&v) || !parse_number(v, -86400, 86400, &o.clock_drift_s))
+                return bad("--clock-drift: '" + v + "' is not -86400 to 86400 seconds");
+        } else if (a == "--g-pulse") {
+            kov::SynthOptions::GPulse g;
+            if (!need(&v) || !parse_g_pulse(v, &g))
+                return bad("--g-pulse: '" + v + "' is not PICTURE:x|y|z:G[:COUNT]");
+            o.g_pulses.push_back(g);
         } else if (a.size() > 1 && a[0] == '-') {
             return bad("unknown option '" + args[i] + "'");
         } else if (out.empty()) {

@@ -6,12 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/file_io.h"
+#include "trip/bookmarks.h"
 #include "trip/driving_events.h"
+#include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
 #include "tools/kovtool/json.h"
 
@@ -29,6 +33,19 @@ inline bool read_trips(const std::vector<std::string>& files, std::vector<kov::T
     return true;
 }
 
+// The bookmarks the user keeps for each file (one list per file, by content). A file whose
+// bookmarks cannot be read is named on stderr and goes without them.
+inline std::vector<std::vector<kov::Bookmark>> read_bookmarks(const std::vector<std::string>& files) {
+    kov::BookmarkStore store;
+    std::vector<std::vector<kov::Bookmark>> out;
+    for (const std::string& path : files) {
+        std::string error;
+        out.push_back(kov::BookmarksOfRecord(store, path, &error));
+        if (!error.empty()) std::fprintf(stderr, "kovtool: without bookmarks: %s\n", error.c_str());
+    }
+    return out;
+}
+
 // "a, b, c"
 inline std::string joined_names(const std::vector<std::string>& files) {
     std::string s;
@@ -40,9 +57,16 @@ inline const char* kEventOptionsHelp =
     "  --threshold MG      deviation from an axis's running baseline, milli-g (default 300;\n"
     "                      environment KOV_EVENT_THRESHOLD_MG)\n"
     "  --min-duration MS   how long it must hold, ms (default 100; environment\n"
-    "                      KOV_EVENT_MIN_MS)\n";
+    "                      KOV_EVENT_MIN_MS)\n"
+    "  --impact MG         a deviation this large is an impact however short (default 1500;\n"
+    "                      environment KOV_EVENT_IMPACT_MG)\n";
 
-// The event settings: defaults, then the environment, then --threshold / --min-duration.
+// The value options every event-taking command accepts.
+inline const std::vector<std::string> kEventOptionNames = {"--threshold", "--min-duration",
+                                                           "--impact"};
+
+// The event settings: defaults, then the environment, then --threshold / --min-duration /
+// --impact.
 // Returns an error message, empty on success.
 inline std::string event_settings(const std::vector<std::pair<std::string, std::string>>& options,
                                   kov::EventSettings* out) {
@@ -54,8 +78,39 @@ inline std::string event_settings(const std::vector<std::pair<std::string, std::
             return "--threshold: '" + value + "' is not 1 to 4096 milli-g";
         if (name == "--min-duration" && !kov::parse_event_min_duration(value, &out->min_duration_ms))
             return "--min-duration: '" + value + "' is not 0 to 60000 ms";
+        if (name == "--impact" && !kov::parse_event_impact(value, &out->impact_mg))
+            return "--impact: '" + value + "' is not 1 to 4096 milli-g";
     }
     return {};
+}
+
+inline const char* kTimeZoneHelp =
+    "  --tz ZONE           the time zone (IANA name, e.g. Europe/Berlin) of records without GPS\n"
+    "                      time (default: the system's)\n";
+
+// The zone for records without GPS time: --tz (made the process's zone) or the system's.
+// Returns an error message, empty on success.
+inline std::string apply_time_zone(const std::vector<std::pair<std::string, std::string>>& options,
+                                   std::string* zone_name) {
+    *zone_name = kov::system_zone_name();
+    for (const auto& [name, value] : options) {
+        if (name != "--tz") continue;
+        if (const std::string why = kov::check_zone_name(value); !why.empty()) return "--tz: " + why;
+        setenv("TZ", value.c_str(), 1);
+        tzset();
+        *zone_name = value;
+    }
+    return {};
+}
+
+// Says on stderr which records' UTC times come from a time zone rather than GPS.
+inline void note_zone_clocks(const std::vector<kov::TripRecord>& trips,
+                             const std::vector<kov::RecorderClock>& clocks) {
+    for (size_t i = 0; i < trips.size() && i < clocks.size(); ++i)
+        if (clocks[i].source == kov::RecorderClock::Zone)
+            std::fprintf(stderr, "kovtool: %s: no GPS time; UTC from the time zone %s (UTC%s)\n",
+                         trips[i].path.c_str(), clocks[i].zone.c_str(),
+                         kov::utc_offset_text(clocks[i].utc_offset_minutes).c_str());
 }
 
 // Set by Ctrl-C while an export runs.

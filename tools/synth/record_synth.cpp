@@ -182,9 +182,10 @@ std::string two(int v) {
     return b;
 }
 
-// The RMC sentence for one second (UTC, the recorder's clock being Korean local time).
-std::string rmc_sentence(const CalendarTime& local, const RoutePoint& p, bool fix) {
-    const CalendarTime utc = add_seconds(local, -9 * 3600);
+// The RMC sentence for one second: UTC, from the recorder's clock less its offset and drift.
+std::string rmc_sentence(const CalendarTime& local, const RoutePoint& p, bool fix,
+                         int64_t clock_ahead_s) {
+    const CalendarTime utc = add_seconds(local, -clock_ahead_s);
     const std::string time = two(utc.hour) + two(utc.minute) + two(utc.second) + ".000";
     const std::string date = two(utc.day) + two(utc.month) + two(utc.year % 100);
     if (!fix) return nmea_with_checksum("GPRMC," + time + ",V,,,,,,," + date + ",,,N");
@@ -286,6 +287,13 @@ std::string check_synth_options(const SynthOptions& o) {
     if (o.detail < 0 || o.detail > 64) return "the detail must be 0 to 64";
     for (int n : o.no_fix_seconds)
         if (n < 0) return "a second without a fix cannot be negative";
+    if (o.utc_offset_minutes < -14 * 60 || o.utc_offset_minutes > 14 * 60)
+        return "the UTC offset must be -14:00 to +14:00";
+    if (o.clock_drift_s < -366 * 86400 || o.clock_drift_s > 366 * 86400)
+        return "the clock drift must be at most a year";
+    for (const SynthOptions::GPulse& g : o.g_pulses)
+        if (g.picture < 0 || g.axis < 0 || g.axis > 2 || g.pictures < 1 || !std::isfinite(g.g))
+            return "a G pulse needs a picture (0 or more), an axis x, y or z and a length";
     return {};
 }
 
@@ -458,7 +466,8 @@ bool synthesize_record(const std::string& path, const SynthOptions& o, std::stri
         put_date(buf, info_at + 16, now);
         put32(buf, info_at + 28, timestamp);
         if (o.gps) {
-            const std::string rmc = rmc_sentence(now, here, fix);
+            const std::string rmc = rmc_sentence(
+                now, here, fix, int64_t(o.utc_offset_minutes) * 60 + o.clock_drift_s);
             std::memcpy(&buf[info_at + 32], rmc.data(), std::min(rmc.size(), kGpsField - 1));
         }
         // Status: bit 0 GPS fix, bit 1 event recording, bit 2 sound recorded.
@@ -469,7 +478,11 @@ bool synthesize_record(const std::string& path, const SynthOptions& o, std::stri
         if (!video) return abandon(pipeline.error());
         for (int i = 0; i < o.fps; ++i) {
             const int64_t frame_number = int64_t(s) * o.fps + i;
-            const Motion m = route.motion(s + double(i) / o.fps);
+            Motion m = route.motion(s + double(i) / o.fps);
+            for (const SynthOptions::GPulse& g : o.g_pulses) {
+                if (frame_number < g.picture || frame_number >= g.picture + g.pictures) continue;
+                (g.axis == 0 ? m.lateral_g : g.axis == 1 ? m.longitudinal_g : m.vertical_g) += g.g;
+            }
             const std::vector<uint8_t>& unit = video->units[size_t(i)];
             const bool key = video->keys[size_t(i)];
             const size_t at = buf.size();

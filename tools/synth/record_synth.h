@@ -13,6 +13,14 @@ namespace kov {
 
 struct SynthOptions {
     enum Kind { Continuous, Sensor, Manual };
+    // Extra acceleration on one axis (0 x, 1 y, 2 z) over `pictures` pictures from `picture`
+    // (counted over the whole record), on top of the drive's.
+    struct GPulse {
+        int64_t picture = 0;
+        int axis = 1;
+        double g = 0;
+        int pictures = 1;
+    };
 
     int seconds = 10;               // length: one info chunk (and one audio chunk) per second
     int width = 640, height = 480;  // 640 x 480 or 1280 x 1024
@@ -31,6 +39,11 @@ struct SynthOptions {
     // bitrates come at kRecorderDetail (about 5.4 Mbit/s at 640 x 480, 21 at 1280 x 1024).
     int detail = 0;
     bool calm = false;                // a steady drive: no hard braking, no turn at the start
+    // The recorder's clock: its zone's offset from UTC and how far it runs ahead of that
+    // (seconds). The GPS sentences carry the true UTC: recording time - offset - drift.
+    int utc_offset_minutes = 9 * 60;
+    int clock_drift_s = 0;
+    std::vector<GPulse> g_pulses;
 };
 inline constexpr int kRecorderDetail = 10;
 // The detail that benchmarks synthesize with: KOV_BENCH_DETAIL (a number or "recorder"), else 0.

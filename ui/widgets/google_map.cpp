@@ -124,6 +124,7 @@ GoogleMap::GoogleMap(QWidget* parent) : QWebEngineView(parent) {
 
     m_bridge = new MapBridge(this);
     connect(m_bridge, &MapBridge::seekRequested, this, &GoogleMap::seekRequested);
+    connect(m_bridge, &MapBridge::placeMenuRequested, this, &GoogleMap::placeMenuRequested);
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("kov"), m_bridge);
     page()->setWebChannel(channel);

@@ -71,6 +71,8 @@ public:
 signals:
     // The page asked to show this picture (already checked: inside the record).
     void seekRequested(int pictureIndex);
+    // A right click on the map asked for the menu of this place (checked: a position).
+    void placeMenuRequested(double latitude, double longitude);
 
 private:
     void OnLoadFinished(bool ok);

@@ -18,4 +18,12 @@ void MapBridge::seek(const QJsonValue& picture) {
     if (index >= 0) emit seekRequested(index);
 }
 
+void MapBridge::placeMenu(const QJsonValue& latitude, const QJsonValue& longitude) {
+    if (!latitude.isDouble() || !longitude.isDouble()) return;
+    const double lat = latitude.toDouble(), lon = longitude.toDouble();
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180)
+        return;
+    emit placeMenuRequested(lat, lon);
+}
+
 }  // namespace kov

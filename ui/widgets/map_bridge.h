@@ -22,9 +22,12 @@ public:
 
     // From the page: seek to this picture of the route.
     Q_INVOKABLE void seek(const QJsonValue& picture);
+    // From the page: the user asked for the menu of this place (a right click on the map).
+    Q_INVOKABLE void placeMenu(const QJsonValue& latitude, const QJsonValue& longitude);
 
 signals:
     void seekRequested(int pictureIndex);
+    void placeMenuRequested(double latitude, double longitude);
 
 private:
     int m_pictureCount = 0;

@@ -1,7 +1,10 @@
 #include "ui/widgets/mirn_chart.h"
 
 #include <QMetaObject>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QStringList>
+#include <QToolTip>
 #include <QPainter>
 #include <QThread>
 
@@ -141,12 +144,40 @@ void CMirnChart::paintEvent(QPaintEvent*) {
 
 void CMirnChart::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
-void CMirnChart::SetEventMarks(std::vector<double> fractions) {
+void CMirnChart::SetEventMarks(std::vector<double> fractions, std::vector<QString> tips) {
+    tips.resize(fractions.size());
+    m_event_tips = std::move(tips);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_event_marks = std::move(fractions);
     }
     update();
+}
+
+QString CMirnChart::EventMarkTipAt(int x) const {
+    std::vector<double> marks = EventMarks();
+    QStringList lines;
+    for (size_t i = 0; i < marks.size() && i < m_event_tips.size(); ++i) {
+        const int at = to_pixel(std::trunc(marks[i] * width()));
+        // The mark is 2 pixels wide; a little slack on each side to find it with the mouse.
+        if (x >= at - 3 && x <= at + 4 && !m_event_tips[i].isEmpty()) lines << m_event_tips[i];
+    }
+    return lines.join(u'\n');
+}
+
+bool CMirnChart::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = EventMarkTipAt(help->pos().x());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            e->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 std::vector<double> CMirnChart::EventMarks() const {

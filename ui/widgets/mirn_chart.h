@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -43,9 +44,12 @@ public:
     uint32_t CursorColour() const { return m_cursor_colour; }
 
     // Driving events: marks at the top and bottom edges, each at a fraction (0..1) of the
-    // width. ResetBackground removes them. User-interface thread.
-    void SetEventMarks(std::vector<double> fractions);
+    // width, with the tooltip text of each (what kind of event). ResetBackground removes them.
+    // User-interface thread.
+    void SetEventMarks(std::vector<double> fractions, std::vector<QString> tips = {});
     std::vector<double> EventMarks() const;
+    // The tips of the marks within a few pixels of x, one per line; empty when none.
+    QString EventMarkTipAt(int x) const;
 
     // A copy of the back buffer (null before the first ResetBackground).
     QImage BackBuffer() const;
@@ -54,6 +58,7 @@ public:
     static uint32_t PixelFromColour(uint32_t colour);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Presses stay in the chart (they do not drag the window).
@@ -71,6 +76,7 @@ private:
     double m_cursor_position = 0;
     uint32_t m_cursor_colour = 0x464646;
     std::vector<double> m_event_marks;  // under m_lock
+    std::vector<QString> m_event_tips;  // user-interface thread
 };
 
 }  // namespace kov

@@ -26,7 +26,10 @@ const Command kGpx{
     "than 5 s; one point per second with a fix (a sentence without one, the no-fix marker and\n"
     "0/0 are never points), with its time in UTC (the sentence's own time and date, else the\n"
     "recording time in the system's time zone), speed in m/s and course as Garmin\n"
-    "TrackPointExtension v2 extensions. Prints the number of points and segments as JSON.\n"
+    "TrackPointExtension v2 extensions. The records' bookmarks (kept by the window in the user's\n"
+    "data folder, found by the record's content) come first as waypoints: position and UTC time\n"
+    "of the bookmarked picture, the note as name and description (a bookmark at a picture with\n"
+    "no fix has no waypoint). Prints the number of points, segments and waypoints as JSON.\n"
     "\n"
     "Exit status: 0 written, 1 unusable file or OUT, or no GPS position in any FILE (nothing is\n"
     "written then), 2 usage error.",
@@ -51,16 +54,20 @@ int run(const std::vector<std::string>& args) {
 
     std::vector<kov::TripRecord> trips;
     if (!read_trips(files, &trips)) return kBadInput;
+    const std::vector<std::vector<kov::Bookmark>> bookmarks = read_bookmarks(files);
     kov::GpxStats stats;
     const QByteArray doc = kov::GpxDocument(
-        trips, QFileInfo(QString::fromStdString(files.front())).completeBaseName(), &stats);
+        trips, QFileInfo(QString::fromStdString(files.front())).completeBaseName(), &stats,
+        &bookmarks);
     if (stats.points == 0) return input_error(joined_names(files), "no GPS position in any record");
     QString why;
     if (!kov::WriteGpxFile(QString::fromStdString(out), doc, &why)) {
         std::fprintf(stderr, "kovtool: %s\n", why.toStdString().c_str());
         return kBadInput;
     }
-    outf("{\"points\": %d, \"segments\": %d}\n", stats.points, stats.segments);
+    outf("{\"points\": %d, \"segments\": %d, \"waypoints\": %d, "
+         "\"bookmarks_without_position\": %d}\n",
+         stats.points, stats.segments, stats.waypoints, stats.bookmarks_without_position);
     return kOk;
 }
 

@@ -10,6 +10,7 @@
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/record_picture.h"
+#include "tools/kovtool/json.h"
 #include "ui/widgets/print_page.h"
 #include "ui/widgets/video_wnd.h"
 
@@ -70,15 +71,16 @@ int run(const std::vector<std::string>& args) {
     wnd.Close();
     if (!outcome.printed) {
         // The message box's lines as one line of the command's message.
-        QString message = outcome.message.isEmpty() ? QStringLiteral("nothing printed") : outcome.message;
+        QString message =
+            outcome.message.isEmpty() ? QStringLiteral("nothing printed") : outcome.message;
         return input_error(pdf, message.replace(u'\n', QStringLiteral(": ")).toStdString());
     }
     outf(
-        "{\"pdf\": \"%s\", \"dpi\": %d, \"page_width\": %d, \"picture\": [%d, %d, %d, %d], "
+        "{\"pdf\": %s, \"dpi\": %d, \"page_width\": %d, \"picture\": [%d, %d, %d, %d], "
         "\"x0\": %d, \"cy\": %d, \"title_y\": %d, \"rule_y\": %d, \"date_y\": %d, \"g_y\": %d, "
         "\"speed_y\": %d, \"size_y\": %d, \"end_rule_y\": %d, \"print_time_y\": %d}\n",
-        pdf.c_str(), L.dpi_y, L.page_width, L.picture_x, L.picture_y, L.picture_w, L.picture_h,
-        L.x0, L.cy, L.title_y, L.rule_y, L.date_y, L.g_y, L.speed_y, L.size_y, L.end_rule_y,
+        json::string(pdf).c_str(), L.dpi_y, L.page_width, L.picture_x, L.picture_y, L.picture_w,
+        L.picture_h, L.x0, L.cy, L.title_y, L.rule_y, L.date_y, L.g_y, L.speed_y, L.size_y, L.end_rule_y,
         L.print_time_y);
     return kOk;
 }

@@ -1,0 +1,285 @@
+#include "app/main_view/main_view_trips.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <atomic>
+
+#include "app/main_view/main_view.h"
+#include "app/main_view/main_view_layout.h"
+#include "app/main_view/record_file_list.h"
+#include "features/output/progress_dlg.h"
+#include "library/importer.h"
+#include "text/text_table.h"
+#include "ui/controls/label.h"
+#include "ui/widgets/google_map.h"
+
+namespace kov {
+
+namespace {
+
+// The header button sits between the list's title and OPEN; the trips take the list's place
+// with its column titles.
+constexpr QRect kToggleRect(728, 57, 60, 17);
+constexpr QRect kTripListRect(675, 76, 328, 167);
+constexpr int kProgressModeImport = 3;
+
+QString ClockText(library::LocalMs t) {
+    return QString::fromStdString(library::LocalText(t)).mid(11, 5);
+}
+
+QString Duration(int64_t ms) {
+    const int64_t s = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+CMainViewTrips::CMainViewTrips(C_mirn_eye_player_exe_view* view) : QObject(view), m_view(view) {
+    m_location = library::LocationFromEnvironment();
+    m_chooser = [](QWidget* owner) {
+        return QFileDialog::getExistingDirectory(owner, GetLangText(lang::LIBRARY_IMPORT));
+    };
+    m_message = [](QWidget* owner, const QString& text) {
+        QMessageBox::information(owner, GetLangText(lang::MESSAGE_TITLE), text);
+    };
+
+    m_toggle = new QPushButton(GetLangText(lang::TRIPS), view);
+    m_toggle->setObjectName(QStringLiteral("tripsToggle"));
+    m_toggle->setGeometry(kToggleRect);
+    m_toggle->setFlat(true);
+    m_toggle->setCheckable(true);
+    m_toggle->setFocusPolicy(Qt::NoFocus);
+    m_toggle->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: #2b2b2b; border: 1px solid #5a5a5a; font: bold 11px; }"
+        "QPushButton:checked { background: #ff1b26; }"));
+    connect(m_toggle, &QPushButton::toggled, this, &CMainViewTrips::ShowTrips);
+
+    m_list = new QTreeWidget(view);
+    m_list->setObjectName(QStringLiteral("tripList"));
+    m_list->setGeometry(kTripListRect);
+    m_list->setColumnCount(5);
+    m_list->setHeaderLabels({GetLangText(lang::DATE), GetLangText(lang::TRIP_START_END),
+                             GetLangText(lang::TRIP_DURATION), GetLangText(lang::TRIP_KM),
+                             GetLangText(lang::TRIP_EVENTS)});
+    // The file list's look (colours, font) for the list in its place.
+    if (CRecordFileList* files = view->FileList()) {
+        m_list->setPalette(files->palette());
+        m_list->setStyleSheet(files->styleSheet());
+        m_list->setFont(files->font());
+        m_list->header()->setPalette(files->palette());
+    }
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->header()->setStretchLastSection(false);
+    const int widths[] = {78, 82, 62, 46, 44};
+    for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setAcceptDrops(true);
+    m_list->viewport()->setAcceptDrops(true);
+    m_list->viewport()->installEventFilter(this);
+    m_list->hide();
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const auto items = m_list->selectedItems();
+        if (!items.isEmpty()) SelectTrip(m_list->indexOfTopLevelItem(items.front()));
+    });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { PlayTrip(m_list->indexOfTopLevelItem(item)); });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        auto* menu = new QMenu(m_list);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction* a = menu->addAction(GetLangText(lang::LIBRARY_IMPORT), this,
+                                     &CMainViewTrips::ChooseAndImport);
+        a->setObjectName(QStringLiteral("libraryImport"));
+        menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+
+    if (GoogleMap* map = view->MapPage())
+        connect(map, &GoogleMap::placeMenuRequested, this, [this](double lat, double lon) {
+            QMenu* menu = MakePlaceMenu(lat, lon, m_view);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(QCursor::pos());
+        });
+}
+
+CMainViewTrips::~CMainViewTrips() = default;
+
+void CMainViewTrips::SetLocation(const QString& location) {
+    m_location = location;
+    m_library.reset();
+}
+
+library::Library* CMainViewTrips::Open() {
+    if (!m_library) m_library = library::OpenLibrary(m_location, &m_error);
+    return m_library.get();
+}
+
+void CMainViewTrips::ShowLibraryError() {
+    m_message(m_view, GetLangText(lang::LIBRARY_UNAVAILABLE) + u'\n' + m_error);
+}
+
+bool CMainViewTrips::TripsShown() const { return m_list->isVisible(); }
+
+void CMainViewTrips::ShowTrips(bool on) {
+    if (m_toggle->isChecked() != on) {
+        const QSignalBlocker quiet(m_toggle);
+        m_toggle->setChecked(on);
+    }
+    m_toggle->setText(GetLangText(on ? lang::FILES : lang::TRIPS));
+    m_list->setVisible(on);
+    if (CRecordFileList* files = m_view->FileList()) files->setVisible(!on);
+    for (int id : {idc::kDateTitle, idc::kTimeTitle, idc::kKindTitle})
+        if (CLabel* l = m_view->Label(id)) l->setVisible(!on);
+    if (on) {
+        m_list->raise();
+        Refresh();
+    }
+}
+
+void CMainViewTrips::Refresh() {
+    m_list->clear();
+    m_trips.clear();
+    library::Library* lib = Open();
+    if (!lib) {
+        ShowLibraryError();
+        return;
+    }
+    std::vector<library::Trip> trips;
+    QString error;
+    if (!library::FindTrips(*lib, {}, "", library::kDefaultTripGapMs, &trips, &error)) {
+        m_error = error;
+        ShowLibraryError();
+        return;
+    }
+    // Newest first.
+    m_trips.assign(trips.rbegin(), trips.rend());
+    for (const library::Trip& t : m_trips) {
+        auto* item = new QTreeWidgetItem(
+            {QString::fromStdString(library::LocalText(t.start)).left(10),
+             ClockText(t.start) + QStringLiteral("-") + ClockText(t.end), Duration(t.end - t.start),
+             QString::number(t.distance_m / 1000, 'f', 1), QString::number(t.events)});
+        for (int c = 0; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
+        m_list->addTopLevelItem(item);
+    }
+}
+
+void CMainViewTrips::SelectTrip(int row) {
+    if (row < 0 || size_t(row) >= m_trips.size() || !m_library) return;
+    GoogleMap* map = m_view->MapPage();
+    if (!map) return;
+    std::vector<MapRoutePoint> points;
+    QString error;
+    for (int64_t id : m_trips[size_t(row)].record_ids) {
+        std::vector<library::RoutePoint> route;
+        if (!m_library->Route(id, &route, &error)) break;
+        for (const library::RoutePoint& p : route)
+            points.push_back({p.latitude, p.longitude, p.speed_kmh, -1});
+        points.push_back({-9, -9, 0, -1});  // records are lines of their own
+    }
+    // The whole trip only draws: its points lead to no picture until it is played.
+    map->SetRoute(points, 0);
+    for (const MapRoutePoint& p : points)
+        if (GoogleMap::IsMapPosition(p.latitude, p.longitude)) {
+            map->Animate(p.latitude, p.longitude);
+            break;
+        }
+    map->show();
+}
+
+void CMainViewTrips::PlayTrip(int row) {
+    if (row < 0 || size_t(row) >= m_trips.size()) return;
+    QStringList paths;
+    for (const std::string& p : m_trips[size_t(row)].paths) {
+        const QString path = QString::fromStdString(p);
+        if (QFileInfo::exists(path)) paths << path;
+    }
+    if (paths.isEmpty()) {
+        m_message(m_view, GetLangText(lang::INVALID_FILE) + u'\n' +
+                              QString::fromStdString(m_trips[size_t(row)].paths.front()));
+        return;
+    }
+    m_view->PlayRecords(paths);
+}
+
+void CMainViewTrips::ChooseAndImport() {
+    const QString folder = m_chooser(m_view);
+    if (!folder.isEmpty()) ImportFolder(folder);
+}
+
+void CMainViewTrips::ImportFolder(const QString& folder) {
+    if (!Open()) {
+        ShowLibraryError();
+        return;
+    }
+    const auto files = library::CollectImportFiles({folder.toStdString()}, "", nullptr);
+    int counts[4] = {0, 0, 0, 0};
+    QString error;
+    bool opened = true;
+    {
+        CProgressDlg dlg(kProgressModeImport, m_view);
+        dlg.setWindowTitle(GetLangText(lang::LIBRARY_IMPORTING));
+        dlg.SetWorker([&](CProgressDlg& d) {
+            std::atomic<bool> stop{false};
+            library::ImportOptions options;
+            options.location = m_location;
+            options.stop = &stop;
+            size_t done = 0;
+            opened = library::ImportRecords(
+                files, options,
+                [&](const library::ImportOutcome& out) {
+                    ++counts[out.status];
+                    d.Post(WM_PROGRESS_SAVE, quintptr(++done), qintptr(files.size()));
+                    if (d.StopRequested()) stop = true;
+                },
+                &error);
+            d.Post(WM_PROGRESS_DONE, 0, 0);
+        });
+        dlg.exec();
+    }
+    if (!opened) {
+        m_error = error;
+        ShowLibraryError();
+        return;
+    }
+    Refresh();
+    m_message(m_view, GetLangText(lang::LIBRARY_IMPORTED)
+                          .arg(counts[library::ImportOutcome::Added])
+                          .arg(counts[library::ImportOutcome::Known])
+                          .arg(counts[library::ImportOutcome::Damaged])
+                          .arg(counts[library::ImportOutcome::Failed]));
+}
+
+bool CMainViewTrips::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_list->viewport()) {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (d->mimeData()->hasUrls()) {
+                d->acceptProposedAction();
+                return true;
+            }
+        } else if (e->type() == QEvent::Drop) {
+            auto* d = static_cast<QDropEvent*>(e);
+            for (const QUrl& url : d->mimeData()->urls())
+                if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
+                    d->acceptProposedAction();
+                    ImportFolder(url.toLocalFile());
+                    return true;
+                }
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+}  // namespace kov

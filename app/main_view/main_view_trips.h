@@ -1,0 +1,84 @@
+// The library in the main window: a TRIPS view in place of the record file list (one row per
+// trip, newest first; a double click plays the trip's records as one play list; selecting one
+// draws its whole route on the map), importing a folder under the progress dialog (its context
+// menu, or a folder dropped on it), and the map's "Recordings near here..." for a right-clicked
+// place. The library is opened the first time it is needed: OPEN and the file list never need it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "library/library.h"
+#include "library/trips.h"
+
+class QDialog;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+
+namespace kov {
+
+class C_mirn_eye_player_exe_view;
+
+inline constexpr double kNearRadiusMetres = 100;
+
+class CMainViewTrips : public QObject {
+    Q_OBJECT
+public:
+    explicit CMainViewTrips(C_mirn_eye_player_exe_view* view);
+    ~CMainViewTrips() override;
+
+    // Dialogs a test replaces: the folder chooser of the import and the message box.
+    using FolderChooser = std::function<QString(QWidget* owner)>;
+    using Message = std::function<void(QWidget* owner, const QString& text)>;
+    void SetFolderChooser(FolderChooser c) { m_chooser = std::move(c); }
+    void SetMessage(Message m) { m_message = std::move(m); }
+    // Another library than KOV_LIBRARY's or the data folder's (tests).
+    void SetLocation(const QString& location);
+
+    // The header button: the trips in place of the file list, or back.
+    void ShowTrips(bool on);
+    bool TripsShown() const;
+    // Reads the trips again (after an import).
+    void Refresh();
+
+    QTreeWidget* TripList() const { return m_list; }
+    QPushButton* ToggleButton() const { return m_toggle; }
+    const std::vector<library::Trip>& ShownTrips() const { return m_trips; }  // in row order
+
+    void SelectTrip(int row);  // draws its route
+    void PlayTrip(int row);
+    // Imports a folder under the progress dialog; Esc stops before the next record.
+    void ImportFolder(const QString& folder);
+    void ChooseAndImport();
+
+    // The place's menu and its dialog (the map's right click calls them).
+    QMenu* MakePlaceMenu(double latitude, double longitude, QWidget* parent);
+    // A dialog listing the passes near the place (or a message when none); null when none.
+    QDialog* ShowRecordingsNear(double latitude, double longitude);
+    // What a double click on a pass's row does: plays its record from that picture.
+    void PlayPass(const library::Pass& pass);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    library::Library* Open();
+    void ShowLibraryError();
+
+    C_mirn_eye_player_exe_view* m_view;
+    QPushButton* m_toggle = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QString m_location;
+    std::unique_ptr<library::Library> m_library;
+    QString m_error;
+    std::vector<library::Trip> m_trips;
+    FolderChooser m_chooser;
+    Message m_message;
+};
+
+}  // namespace kov

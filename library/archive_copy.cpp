@@ -1,0 +1,159 @@
+#include "library/archive_copy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "platform/content_hash.h"
+#include "trip/output_file.h"
+
+namespace kov::library {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool CopyBytes(const std::string& from, const std::string& to, std::string* error) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *error = Errno(from + ": cannot open");
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        *error = Errno(to + ": cannot open");
+        ::close(in);
+        return false;
+    }
+    std::vector<char> buf(1 << 20);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = Errno(from + ": read error");
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                *error = Errno(to + ": write error");
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    if (ok && ::fsync(out) != 0) {
+        *error = Errno(to + ": cannot flush");
+        ok = false;
+    }
+    if (::close(out) != 0 && ok) {
+        *error = Errno(to + ": cannot close");
+        ok = false;
+    }
+    ::close(in);
+    return ok;
+}
+
+// Moves `temp` to `final` only when nothing is there. 1 moved, 0 the name is taken, -1 error.
+int MoveIfFree(const std::string& temp, const std::string& final, std::string* error) {
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
+        return 1;
+    if (errno == EEXIST) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        *error = Errno(final + ": cannot move the copy there");
+        return -1;
+    }
+    // File systems without the no-replace move: a hard link never replaces either.
+    if (::link(temp.c_str(), final.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return 1;
+    }
+    if (errno == EEXIST) return 0;
+    // Neither (FAT): check and move under one lock for this process.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    std::error_code ec;
+    if (fs::exists(final, ec)) return 0;
+    if (std::rename(temp.c_str(), final.c_str()) != 0) {
+        *error = Errno(final + ": cannot move the copy there");
+        return -1;
+    }
+    return 1;
+}
+
+std::string NumberedName(const fs::path& dir, const std::string& name, int n) {
+    if (n == 1) return (dir / name).string();
+    const fs::path p(name);
+    return (dir / (p.stem().string() + "-" + std::to_string(n) + p.extension().string())).string();
+}
+
+}  // namespace
+
+std::string ArchiveDayFolder(const std::string& archive, LocalMs start) {
+    const std::string text = LocalText(start);
+    return (fs::path(archive) / (text.empty() ? std::string("undated") : text.substr(0, 10))).string();
+}
+
+bool CopyIntoArchive(const std::string& source, const std::string& sha256,
+                     const std::string& archive, LocalMs start, std::string* final_path,
+                     std::string* error) {
+    const fs::path dir = ArchiveDayFolder(archive, start);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        *error = dir.string() + ": cannot make the folder: " + ec.message();
+        return false;
+    }
+    const std::string name = fs::path(source).filename().string();
+    OutputFile out;
+    bool copied = false;
+    for (int n = 1; n < 10000; ++n) {
+        const std::string candidate = NumberedName(dir, name, n);
+        if (fs::exists(candidate, ec)) {
+            const auto there = Sha256OfFile(candidate);
+            if (there && *there == sha256) {  // archived before
+                *final_path = candidate;
+                return true;
+            }
+            continue;
+        }
+        if (!copied) {
+            if (!out.create(candidate, error) || !CopyBytes(source, out.temp_path(), error))
+                return false;
+            std::string why;
+            const auto written = Sha256OfFile(out.temp_path(), &why);
+            if (!written || *written != sha256) {
+                *error = candidate + ": the copy does not match the record" +
+                         (written ? std::string(" (the card may be failing)") : ": " + why);
+                return false;
+            }
+            copied = true;
+        }
+        const int moved = MoveIfFree(out.temp_path(), candidate, error);
+        if (moved < 0) return false;
+        if (moved == 1) {
+            out.discard();  // the temporary name is gone already
+            *final_path = candidate;
+            return true;
+        }
+        --n;  // taken meanwhile: look at that name again (it may be this very record)
+    }
+    *error = (dir / name).string() + ": no free name for the copy";
+    return false;
+}
+
+}  // namespace kov::library

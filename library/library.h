@@ -1,0 +1,155 @@
+#pragma once
+// The catalogue of records: every record once by its content hash, its route one point a
+// second, its driving events, and the trips those records make. One interface; the backend
+// (an SQLite file or a PostgreSQL server) comes from where the library lives.
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kov::library {
+
+// Times are the recorder's local clock as milliseconds counted as if it were UTC (no zone is
+// known), so that ordering and gaps are plain subtraction.
+using LocalMs = int64_t;
+inline constexpr LocalMs kNoTime = INT64_MIN;
+
+struct RoutePoint {
+    LocalMs time = 0;
+    double latitude = 0, longitude = 0;  // a fix (points without one are not kept)
+    double speed_kmh = 0;
+    int64_t picture_index = 0;           // first picture of that second
+};
+
+struct EventRow {
+    LocalMs time = kNoTime;
+    int64_t picture_index = 0;
+    std::string axis;  // "x", "y", "z"
+    int peak_mg = 0;
+};
+
+// What one walk of a record gives the catalogue.
+struct RecordFacts {
+    std::string sha256;
+    int64_t size = 0;
+    std::string path;  // as imported (absolute)
+    std::string name;  // file name
+    std::string kind;  // "continuous", "sensor", "manual", "other" (from the name)
+    LocalMs start = kNoTime, end = kNoTime;
+    int64_t seconds = 0, pictures = 0;
+    int width = 0, height = 0;
+    bool has_gps = false;
+    int64_t damaged_stretches = 0;
+    bool cut_at_end = false;
+    // Summaries over the fixes, so that trips need no route rows.
+    double distance_m = 0, top_speed_kmh = 0;
+    std::optional<RoutePoint> first_fix, last_fix;
+    double min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;  // valid with first_fix
+    std::vector<RoutePoint> route;
+    std::vector<EventRow> events;
+    bool damaged() const { return damaged_stretches > 0 || cut_at_end; }
+};
+
+struct StoredRecord {
+    int64_t id = 0;
+    std::string sha256, path, archive_path, source;
+    int64_t size = 0;
+    LocalMs start = kNoTime, end = kNoTime;
+    // The path a user opens: the archive's copy when there is one.
+    const std::string& open_path() const { return archive_path.empty() ? path : archive_path; }
+};
+
+struct TimeRange {
+    LocalMs from = kNoTime, to = kNoTime;  // kNoTime: open
+};
+
+// A record as trips are made from it (one row each, no route).
+struct TripPiece {
+    int64_t id = 0;
+    std::string source, path;
+    LocalMs start = kNoTime, end = kNoTime;
+    double distance_m = 0, top_speed_kmh = 0;
+    int64_t events = 0;
+    std::optional<RoutePoint> first_fix, last_fix;
+    double min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;
+};
+
+struct PassPoint {  // a route point near a place, with its record
+    int64_t record_id = 0;
+    std::string path;
+    RoutePoint point;
+};
+
+struct EventHit {
+    std::string path;
+    EventRow event;
+};
+
+struct Bookmark {
+    std::string sha256;
+    int64_t picture_index = 0;
+    std::string note;
+};
+
+enum class AddStatus { Added, Known };
+
+class Library {
+public:
+    virtual ~Library() = default;
+
+    // Where it is, for messages (a server's password left out).
+    virtual QString Describe() const = 0;
+    virtual int SchemaVersion() const = 0;
+
+    // Whether a record with this hash is in the catalogue (and its row).
+    virtual bool Find(const std::string& sha256, StoredRecord* out, QString* error) = 0;
+    // Adds the record with its route and events in one transaction; Known when a record with
+    // the same hash is there already (also when another importer added it meanwhile).
+    // `archive_path` may be empty.
+    virtual bool Add(const std::string& source, const RecordFacts& facts,
+                     const std::string& archive_path, AddStatus* status, QString* error) = 0;
+    // Notes an archive copy for a record that had none.
+    virtual bool SetArchivePath(const std::string& sha256, const std::string& archive_path,
+                                QString* error) = 0;
+
+    virtual bool Records(std::vector<StoredRecord>* out, QString* error) = 0;
+    // Records ordered by source then start, overlapping the range; `source` empty: all.
+    virtual bool TripPieces(const TimeRange& range, const std::string& source,
+                            std::vector<TripPiece>* out, QString* error) = 0;
+    // Route points inside the box (degrees), within the range, by record then time.
+    virtual bool PointsInBox(double min_lat, double min_lon, double max_lat, double max_lon,
+                             const TimeRange& range, std::vector<PassPoint>* out,
+                             QString* error) = 0;
+    // Route of one record, by time.
+    virtual bool Route(int64_t record_id, std::vector<RoutePoint>* out, QString* error) = 0;
+    // Events by time; `axis` empty: all.
+    virtual bool Events(const TimeRange& range, const std::string& axis,
+                        std::vector<EventHit>* out, QString* error) = 0;
+
+    // Replaces every bookmark of the record in one transaction (an empty list removes them).
+    virtual bool ReplaceBookmarks(const std::string& sha256, const std::vector<Bookmark>& marks,
+                                  QString* error) = 0;
+    virtual bool Bookmarks(const std::string& sha256, std::vector<Bookmark>* out,
+                           QString* error) = 0;
+};
+
+// The location given by --library / KOV_LIBRARY, else UserDataDir()/library.sqlite.
+QString DefaultLocation();
+QString LocationFromEnvironment();
+
+// Opens (and for a new one creates or brings up to date) the catalogue at `location`: a file
+// path (SQLite) or a postgresql:// URI. Null with a message when it is not a catalogue, has a
+// newer schema than this program, or the server refuses; nothing is changed then.
+std::unique_ptr<Library> OpenLibrary(const QString& location, QString* error);
+
+// The location without its password, for messages.
+QString RedactLocation(const QString& location);
+
+// "YYYY-MM-DD hh:mm:ss" of a local time; and back (false when it does not read).
+std::string LocalText(LocalMs t);
+bool ParseLocalText(const std::string& text, LocalMs* out);
+
+}  // namespace kov::library

@@ -1,0 +1,164 @@
+#include "library/library_schema.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include "library/sql_connection.h"
+
+namespace kov::library {
+
+namespace {
+
+// Types both databases read alike; only the generated key is spelt differently.
+QString Ddl(Dialect d, QString sql) {
+    return sql.replace(QLatin1String("%ID%"), d == Dialect::Sqlite
+                                                  ? QLatin1String("INTEGER PRIMARY KEY")
+                                                  : QLatin1String("BIGSERIAL PRIMARY KEY"));
+}
+
+QStringList Version1(Dialect d) {
+    QStringList s = {
+        "CREATE TABLE sources (id %ID%, label TEXT NOT NULL UNIQUE)",
+        "CREATE TABLE records ("
+        " id %ID%, sha256 TEXT NOT NULL UNIQUE, size BIGINT NOT NULL,"
+        " source_id BIGINT NOT NULL REFERENCES sources(id),"
+        " path TEXT NOT NULL, archive_path TEXT, name TEXT NOT NULL, kind TEXT NOT NULL,"
+        " start_ms BIGINT, end_ms BIGINT, seconds BIGINT NOT NULL, pictures BIGINT NOT NULL,"
+        " width INTEGER NOT NULL, height INTEGER NOT NULL, has_gps INTEGER NOT NULL,"
+        " damaged_stretches BIGINT NOT NULL, cut_at_end INTEGER NOT NULL,"
+        " distance_m DOUBLE PRECISION NOT NULL, top_speed_kmh DOUBLE PRECISION NOT NULL,"
+        " events BIGINT NOT NULL,"
+        " first_t BIGINT, first_lat DOUBLE PRECISION, first_lon DOUBLE PRECISION,"
+        " last_t BIGINT, last_lat DOUBLE PRECISION, last_lon DOUBLE PRECISION,"
+        " min_lat DOUBLE PRECISION, min_lon DOUBLE PRECISION,"
+        " max_lat DOUBLE PRECISION, max_lon DOUBLE PRECISION,"
+        " imported_at TEXT NOT NULL)",
+        "CREATE INDEX records_by_source_start ON records (source_id, start_ms)",
+        "CREATE INDEX records_by_start ON records (start_ms)",
+        "CREATE TABLE route_points ("
+        " id %ID%, record_id BIGINT NOT NULL REFERENCES records(id) ON DELETE CASCADE,"
+        " t BIGINT NOT NULL, lat DOUBLE PRECISION NOT NULL, lon DOUBLE PRECISION NOT NULL,"
+        " speed_kmh DOUBLE PRECISION NOT NULL, picture_index BIGINT NOT NULL)",
+        "CREATE INDEX route_points_by_record ON route_points (record_id, t)",
+        "CREATE TABLE events ("
+        " id %ID%, record_id BIGINT NOT NULL REFERENCES records(id) ON DELETE CASCADE,"
+        " t BIGINT, picture_index BIGINT NOT NULL, axis TEXT NOT NULL, peak_mg INTEGER NOT NULL)",
+        "CREATE INDEX events_by_time ON events (t)",
+        "CREATE INDEX events_by_record ON events (record_id)",
+    };
+    // The spatial index over the route points: SQLite's R*Tree module (kept by the importer
+    // with the same ids), PostgreSQL's GiST over the built-in point type.
+    if (d == Dialect::Sqlite)
+        s << "CREATE VIRTUAL TABLE route_rtree USING rtree(id, min_lat, max_lat, min_lon, max_lon)";
+    else
+        s << "CREATE INDEX route_points_place ON route_points USING gist (point(lon, lat))";
+    return s;
+}
+
+QStringList Version2(Dialect) {
+    return {
+        "CREATE TABLE bookmarks ("
+        " id %ID%, sha256 TEXT NOT NULL, picture_index BIGINT NOT NULL, note TEXT NOT NULL,"
+        " created_at TEXT NOT NULL, UNIQUE (sha256, picture_index))",
+    };
+}
+
+const std::vector<std::function<QStringList(Dialect)>>& Steps() {
+    static const std::vector<std::function<QStringList(Dialect)>> steps = {Version1, Version2};
+    return steps;
+}
+
+bool TableNames(SqlConnection& c, QStringList* names, QString* error) {
+    QSqlQuery q;
+    const QString sql =
+        c.dialect() == Dialect::Sqlite
+            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")
+            : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                             "WHERE table_schema = current_schema()");
+    if (!c.Exec(q, sql, {}, error)) return false;
+    while (q.next()) *names << q.value(0).toString();
+    return true;
+}
+
+// -1: no catalogue table.
+bool StoredVersion(SqlConnection& c, int* version, QString* error) {
+    QStringList names;
+    if (!TableNames(c, &names, error)) return false;
+    if (!names.contains(QStringLiteral("kov_library"))) {
+        if (!names.isEmpty()) {
+            *error = c.describe() + QStringLiteral(": holds other tables but no library; "
+                                                   "left as it is");
+            return false;
+        }
+        *version = -1;
+        return true;
+    }
+    QSqlQuery q;
+    if (!c.Exec(q, QStringLiteral("SELECT value FROM kov_library WHERE key = ?"),
+                {QStringLiteral("schema_version")}, error))
+        return false;
+    *version = q.next() ? q.value(0).toInt() : 0;
+    return true;
+}
+
+}  // namespace
+
+bool PrepareSchema(SqlConnection& c, int* version, QString* error) {
+    int stored = 0;
+    if (!StoredVersion(c, &stored, error)) return false;
+    if (stored > kSchemaVersion) {
+        *error = c.describe() + QStringLiteral(": the library was written by a newer program "
+                                               "(schema version %1, this one knows %2); left as it is")
+                                    .arg(stored).arg(kSchemaVersion);
+        return false;
+    }
+    if (stored == kSchemaVersion) {
+        *version = stored;
+        return true;
+    }
+    if (c.dialect() == Dialect::Sqlite && !c.Exec(QStringLiteral("PRAGMA journal_mode=WAL"), error))
+        return false;
+    // Two programs opening a new catalogue at once: the transaction (and on the server an
+    // advisory lock) lets one build it; the other then finds it built.
+    if (!c.Begin(error)) return false;
+    QSqlQuery q;
+    if (c.dialect() == Dialect::Postgres &&
+        !c.Exec(q, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {qlonglong(0x4b4f564c)}, error)) {
+        c.Rollback();
+        return false;
+    }
+    if (!StoredVersion(c, &stored, error)) {
+        c.Rollback();
+        return false;
+    }
+    if (stored < 0) {
+        if (!c.Exec(QStringLiteral("CREATE TABLE kov_library (key TEXT PRIMARY KEY, value TEXT NOT NULL)"), error) ||
+            !c.Exec(q, QStringLiteral("INSERT INTO kov_library (key, value) VALUES (?, ?)"),
+                    {QStringLiteral("schema_version"), QStringLiteral("0")}, error)) {
+            c.Rollback();
+            return false;
+        }
+        stored = 0;
+    }
+    for (int v = stored; v < kSchemaVersion; ++v) {
+        for (const QString& sql : Steps()[size_t(v)](c.dialect())) {
+            if (!c.Exec(Ddl(c.dialect(), sql), error)) {
+                c.Rollback();
+                return false;
+            }
+        }
+    }
+    if (!c.Exec(q, QStringLiteral("UPDATE kov_library SET value = ? WHERE key = ?"),
+                {QString::number(kSchemaVersion), QStringLiteral("schema_version")}, error) ||
+        !c.Commit(error)) {
+        c.Rollback();
+        return false;
+    }
+    *version = kSchemaVersion;
+    return true;
+}
+
+}  // namespace kov::library

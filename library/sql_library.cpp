@@ -1,0 +1,416 @@
+#include "library/sql_library.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "library/library_schema.h"
+#include "library/sql_connection.h"
+
+namespace kov::library {
+
+namespace {
+
+QVariant Text(const std::string& s) { return QString::fromStdString(s); }
+QVariant Int(int64_t v) { return qlonglong(v); }
+QVariant NullInt() { return QVariant(QMetaType::fromType<qlonglong>()); }
+QVariant NullReal() { return QVariant(QMetaType::fromType<double>()); }
+QVariant TimeOrNull(LocalMs t) { return t == kNoTime ? NullInt() : Int(t); }
+LocalMs TimeOf(const QVariant& v) { return v.isNull() ? kNoTime : LocalMs(v.toLongLong()); }
+std::string Str(const QVariant& v) { return v.toString().toStdString(); }
+
+// Appends " AND column >= ?" style conditions for an optional range.
+void RangeConditions(const TimeRange& r, const char* from_column, const char* to_column,
+                     QString* sql, QVariantList* values) {
+    if (r.from != kNoTime) {
+        *sql += QStringLiteral(" AND %1 >= ?").arg(QLatin1String(from_column));
+        *values << Int(r.from);
+    }
+    if (r.to != kNoTime) {
+        *sql += QStringLiteral(" AND %1 <= ?").arg(QLatin1String(to_column));
+        *values << Int(r.to);
+    }
+}
+
+class SqlLibrary final : public Library {
+public:
+    bool Open(const QString& location, QString* error) {
+        if (!c_.Open(location, error)) return false;
+        return PrepareSchema(c_, &version_, error);
+    }
+
+    QString Describe() const override { return c_.describe(); }
+    int SchemaVersion() const override { return version_; }
+
+    bool Find(const std::string& sha256, StoredRecord* out, QString* error) override {
+        std::vector<StoredRecord> rows;
+        if (!SelectRecords(QStringLiteral(" WHERE r.sha256 = ?"), {Text(sha256)}, &rows, error))
+            return false;
+        if (rows.empty()) return false;
+        if (out) *out = rows.front();
+        return true;
+    }
+
+    bool Records(std::vector<StoredRecord>* out, QString* error) override {
+        return SelectRecords(QStringLiteral(" ORDER BY r.start_ms, r.id"), {}, out, error);
+    }
+
+    bool Add(const std::string& source, const RecordFacts& facts, const std::string& archive_path,
+             AddStatus* status, QString* error) override {
+        std::mt19937 rng(std::random_device{}());
+        for (int attempt = 0;; ++attempt) {
+            if (AddOnce(source, facts, archive_path, status, error)) return true;
+            if (!c_.last_error_transient() || attempt >= 30) return false;
+            // Another importer holds the lock or won a conflict: wait a little and run the
+            // whole record again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                std::uniform_int_distribution<int>(5, 20 + 10 * attempt)(rng)));
+        }
+    }
+
+    bool SetArchivePath(const std::string& sha256, const std::string& archive_path,
+                        QString* error) override {
+        QSqlQuery q;
+        return c_.Exec(q, QStringLiteral("UPDATE records SET archive_path = ? WHERE sha256 = ? "
+                                         "AND archive_path IS NULL"),
+                       {Text(archive_path), Text(sha256)}, error);
+    }
+
+    bool TripPieces(const TimeRange& range, const std::string& source, std::vector<TripPiece>* out,
+                    QString* error) override {
+        // The labels once, not per record: a trip list reads every record row.
+        std::map<qlonglong, std::string> labels;
+        {
+            QSqlQuery q;
+            if (!c_.Exec(q, QStringLiteral("SELECT id, label FROM sources"), {}, error)) return false;
+            while (q.next()) labels[q.value(0).toLongLong()] = Str(q.value(1));
+        }
+        QString sql = QStringLiteral(
+            "SELECT r.id, r.source_id, r.path, r.archive_path, r.start_ms, r.end_ms, r.distance_m,"
+            " r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.last_lat, r.last_lon,"
+            " r.min_lat, r.min_lon, r.max_lat, r.max_lon FROM records r"
+            " WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
+        QVariantList values;
+        RangeConditions(range, "r.end_ms", "r.start_ms", &sql, &values);
+        if (!source.empty()) {
+            sql += QStringLiteral(" AND r.source_id = (SELECT id FROM sources WHERE label = ?)");
+            values << Text(source);
+        }
+        sql += QStringLiteral(" ORDER BY r.source_id, r.start_ms, r.id");
+        QSqlQuery q;
+        if (!Run(q, sql, values, error)) return false;
+        out->clear();
+        while (q.next()) {
+            TripPiece p;
+            p.id = q.value(0).toLongLong();
+            p.source = labels[q.value(1).toLongLong()];
+            const QVariant archive = q.value(3);
+            p.path = archive.isNull() ? Str(q.value(2)) : Str(archive);
+            p.start = TimeOf(q.value(4));
+            p.end = TimeOf(q.value(5));
+            p.distance_m = q.value(6).toDouble();
+            p.top_speed_kmh = q.value(7).toDouble();
+            p.events = q.value(8).toLongLong();
+            if (!q.value(9).isNull()) {
+                p.first_fix = RoutePoint{p.start, q.value(9).toDouble(), q.value(10).toDouble(), 0, 0};
+                p.last_fix = RoutePoint{p.end, q.value(11).toDouble(), q.value(12).toDouble(), 0, 0};
+                p.min_lat = q.value(13).toDouble();
+                p.min_lon = q.value(14).toDouble();
+                p.max_lat = q.value(15).toDouble();
+                p.max_lon = q.value(16).toDouble();
+            }
+            out->push_back(std::move(p));
+        }
+        return true;
+    }
+
+    bool PointsInBox(double min_lat, double min_lon, double max_lat, double max_lon,
+                     const TimeRange& range, std::vector<PassPoint>* out, QString* error) override {
+        QString sql = QStringLiteral(
+            "SELECT p.record_id, r.path, r.archive_path, p.t, p.lat, p.lon, p.speed_kmh,"
+            " p.picture_index FROM ");
+        QVariantList values;
+        if (c_.dialect() == Dialect::Sqlite) {
+            sql += QStringLiteral(
+                "route_rtree b JOIN route_points p ON p.id = b.id"
+                " JOIN records r ON r.id = p.record_id"
+                " WHERE b.max_lat >= ? AND b.min_lat <= ? AND b.max_lon >= ? AND b.min_lon <= ?");
+            values << min_lat << max_lat << min_lon << max_lon;
+        } else {
+            sql += QStringLiteral(
+                "route_points p JOIN records r ON r.id = p.record_id"
+                " WHERE point(p.lon, p.lat) <@ box(point(?, ?), point(?, ?))");
+            values << min_lon << min_lat << max_lon << max_lat;
+        }
+        // The R*Tree keeps its corners rounded outwards; the exact figures decide.
+        sql += QStringLiteral(" AND p.lat >= ? AND p.lat <= ? AND p.lon >= ? AND p.lon <= ?");
+        values << min_lat << max_lat << min_lon << max_lon;
+        RangeConditions(range, "p.t", "p.t", &sql, &values);
+        sql += QStringLiteral(" ORDER BY p.record_id, p.t");
+        QSqlQuery q;
+        if (!Run(q, sql, values, error)) return false;
+        out->clear();
+        while (q.next()) {
+            PassPoint p;
+            p.record_id = q.value(0).toLongLong();
+            p.path = q.value(2).isNull() ? Str(q.value(1)) : Str(q.value(2));
+            p.point = RoutePoint{q.value(3).toLongLong(), q.value(4).toDouble(),
+                                 q.value(5).toDouble(), q.value(6).toDouble(),
+                                 q.value(7).toLongLong()};
+            out->push_back(std::move(p));
+        }
+        return true;
+    }
+
+    bool Route(int64_t record_id, std::vector<RoutePoint>* out, QString* error) override {
+        QSqlQuery q;
+        if (!c_.Exec(q, QStringLiteral("SELECT t, lat, lon, speed_kmh, picture_index FROM "
+                                       "route_points WHERE record_id = ? ORDER BY t"),
+                     {Int(record_id)}, error))
+            return false;
+        out->clear();
+        while (q.next())
+            out->push_back(RoutePoint{q.value(0).toLongLong(), q.value(1).toDouble(),
+                                      q.value(2).toDouble(), q.value(3).toDouble(),
+                                      q.value(4).toLongLong()});
+        return true;
+    }
+
+    bool Events(const TimeRange& range, const std::string& axis, std::vector<EventHit>* out,
+                QString* error) override {
+        QString sql = QStringLiteral(
+            "SELECT r.path, r.archive_path, e.t, e.picture_index, e.axis, e.peak_mg"
+            " FROM events e JOIN records r ON r.id = e.record_id WHERE e.t IS NOT NULL");
+        QVariantList values;
+        RangeConditions(range, "e.t", "e.t", &sql, &values);
+        if (!axis.empty()) {
+            sql += QStringLiteral(" AND e.axis = ?");
+            values << Text(axis);
+        }
+        sql += QStringLiteral(" ORDER BY e.t, r.id, e.picture_index");
+        QSqlQuery q;
+        if (!Run(q, sql, values, error)) return false;
+        out->clear();
+        while (q.next()) {
+            EventHit h;
+            h.path = q.value(1).isNull() ? Str(q.value(0)) : Str(q.value(1));
+            h.event = EventRow{q.value(2).toLongLong(), q.value(3).toLongLong(), Str(q.value(4)),
+                               q.value(5).toInt()};
+            out->push_back(std::move(h));
+        }
+        return true;
+    }
+
+    bool ReplaceBookmarks(const std::string& sha256, const std::vector<Bookmark>& marks,
+                          QString* error) override {
+        std::mt19937 rng(std::random_device{}());
+        for (int attempt = 0;; ++attempt) {
+            if (ReplaceOnce(sha256, marks, error)) return true;
+            if (!c_.last_error_transient() || attempt >= 30) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                std::uniform_int_distribution<int>(5, 20 + 10 * attempt)(rng)));
+        }
+    }
+
+    bool Bookmarks(const std::string& sha256, std::vector<Bookmark>* out, QString* error) override {
+        QSqlQuery q;
+        if (!c_.Exec(q, QStringLiteral("SELECT sha256, picture_index, note FROM bookmarks "
+                                       "WHERE sha256 = ? ORDER BY picture_index"),
+                     {Text(sha256)}, error))
+            return false;
+        out->clear();
+        while (q.next())
+            out->push_back(Bookmark{Str(q.value(0)), q.value(1).toLongLong(), Str(q.value(2))});
+        return true;
+    }
+
+private:
+    bool ReplaceOnce(const std::string& sha256, const std::vector<Bookmark>& marks, QString* error) {
+        if (!c_.Begin(error)) return false;
+        QSqlQuery q;
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        bool ok = c_.Exec(q, QStringLiteral("DELETE FROM bookmarks WHERE sha256 = ?"), {Text(sha256)}, error) &&
+                  InsertRows(QStringLiteral("INSERT INTO bookmarks (sha256, picture_index, note, "
+                                            "created_at) VALUES "),
+                             QStringLiteral("(?, ?, ?, ?)"), marks,
+                             [&](QSqlQuery& row, const Bookmark& b) {
+                                 row.addBindValue(QString::fromStdString(sha256));
+                                 row.addBindValue(qlonglong(b.picture_index));
+                                 row.addBindValue(QString::fromStdString(b.note));
+                                 row.addBindValue(now);
+                             },
+                             error);
+        if (!ok) {
+            c_.Rollback();
+            return false;
+        }
+        return c_.Commit(error);
+    }
+
+    bool Run(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error) {
+        q = QSqlQuery(c_.db());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) return Failed(q, error);
+        for (const QVariant& v : values) q.addBindValue(v);
+        if (!q.exec()) return Failed(q, error);
+        return true;
+    }
+    bool Failed(QSqlQuery& q, QString* error) { return c_.Fail(q.lastError(), error); }
+
+    bool SelectRecords(const QString& tail, std::initializer_list<QVariant> values,
+                       std::vector<StoredRecord>* out, QString* error) {
+        QSqlQuery q;
+        if (!c_.Exec(q, QStringLiteral("SELECT r.id, r.sha256, r.size, r.path, r.archive_path,"
+                                       " s.label, r.start_ms, r.end_ms FROM records r"
+                                       " JOIN sources s ON s.id = r.source_id") + tail,
+                     values, error))
+            return false;
+        out->clear();
+        while (q.next()) {
+            StoredRecord r;
+            r.id = q.value(0).toLongLong();
+            r.sha256 = Str(q.value(1));
+            r.size = q.value(2).toLongLong();
+            r.path = Str(q.value(3));
+            r.archive_path = q.value(4).isNull() ? std::string() : Str(q.value(4));
+            r.source = Str(q.value(5));
+            r.start = TimeOf(q.value(6));
+            r.end = TimeOf(q.value(7));
+            out->push_back(std::move(r));
+        }
+        return true;
+    }
+
+    bool AddOnce(const std::string& source, const RecordFacts& f, const std::string& archive_path,
+                 AddStatus* status, QString* error) {
+        if (!c_.Begin(error)) return false;
+        const bool ok = AddInTransaction(source, f, archive_path, status, error);
+        if (!ok) {
+            c_.Rollback();  // keeps the failure's transient flag
+            return false;
+        }
+        return c_.Commit(error);
+    }
+
+    bool AddInTransaction(const std::string& source, const RecordFacts& f,
+                          const std::string& archive_path, AddStatus* status, QString* error) {
+        QSqlQuery q;
+        if (!c_.Exec(q, QStringLiteral("INSERT INTO sources (label) VALUES (?) "
+                                       "ON CONFLICT (label) DO NOTHING"),
+                     {Text(source)}, error) ||
+            !c_.Exec(q, QStringLiteral("SELECT id FROM sources WHERE label = ?"), {Text(source)},
+                     error))
+            return false;
+        if (!q.next()) {
+            *error = c_.describe() + QStringLiteral(": the source was not stored");
+            return false;
+        }
+        const qlonglong source_id = q.value(0).toLongLong();
+        const bool fix = f.first_fix.has_value();
+        const QVariant no_real = NullReal();
+        if (!c_.Exec(
+                q,
+                QStringLiteral(
+                    "INSERT INTO records (sha256, size, source_id, path, archive_path, name, kind,"
+                    " start_ms, end_ms, seconds, pictures, width, height, has_gps,"
+                    " damaged_stretches, cut_at_end, distance_m, top_speed_kmh, events,"
+                    " first_t, first_lat, first_lon, last_t, last_lat, last_lon,"
+                    " min_lat, min_lon, max_lat, max_lon, imported_at)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                    " ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING RETURNING id"),
+                {Text(f.sha256), Int(f.size), source_id, Text(f.path),
+                 archive_path.empty() ? QVariant(QMetaType::fromType<QString>()) : Text(archive_path),
+                 Text(f.name), Text(f.kind), TimeOrNull(f.start), TimeOrNull(f.end), Int(f.seconds),
+                 Int(f.pictures), f.width, f.height, int(f.has_gps), Int(f.damaged_stretches),
+                 int(f.cut_at_end), f.distance_m, f.top_speed_kmh, Int(int64_t(f.events.size())),
+                 fix ? Int(f.first_fix->time) : NullInt(), fix ? f.first_fix->latitude : no_real,
+                 fix ? f.first_fix->longitude : no_real, fix ? Int(f.last_fix->time) : NullInt(),
+                 fix ? f.last_fix->latitude : no_real, fix ? f.last_fix->longitude : no_real,
+                 fix ? f.min_lat : no_real, fix ? f.min_lon : no_real, fix ? f.max_lat : no_real,
+                 fix ? f.max_lon : no_real,
+                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                error))
+            return false;
+        if (!q.next()) {  // the hash is there already
+            *status = AddStatus::Known;
+            return true;
+        }
+        const qlonglong id = q.value(0).toLongLong();
+        q = QSqlQuery();
+        if (!InsertRoute(id, f.route, error) || !InsertEvents(id, f.events, error)) return false;
+        *status = AddStatus::Added;
+        return true;
+    }
+
+    // Many rows per statement: a round trip per point would dominate on a server.
+    template <class Row, class Bind>
+    bool InsertRows(const QString& head, const QString& one_row, const std::vector<Row>& rows,
+                    Bind bind, QString* error) {
+        constexpr size_t kBatch = 200;
+        for (size_t at = 0; at < rows.size(); at += kBatch) {
+            const size_t n = std::min(kBatch, rows.size() - at);
+            QString sql = head;
+            for (size_t i = 0; i < n; ++i) sql += (i ? QStringLiteral(", ") : QString()) + one_row;
+            QSqlQuery q(c_.db());
+            if (!q.prepare(sql)) return Failed(q, error);
+            for (size_t i = 0; i < n; ++i) bind(q, rows[at + i]);
+            if (!q.exec()) return Failed(q, error);
+        }
+        return true;
+    }
+
+    bool InsertRoute(qlonglong id, const std::vector<RoutePoint>& route, QString* error) {
+        if (!InsertRows(QStringLiteral("INSERT INTO route_points (record_id, t, lat, lon, "
+                                       "speed_kmh, picture_index) VALUES "),
+                        QStringLiteral("(?, ?, ?, ?, ?, ?)"), route,
+                        [id](QSqlQuery& q, const RoutePoint& p) {
+                            q.addBindValue(id);
+                            q.addBindValue(qlonglong(p.time));
+                            q.addBindValue(p.latitude);
+                            q.addBindValue(p.longitude);
+                            q.addBindValue(p.speed_kmh);
+                            q.addBindValue(qlonglong(p.picture_index));
+                        },
+                        error))
+            return false;
+        if (c_.dialect() != Dialect::Sqlite || route.empty()) return true;
+        QSqlQuery q;
+        return c_.Exec(q, QStringLiteral("INSERT INTO route_rtree (id, min_lat, max_lat, min_lon, "
+                                         "max_lon) SELECT id, lat, lat, lon, lon FROM route_points"
+                                         " WHERE record_id = ?"),
+                       {id}, error);
+    }
+
+    bool InsertEvents(qlonglong id, const std::vector<EventRow>& events, QString* error) {
+        return InsertRows(QStringLiteral("INSERT INTO events (record_id, t, picture_index, axis, "
+                                         "peak_mg) VALUES "),
+                          QStringLiteral("(?, ?, ?, ?, ?)"), events,
+                          [id](QSqlQuery& q, const EventRow& e) {
+                              q.addBindValue(id);
+                              q.addBindValue(TimeOrNull(e.time));
+                              q.addBindValue(qlonglong(e.picture_index));
+                              q.addBindValue(QString::fromStdString(e.axis));
+                              q.addBindValue(e.peak_mg);
+                          },
+                          error);
+    }
+
+    SqlConnection c_;
+    int version_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Library> OpenSqlLibrary(const QString& location, QString* error) {
+    auto lib = std::make_unique<SqlLibrary>();
+    if (!lib->Open(location, error)) return nullptr;
+    return lib;
+}
+
+}  // namespace kov::library

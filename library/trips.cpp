@@ -1,0 +1,102 @@
+#include "library/trips.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "library/record_walk.h"
+
+namespace kov::library {
+
+std::vector<Trip> BuildTrips(const std::vector<TripPiece>& pieces, int64_t gap_ms) {
+    std::vector<Trip> trips;
+    const TripPiece* prev = nullptr;
+    for (const TripPiece& p : pieces) {
+        const bool joins = prev && prev->source == p.source && p.start - prev->end <= gap_ms;
+        if (!joins) {
+            trips.emplace_back();
+            trips.back().source = p.source;
+            trips.back().start = p.start;
+        }
+        Trip& t = trips.back();
+        if (joins && prev->last_fix && p.first_fix)
+            t.distance_m += HaversineMeters(prev->last_fix->latitude, prev->last_fix->longitude,
+                                            p.first_fix->latitude, p.first_fix->longitude);
+        t.end = std::max(t.end, p.end);
+        t.distance_m += p.distance_m;
+        t.top_speed_kmh = std::max(t.top_speed_kmh, p.top_speed_kmh);
+        t.events += p.events;
+        t.record_ids.push_back(p.id);
+        t.paths.push_back(p.path);
+        if (p.first_fix) {
+            if (!t.has_bbox) {
+                t.has_bbox = true;
+                t.min_lat = p.min_lat, t.min_lon = p.min_lon;
+                t.max_lat = p.max_lat, t.max_lon = p.max_lon;
+            } else {
+                t.min_lat = std::min(t.min_lat, p.min_lat);
+                t.min_lon = std::min(t.min_lon, p.min_lon);
+                t.max_lat = std::max(t.max_lat, p.max_lat);
+                t.max_lon = std::max(t.max_lon, p.max_lon);
+            }
+        }
+        prev = &p;
+    }
+    std::stable_sort(trips.begin(), trips.end(),
+                     [](const Trip& a, const Trip& b) { return a.start < b.start; });
+    return trips;
+}
+
+void BoxAround(double lat, double lon, double radius_m, double* min_lat, double* min_lon,
+               double* max_lat, double* max_lon) {
+    constexpr double kEarthRadius = 6371008.8;
+    // A little more than the radius: the exact distance decides afterwards.
+    const double dlat = (radius_m * 1.01 + 1) / kEarthRadius * 180.0 / M_PI;
+    const double c = std::cos(std::min(89.0, std::fabs(lat) + dlat) * M_PI / 180.0);
+    const double dlon = std::min(180.0, dlat / std::max(c, 1e-6));
+    *min_lat = std::max(-90.0, lat - dlat);
+    *max_lat = std::min(90.0, lat + dlat);
+    *min_lon = std::max(-180.0, lon - dlon);
+    *max_lon = std::min(180.0, lon + dlon);
+}
+
+std::vector<Pass> BuildPasses(const std::vector<PassPoint>& points, double lat, double lon,
+                              double radius_m) {
+    constexpr int64_t kPauseMs = 10 * 1000;
+    std::vector<Pass> passes;
+    const PassPoint* last_in = nullptr;
+    for (const PassPoint& p : points) {
+        const double d = HaversineMeters(lat, lon, p.point.latitude, p.point.longitude);
+        if (d > radius_m) continue;
+        const bool same = last_in && last_in->record_id == p.record_id &&
+                          p.point.time - last_in->point.time <= kPauseMs;
+        if (!same) passes.push_back(Pass{p.record_id, p.path, p.point, d});
+        else if (d < passes.back().distance_m) {
+            passes.back().closest = p.point;
+            passes.back().distance_m = d;
+        }
+        last_in = &p;
+    }
+    std::stable_sort(passes.begin(), passes.end(),
+                     [](const Pass& a, const Pass& b) { return a.closest.time < b.closest.time; });
+    return passes;
+}
+
+bool FindTrips(Library& lib, const TimeRange& range, const std::string& source, int64_t gap_ms,
+               std::vector<Trip>* out, QString* error) {
+    std::vector<TripPiece> pieces;
+    if (!lib.TripPieces(range, source, &pieces, error)) return false;
+    *out = BuildTrips(pieces, gap_ms);
+    return true;
+}
+
+bool FindPasses(Library& lib, double lat, double lon, double radius_m, const TimeRange& range,
+                std::vector<Pass>* out, QString* error) {
+    double a, b, c, d;
+    BoxAround(lat, lon, radius_m, &a, &b, &c, &d);
+    std::vector<PassPoint> points;
+    if (!lib.PointsInBox(a, b, c, d, range, &points, error)) return false;
+    *out = BuildPasses(points, lat, lon, radius_m);
+    return true;
+}
+
+}  // namespace kov::library

@@ -1,0 +1,219 @@
+// The evidence pack as a user makes it with kovtool: the copies are the records' bytes,
+// `sha256sum -c` passes in the pack, the report's text and pictures say what they should, and
+// a refused or failed pack leaves nothing of its own behind.
+#include <QBuffer>
+#include <QImage>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/content_hash.h"
+#include "tests/support/fixtures.h"
+#include "trip/bookmarks.h"
+
+namespace kov {
+namespace {
+
+namespace fs = std::filesystem;
+
+test::RunResult run(std::vector<std::string> args) { return test::run_program(args); }
+test::RunResult kovtool(std::vector<std::string> args) {
+    args.insert(args.begin(), test::kovtool_path());
+    return run(args);
+}
+test::RunResult in_folder(const std::string& dir, const std::string& command) {
+    return run({"/bin/sh", "-c", "cd '" + dir + "' && " + command});
+}
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+        out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class EvidencePackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("KOV_DATA_DIR", data_.path().c_str(), 1);
+        SynthOptions o;
+        o.seconds = 12;
+        o.fps = 10;
+        o.calm = true;
+        o.clock_drift_s = 37;
+        o.g_pulses = {{40, 1, -3.0, 1}};  // an impact at 4 s
+        first_ = test::make_record(dir_, o, "first.doz");
+        o.start = test::calendar_time(2026, 12, 18, 8, 30, 12);
+        o.g_pulses = {};
+        second_ = test::make_record(dir_, o, "second.doz");
+    }
+    void TearDown() override { unsetenv("KOV_DATA_DIR"); }
+
+    test::TempDir dir_, data_;
+    std::string first_, second_;
+};
+
+TEST_F(EvidencePackTest, ThePackProvesItsRecordsAndItsReportSaysWhatHappened) {
+    // A bookmark on the second record, found by its content.
+    const std::string second_sum = *Sha256OfFile(second_);
+    std::string error;
+    ASSERT_TRUE(BookmarkStore().Save(second_sum, {{25, "kerb, left side"}}, &error)) << error;
+
+    const std::string pack = dir_.file("pack");
+    const test::RunResult r = kovtool({"evidence", "--out", pack, first_, second_});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"events\": 1, \"bookmarks\": 1"), std::string::npos) << r.out;
+    EXPECT_EQ(names_in(pack), (std::vector<std::string>{"SHA256SUMS", "clip.mp4", "data.csv",
+                                                        "records", "records/first.doz",
+                                                        "records/second.doz", "report.pdf",
+                                                        "route.gpx"}));
+    EXPECT_EQ(test::read_file(pack + "/records/first.doz"), test::read_file(first_));
+    EXPECT_EQ(test::read_file(pack + "/records/second.doz"), test::read_file(second_));
+    const test::RunResult check = in_folder(pack, "sha256sum -c SHA256SUMS");
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+    EXPECT_EQ(count(check.out, ": OK"), 6u) << check.out;
+
+    const test::RunResult text = run({"/usr/bin/pdftotext", "-layout", pack + "/report.pdf", "-"});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    for (const std::string& want :
+         {*Sha256OfFile(first_), second_sum, std::string("UTC+09:00, drift +37.0 s"),
+          std::string("2026-12-18 08:30:04.000"), std::string("2026-12-17T23:29:27.000Z"),
+          std::string("Impact"), std::string("kerb, left side"), std::string("Distance:"),
+          std::string("Top speed:"), std::string("Event 1: Impact"), std::string("Bookmark B1")})
+        EXPECT_NE(text.out.find(want), std::string::npos) << want << "\n" << text.out;
+
+    // One picture with its overlay per event and bookmark, and pages that render.
+    const test::RunResult images = run({"/usr/bin/pdfimages", "-list", pack + "/report.pdf"});
+    ASSERT_EQ(images.exit_code, 0) << images.err;
+    EXPECT_EQ(count(images.out, " image "), 2u) << images.out;
+    EXPECT_NE(images.out.find(" 640   480 "), std::string::npos) << images.out;
+    const test::RunResult info = run({"/usr/bin/pdfinfo", pack + "/report.pdf"});
+    const size_t pages_at = info.out.find("Pages:");
+    ASSERT_NE(pages_at, std::string::npos) << info.out;
+    EXPECT_EQ(std::stoi(info.out.substr(pages_at + 6)), 4) << "summary, route, one per item";
+    const test::RunResult png = run({"/usr/bin/pdftoppm", "-r", "20", "-png", "-f", "3", "-l", "3",
+                                     pack + "/report.pdf", dir_.file("page")});
+    EXPECT_EQ(png.exit_code, 0) << png.err;
+
+    // The data and the route carry both clocks' times.
+    const std::string csv = test::read_text_file(pack + "/data.csv");
+    EXPECT_NE(csv.find(",utc_time,bookmark\r\n"), std::string::npos);
+    EXPECT_NE(csv.find("2026-12-17T23:29:23.000Z"), std::string::npos);
+    EXPECT_NE(test::read_text_file(pack + "/route.gpx").find("<time>2026-12-17T23:29:23Z</time>"),
+              std::string::npos);
+}
+
+TEST_F(EvidencePackTest, RefusedAndFailedPacksLeaveNothingOfTheirOwn) {
+    const std::string busy = dir_.file("busy");
+    fs::create_directory(busy);
+    test::write_text_file(busy + "/notes.txt", "mine");
+    const std::string empty = dir_.file("empty");
+    fs::create_directory(empty);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string message;        // in stderr
+        std::string dir;            // the pack's folder
+        std::vector<std::string> after;  // what is in it afterwards; "-" : it is gone
+    };
+    const Case cases[] = {
+        {"a folder with files", {"--out", busy, first_}, 1, "not empty", busy, {"notes.txt"}},
+        {"map tiles that are not there",
+         {"--out", dir_.file("p1"), "--map-tiles", dir_.file("none.mbtiles"), first_}, 1,
+         "none.mbtiles", dir_.file("p1"), {"-"}},
+        {"a range without pictures", {"--out", empty, "--from", "500", first_}, 1,
+         "no pictures between", empty, {}},
+        {"a record that is not there", {"--out", dir_.file("p2"), first_, dir_.file("gone.doz")},
+         1, "gone.doz", dir_.file("p2"), {"-"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"evidence"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::RunResult r = kovtool(args);
+        EXPECT_EQ(r.exit_code, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+        if (c.after == std::vector<std::string>{"-"})
+            EXPECT_FALSE(fs::exists(c.dir)) << c.what;
+        else
+            EXPECT_EQ(names_in(c.dir), c.after) << c.what;
+    }
+    EXPECT_EQ(test::read_text_file(busy + "/notes.txt"), "mine");
+
+    // Without the clip, and into the empty folder: complete, and nothing unlisted.
+    const test::RunResult r = kovtool({"evidence", "--no-clip", "--out", empty, first_});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(test::file_exists(empty + "/clip.mp4"));
+    EXPECT_EQ(in_folder(empty, "sha256sum -c --strict SHA256SUMS").exit_code, 0);
+    EXPECT_EQ(count(test::read_text_file(empty + "/SHA256SUMS"), "\n"), 4u);
+}
+
+// An MBTiles file with one light green tile everywhere around the synthesized drive, at the
+// zoom levels a report page takes.
+void make_tiles(const std::string& path) {
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(200, 230, 190));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("t"));
+        db.setDatabaseName(QString::fromStdString(path));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE metadata (name TEXT, value TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO metadata VALUES ('minzoom', '13'), ('maxzoom', '17'), "
+                           "('attribution', 'Test tiles')"));
+        ASSERT_TRUE(q.exec("CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, "
+                           "tile_row INTEGER, tile_data BLOB)"));
+        for (int z = 13; z <= 17; ++z) {
+            const int n = 1 << z;
+            const double lat = 37.5745 * M_PI / 180;
+            const int x = int((126.977 + 180) / 360 * n);
+            const int y = int((1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / M_PI) / 2 * n);
+            for (int tx = x - 4; tx <= x + 4; ++tx)
+                for (int ty = y - 4; ty <= y + 4; ++ty) {
+                    q.prepare("INSERT INTO tiles VALUES (?, ?, ?, ?)");
+                    q.addBindValue(z);
+                    q.addBindValue(tx);
+                    q.addBindValue(n - 1 - ty);
+                    q.addBindValue(png);
+                    ASSERT_TRUE(q.exec());
+                }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("t"));
+}
+
+TEST_F(EvidencePackTest, TheRouteIsDrawnOnMapTilesWhenGiven) {
+    const std::string tiles = dir_.file("seoul.mbtiles");
+    make_tiles(tiles);
+    const std::string pack = dir_.file("pack");
+    const test::RunResult r =
+        kovtool({"evidence", "--no-clip", "--map-tiles", tiles, "--out", pack, first_});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const test::RunResult text = run({"/usr/bin/pdftotext", pack + "/report.pdf", "-"});
+    EXPECT_NE(text.out.find("On the map tiles of seoul.mbtiles"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Test tiles"), std::string::npos);
+    // Tiles on the route page and the event's page, beside the event's picture.
+    const test::RunResult images = run({"/usr/bin/pdfimages", "-list", pack + "/report.pdf"});
+    EXPECT_GT(count(images.out, " 256   256 "), 2u) << images.out;
+    EXPECT_EQ(count(images.out, " 640   480 "), 1u) << images.out;
+}
+
+}  // namespace
+}  // namespace kov

@@ -1,0 +1,113 @@
+// kovtool library [--library PATH|URI] SUBCOMMAND ...: the catalogue of records.
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+
+#include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/library_command.h"
+#include "tools/kovtool/gui/qt_app.h"
+#include "tools/kovtool/json.h"
+
+namespace kovtool {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const Command kLibrary{
+    "library", "the catalogue: import records, trips, places, events",
+    "usage: kovtool library [--library PATH|URI] SUBCOMMAND [ARGS...]\n"
+    "\n"
+    "The library is an SQLite file (default: the data folder's library.sqlite) or a PostgreSQL\n"
+    "server given as postgresql://[USER@][HOST][:PORT]/DATABASE, for a Unix socket\n"
+    "postgresql:///DATABASE?host=SOCKETFOLDER&port=PORT. KOV_LIBRARY sets it when --library\n"
+    "is not given.\n"
+    "\n"
+    "  import [--copy-to ARCHIVE] [--source LABEL] [--jobs N] PATH...\n"
+    "      adds record files (folders are searched) with their routes and driving events;\n"
+    "      one JSON line per record: {\"file\", \"status\": \"added|known|damaged|failed\",\n"
+    "      \"sha256\", \"error\"}. --copy-to copies each record into ARCHIVE/YYYY-MM-DD/NAME\n"
+    "      (hash checked, never over another file). Exit 1 when a record failed.\n"
+    "  verify\n"
+    "      re-hashes every record where the library keeps it (the archive's copy when there is\n"
+    "      one): {\"file\", \"status\": \"ok|missing|changed\"}. Exit 1 when one is not ok.\n"
+    "  trips [--gap S] [--from T] [--to T] [--source S]\n"
+    "      records of one source with gaps of at most S seconds (120) make a trip; one JSON\n"
+    "      line per trip, oldest first: {\"start\", \"end\", \"duration_s\", \"distance_m\",\n"
+    "      \"top_speed_kmh\", \"events\", \"records\": [PATH...], \"bbox\", \"source\"}.\n"
+    "  near LAT,LON [--radius M] [--from T] [--to T]\n"
+    "      one JSON line per pass within M metres (100): {\"record\", \"picture_index\",\n"
+    "      \"time\", \"distance_m\"} at the pass's closest picture.\n"
+    "  events [--from T] [--to T] [--kind x|y|z]\n"
+    "      driving events across the library: {\"record\", \"time\", \"picture_index\",\n"
+    "      \"axis\", \"peak_mg\"}.\n"
+    "\n"
+    "T is \"YYYY-MM-DD hh:mm:ss\" or a date, in the recorder's clock.\n"
+    "Exit status: 0 success, 1 an unusable input or library, 2 usage error.",
+    run};
+const Registrar kRegister(kLibrary);
+
+int run(const std::vector<std::string>& args) {
+    size_t at = 0;
+    QString location;
+    bool given = false;
+    if (at < args.size() && args[at].rfind("--library", 0) == 0) {
+        if (args[at] == "--library") {
+            if (at + 1 >= args.size()) return library_cmd::usage("--library needs a value");
+            location = QString::fromStdString(args[at + 1]);
+            at += 2;
+        } else if (args[at].rfind("--library=", 0) == 0) {
+            location = QString::fromStdString(args[at].substr(10));
+            ++at;
+        } else {
+            return library_cmd::usage("unknown option '" + args[at] + "'");
+        }
+        given = true;
+    }
+    if (at >= args.size()) return library_cmd::usage("no subcommand given");
+    const auto app = make_app<QCoreApplication>();
+    if (!given) location = kov::library::LocationFromEnvironment();
+    const std::string sub = args[at];
+    const std::vector<std::string> rest(args.begin() + long(at) + 1, args.end());
+    if (sub == "import") return library_cmd::import(location, rest);
+    if (sub == "verify") return library_cmd::verify(location, rest);
+    if (sub == "trips") return library_cmd::trips(location, rest);
+    if (sub == "near") return library_cmd::near(location, rest);
+    if (sub == "events") return library_cmd::events(location, rest);
+    return library_cmd::usage("unknown subcommand '" + sub + "'");
+}
+
+}  // namespace
+
+namespace library_cmd {
+
+int usage(const std::string& message) { return usage_error(kLibrary, message); }
+
+std::unique_ptr<kov::library::Library> open(const QString& location) {
+    QString error;
+    auto lib = kov::library::OpenLibrary(location, &error);
+    if (!lib) std::fprintf(stderr, "kovtool library: %s\n", error.toLocal8Bit().constData());
+    return lib;
+}
+
+bool parse_range(const std::vector<std::pair<std::string, std::string>>& options,
+                 kov::library::TimeRange* range, std::string* error) {
+    for (const auto& [name, value] : options) {
+        if (name != "--from" && name != "--to") continue;
+        kov::library::LocalMs t = 0;
+        if (!kov::library::ParseLocalText(value, &t)) {
+            *error = name + ": '" + value + "' is not a time (YYYY-MM-DD hh:mm:ss or YYYY-MM-DD)";
+            return false;
+        }
+        if (name == "--from") range->from = t;
+        else range->to = value.size() == 10 ? t + 86400000 - 1 : t;
+    }
+    return true;
+}
+
+std::string time_json(kov::library::LocalMs t) {
+    return t == kov::library::kNoTime ? "null" : json::string(kov::library::LocalText(t));
+}
+
+}  // namespace library_cmd
+}  // namespace kovtool

@@ -1,0 +1,28 @@
+#pragma once
+// The subcommands of `kovtool library`, each given the opened location and its own arguments.
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+
+namespace kovtool::library_cmd {
+
+int import(const QString& location, const std::vector<std::string>& args);
+int verify(const QString& location, const std::vector<std::string>& args);
+int trips(const QString& location, const std::vector<std::string>& args);
+int near(const QString& location, const std::vector<std::string>& args);
+int events(const QString& location, const std::vector<std::string>& args);
+
+// Prints the usage error of `kovtool library`; returns kUsage.
+int usage(const std::string& message);
+// Opens the library or prints why not (null then).
+std::unique_ptr<kov::library::Library> open(const QString& location);
+// --from / --to values: "YYYY-MM-DD hh:mm:ss" or a date (a day's start, for --to its end).
+bool parse_range(const std::vector<std::pair<std::string, std::string>>& options,
+                 kov::library::TimeRange* range, std::string* error);
+// A local time as JSON: "YYYY-MM-DD hh:mm:ss" or null.
+std::string time_json(kov::library::LocalMs t);
+
+}  // namespace kovtool::library_cmd

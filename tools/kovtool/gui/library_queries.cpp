@@ -1,0 +1,144 @@
+// kovtool library trips / near / events: questions to the catalogue.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "library/trips.h"
+#include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/library_command.h"
+#include "tools/kovtool/json.h"
+
+namespace kovtool::library_cmd {
+
+namespace {
+
+bool parse_number(const std::string& text, double* out) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != 0 || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+int fail(const QString& error) {
+    std::fprintf(stderr, "kovtool library: %s\n", error.toLocal8Bit().constData());
+    return kBadInput;
+}
+
+std::string rounded(double v, int digits) {
+    const double scale = std::pow(10.0, digits);
+    return json::number(std::round(v * scale) / scale);
+}
+
+}  // namespace
+
+int trips(const QString& location, const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string err = split_args(args, {"--gap", "--from", "--to", "--source"}, &rest, &options);
+    if (!err.empty()) return usage(err);
+    if (!rest.empty()) return usage("trips takes no PATH");
+    kov::library::TimeRange range;
+    if (!parse_range(options, &range, &err)) return usage(err);
+    int64_t gap_ms = kov::library::kDefaultTripGapMs;
+    std::string source;
+    for (const auto& [name, value] : options) {
+        double v = 0;
+        if (name == "--gap") {
+            if (!parse_number(value, &v) || v < 0) return usage("--gap needs seconds (0 or more)");
+            gap_ms = int64_t(std::llround(v * 1000));
+        }
+        if (name == "--source") source = value;
+    }
+    auto lib = open(location);
+    if (!lib) return kBadInput;
+    std::vector<kov::library::Trip> found;
+    QString error;
+    if (!kov::library::FindTrips(*lib, range, source, gap_ms, &found, &error)) return fail(error);
+    for (const auto& t : found) {
+        std::string records = "[";
+        for (size_t i = 0; i < t.paths.size(); ++i)
+            records += (i ? ", " : "") + json::string(t.paths[i]);
+        records += "]";
+        const std::string bbox = t.has_bbox ? "[" + json::number(t.min_lat) + ", " +
+                                                  json::number(t.min_lon) + ", " +
+                                                  json::number(t.max_lat) + ", " +
+                                                  json::number(t.max_lon) + "]"
+                                            : "null";
+        std::printf("{\"start\": %s, \"end\": %s, \"duration_s\": %lld, \"distance_m\": %s, "
+                    "\"top_speed_kmh\": %s, \"events\": %lld, \"records\": %s, \"bbox\": %s, "
+                    "\"source\": %s}\n",
+                    time_json(t.start).c_str(), time_json(t.end).c_str(),
+                    (long long)((t.end - t.start + 500) / 1000), rounded(t.distance_m, 1).c_str(),
+                    rounded(t.top_speed_kmh, 1).c_str(), (long long)t.events, records.c_str(),
+                    bbox.c_str(), json::string(t.source).c_str());
+    }
+    return kOk;
+}
+
+int near(const QString& location, const std::vector<std::string>& args) {
+    std::vector<std::string> rest, others;
+    std::vector<std::pair<std::string, std::string>> options;
+    // A southern latitude begins with '-' and is no option.
+    for (const std::string& a : args) {
+        if (a.size() > 1 && a[0] == '-' && (std::isdigit((unsigned char)a[1]) || a[1] == '.'))
+            rest.push_back(a);
+        else
+            others.push_back(a);
+    }
+    std::string err = split_args(others, {"--radius", "--from", "--to"}, &rest, &options);
+    if (!err.empty()) return usage(err);
+    if (rest.size() != 1) return usage("near expects one LAT,LON");
+    const size_t comma = rest[0].find(',');
+    double lat = 0, lon = 0, radius = 100;
+    if (comma == std::string::npos || !parse_number(rest[0].substr(0, comma), &lat) ||
+        !parse_number(rest[0].substr(comma + 1), &lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180)
+        return usage("'" + rest[0] + "' is not LAT,LON in degrees");
+    kov::library::TimeRange range;
+    if (!parse_range(options, &range, &err)) return usage(err);
+    for (const auto& [name, value] : options)
+        if (name == "--radius" && (!parse_number(value, &radius) || radius <= 0))
+            return usage("--radius needs metres (more than 0)");
+    auto lib = open(location);
+    if (!lib) return kBadInput;
+    std::vector<kov::library::Pass> passes;
+    QString error;
+    if (!kov::library::FindPasses(*lib, lat, lon, radius, range, &passes, &error)) return fail(error);
+    for (const auto& p : passes)
+        std::printf("{\"record\": %s, \"picture_index\": %lld, \"time\": %s, \"distance_m\": %s}\n",
+                    json::string(p.path).c_str(), (long long)p.closest.picture_index,
+                    time_json(p.closest.time).c_str(), rounded(p.distance_m, 1).c_str());
+    return kOk;
+}
+
+int events(const QString& location, const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string err = split_args(args, {"--from", "--to", "--kind"}, &rest, &options);
+    if (!err.empty()) return usage(err);
+    if (!rest.empty()) return usage("events takes no PATH");
+    kov::library::TimeRange range;
+    if (!parse_range(options, &range, &err)) return usage(err);
+    std::string axis;
+    for (const auto& [name, value] : options)
+        if (name == "--kind") {
+            if (value != "x" && value != "y" && value != "z") return usage("--kind is x, y or z");
+            axis = value;
+        }
+    auto lib = open(location);
+    if (!lib) return kBadInput;
+    std::vector<kov::library::EventHit> hits;
+    QString error;
+    if (!lib->Events(range, axis, &hits, &error)) return fail(error);
+    for (const auto& h : hits)
+        std::printf("{\"record\": %s, \"time\": %s, \"picture_index\": %lld, \"axis\": %s, "
+                    "\"peak_mg\": %d}\n",
+                    json::string(h.path).c_str(), time_json(h.event.time).c_str(),
+                    (long long)h.event.picture_index, json::string(h.event.axis).c_str(),
+                    h.event.peak_mg);
+    return kOk;
+}
+
+}  // namespace kovtool::library_cmd

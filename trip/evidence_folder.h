@@ -1,0 +1,69 @@
+#pragma once
+// The folder of an evidence pack. It is made new (or an empty one is taken), every file the
+// pack writes is remembered, and a failure removes exactly those (and the folders it made),
+// so an incomplete pack is never left looking like a complete one. The records are copied
+// byte for byte and verified by reading the copy back; SHA256SUMS lists every other file.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kov {
+
+struct EvidenceRecordCopy {
+    std::string source;    // the record as given
+    std::string relative;  // "records/NAME" inside the pack
+    std::string sha256;    // of the bytes read, equal to the copy's
+    uint64_t size = 0;
+};
+
+inline constexpr const char* kEvidenceSumsName = "SHA256SUMS";
+
+class EvidenceFolder {
+public:
+    EvidenceFolder() = default;
+    ~EvidenceFolder();  // removes what it wrote unless Finish succeeded
+    EvidenceFolder(const EvidenceFolder&) = delete;
+    EvidenceFolder& operator=(const EvidenceFolder&) = delete;
+
+    // Makes `dir` (its parent must exist) or takes it when it is an empty folder. An existing
+    // folder with anything in it, or a file, is refused. False with a message naming it.
+    bool Open(const std::string& dir, std::string* error);
+    const std::string& dir() const { return dir_; }
+    std::string PathOf(const std::string& relative) const;
+
+    // Copies the record to records/ under its own name (a second record of the same name
+    // gets "_2" before its extension), hashing the record as it is read and reading the copy
+    // back as it is written, and checks that both give the same SHA-256 and length (a record
+    // that changes while it is copied fails). `progress` gets the bytes copied.
+    bool CopyRecord(const std::string& source, EvidenceRecordCopy* out,
+                    const std::function<void(uint64_t)>& progress,
+                    const std::atomic<bool>* stop, std::string* error);
+    // Writes a file of the pack (under a temporary name, then renamed).
+    bool WriteFile(const std::string& relative, const std::string& bytes, std::string* error);
+    // A file that other code wrote at PathOf(relative) is the pack's too.
+    void Adopt(const std::string& relative);
+
+    // Writes SHA256SUMS (sha256sum's format, relative paths) over every file of the pack but
+    // itself; the pack is then complete and stays.
+    bool Finish(std::string* error);
+    // Removes every file written and the folders made (also done by the destructor).
+    void Remove();
+
+    const std::vector<std::string>& Files() const { return files_; }
+
+private:
+    std::string UniqueRecordName(const std::string& name) const;
+
+    std::string dir_;
+    bool made_dir_ = false, made_records_ = false, finished_ = false;
+    std::vector<std::string> files_;            // relative, in the order written
+    std::vector<std::string> record_sums_;      // sha256 of records, by index in files_
+};
+
+// One line of SHA256SUMS: "HASH  NAME\n", with a name holding a backslash or a line break
+// escaped as sha256sum does (a leading backslash, "\\\\" and "\\n").
+std::string sha256sum_line(const std::string& sha256, const std::string& name);
+
+}  // namespace kov
