@@ -8,7 +8,9 @@ install(TARGETS kovtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(KOV_BUILD_GUI)
   file(RELATIVE_PATH data_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/kov-manager)
-  target_compile_definitions(kov_gui PRIVATE KOV_DATA_FROM_BIN="${data_from_bin}")
+  # On the one file that reads it, so that kov_gui's precompiled headers suit its tests too.
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/qt/program_paths.cpp APPEND PROPERTY
+               COMPILE_DEFINITIONS KOV_DATA_FROM_BIN="${data_from_bin}")
 
   install(TARGETS kov-manager RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The map page with its script, style and library (as copied beside the programs), and the

@@ -88,7 +88,8 @@ TEST_F(CommandLinePlayTest, TheLogNamesTheDecoderAndItsFallBack) {
     };
     const Case cases[] = {
         {"software only", {"--hwdec", "no"}, {}, "software", {}},
-        {"a device failing at its fourth picture", {"--hwdec", "auto"}, {true, 3}, "vaapi", "VA-API failed"},
+        // Late enough for the record line to come first (its poll runs every 20 ms).
+        {"a device failing at its 25th picture", {"--hwdec", "auto"}, {true, 25}, "vaapi", "VA-API failed"},
     };
     int minute = 0;
     for (const Case& c : cases) {
@@ -96,17 +97,21 @@ TEST_F(CommandLinePlayTest, TheLogNamesTheDecoderAndItsFallBack) {
         SetHwDecodeTestHook(c.hook);
         const std::string log = dir_.file("decoder.log");
         auto* app = C_mirn_eye_player_exe_app::Instance();
-        ASSERT_TRUE(app->InitInstance(QStringList{"kov-manager", "--play", qs(record(3, minute++)), "--play-log", qs(log)} +
+        ASSERT_TRUE(app->InitInstance(QStringList{"kov-manager", "--play", qs(record(6, minute++)), "--play-log", qs(log)} +
                                       c.hwdec));
         auto* view = qobject_cast<C_mirn_eye_player_exe_view*>(app->MainFrame()->View());
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 10; }));
-        wait_until([] { return false; }, 300);  // the log's poll and the posted decoder line
         QJsonObject record_line, decoder_line;
-        for (const QJsonObject& line : log_lines(log)) {
-            if (line.value("event").toString() == "record") record_line = line;
-            if (line.value("event").toString() == "decoder") decoder_line = line;
-        }
+        auto read_log = [&] {
+            for (const QJsonObject& line : log_lines(log)) {
+                if (line.value("event").toString() == "record") record_line = line;
+                if (line.value("event").toString() == "decoder") decoder_line = line;
+            }
+        };
+        // Past the failing picture, and the posted decoder line written (or given time to be).
+        ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 30; }));
+        wait_until([&] { read_log(); return !decoder_line.isEmpty(); }, c.fall_back.isEmpty() ? 300 : 10000);
+        read_log();
         EXPECT_EQ(record_line.value("decoder").toString(), c.at_start);
         EXPECT_FALSE(record_line.value("decoder_reason").toString().isEmpty());
         if (c.fall_back.isEmpty()) {
