@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "library/library_schema.h"
@@ -218,6 +219,25 @@ public:
                        error);
     }
 
+    bool SetBookmarks(const std::string& sha256, const std::vector<Bookmark>& bookmarks,
+                      QString* error) override {
+        std::mt19937 rng(std::random_device{}());
+        for (int attempt = 0;; ++attempt) {
+            if (!c_.Begin(error)) {
+                if (!c_.last_error_transient() || attempt >= 30) return false;
+            } else if (ReplaceBookmarks(sha256, bookmarks, error)) {
+                if (c_.Commit(error)) return true;
+                if (!c_.last_error_transient() || attempt >= 30) return false;
+            } else {
+                c_.Rollback();
+                if (!c_.last_error_transient() || attempt >= 30) return false;
+            }
+            // Another writer holds the lock: wait a little and run the whole set again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                std::uniform_int_distribution<int>(5, 20 + 10 * attempt)(rng)));
+        }
+    }
+
     bool Bookmarks(const std::string& sha256, std::vector<Bookmark>* out, QString* error) override {
         QSqlQuery q;
         if (!c_.Exec(q, QStringLiteral("SELECT sha256, picture_index, note FROM bookmarks "
@@ -231,6 +251,36 @@ public:
     }
 
 private:
+    bool ReplaceBookmarks(const std::string& sha256, const std::vector<Bookmark>& bookmarks,
+                          QString* error) {
+        std::set<int64_t> kept;
+        for (const Bookmark& b : bookmarks) kept.insert(b.picture_index);
+        std::vector<qlonglong> gone;
+        {
+            QSqlQuery q;
+            if (!c_.Exec(q, QStringLiteral("SELECT picture_index FROM bookmarks WHERE sha256 = ?"),
+                         {Text(sha256)}, error))
+                return false;
+            while (q.next())
+                if (!kept.count(q.value(0).toLongLong())) gone.push_back(q.value(0).toLongLong());
+        }
+        QSqlQuery q;
+        for (const qlonglong picture : gone)
+            if (!c_.Exec(q, QStringLiteral("DELETE FROM bookmarks WHERE sha256 = ? AND "
+                                           "picture_index = ?"),
+                         {Text(sha256), picture}, error))
+                return false;
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        for (const Bookmark& b : bookmarks)
+            if (!c_.Exec(q, QStringLiteral(
+                                "INSERT INTO bookmarks (sha256, picture_index, note, created_at)"
+                                " VALUES (?, ?, ?, ?) ON CONFLICT (sha256, picture_index)"
+                                " DO UPDATE SET note = excluded.note"),
+                         {Text(sha256), Int(b.picture_index), Text(b.note), now}, error))
+                return false;
+        return true;
+    }
+
     bool Run(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error) {
         q = QSqlQuery(c_.db());
         q.setForwardOnly(true);
