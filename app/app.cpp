@@ -121,6 +121,12 @@ bool C_mirn_eye_player_exe_app::InitInstance(const QStringList& arguments) {
                        "(default: KOV_HWDEC, else auto). Any failure of the device goes on in "
                        "software."),
         QStringLiteral("auto|vaapi|no"));
+    // Read by main before the application exists (quiet_stderr.h); listed here for --help.
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Keep the browser engine's and the sound library's messages on stderr "
+                       "(default: KOV_VERBOSE=1; otherwise only the program's own)."));
+    parser.addOption(verbose);
     parser.addOption(hwdec);
     parser.addOption(play);
     parser.addOption(play_all);

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/quiet_stderr.h"
 #include "platform/heap_arenas.h"
 #include "ui/widgets/map_tile_scheme.h"
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    kov::QuietLibraryOutput(kov::VerboseRequested(argc, argv));
     kov::LimitHeapArenas();
     // The map page's browser refuses to start its sandbox for root and takes the whole program
     // down with it; only then is the sandbox turned off.

@@ -129,11 +129,9 @@ public:
     virtual bool Events(const TimeRange& range, const std::string& axis,
                         std::vector<EventHit>* out, QString* error) = 0;
 
-    virtual bool AddBookmark(const Bookmark& b, QString* error) = 0;
-    // Makes `bookmarks` (one per picture) the record's whole set in one transaction: pictures
-    // not in it are forgotten, the others keep when they were first marked.
-    virtual bool SetBookmarks(const std::string& sha256, const std::vector<Bookmark>& bookmarks,
-                              QString* error) = 0;
+    // Replaces every bookmark of the record in one transaction (an empty list removes them).
+    virtual bool ReplaceBookmarks(const std::string& sha256, const std::vector<Bookmark>& marks,
+                                  QString* error) = 0;
     virtual bool Bookmarks(const std::string& sha256, std::vector<Bookmark>* out,
                            QString* error) = 0;
 };

@@ -121,6 +121,11 @@ bool SqlConnection::Open(const QString& location, QString* error) {
         *error = describe_ + QStringLiteral(": cannot be opened: ") + db_.lastError().text();
         return false;
     }
+    // This connection's page cache and a mapped file: trips and places read many rows. Neither
+    // changes the file.
+    QSqlQuery q(db_);
+    q.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    q.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     return true;
 }
 

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <map>
 #include <random>
-#include <set>
 #include <thread>
 
 #include "library/library_schema.h"
@@ -208,31 +207,12 @@ public:
         return true;
     }
 
-    bool AddBookmark(const Bookmark& b, QString* error) override {
-        QSqlQuery q;
-        return c_.Exec(q, QStringLiteral(
-                              "INSERT INTO bookmarks (sha256, picture_index, note, created_at)"
-                              " VALUES (?, ?, ?, ?) ON CONFLICT (sha256, picture_index)"
-                              " DO UPDATE SET note = excluded.note"),
-                       {Text(b.sha256), Int(b.picture_index), Text(b.note),
-                        QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                       error);
-    }
-
-    bool SetBookmarks(const std::string& sha256, const std::vector<Bookmark>& bookmarks,
-                      QString* error) override {
+    bool ReplaceBookmarks(const std::string& sha256, const std::vector<Bookmark>& marks,
+                          QString* error) override {
         std::mt19937 rng(std::random_device{}());
         for (int attempt = 0;; ++attempt) {
-            if (!c_.Begin(error)) {
-                if (!c_.last_error_transient() || attempt >= 30) return false;
-            } else if (ReplaceBookmarks(sha256, bookmarks, error)) {
-                if (c_.Commit(error)) return true;
-                if (!c_.last_error_transient() || attempt >= 30) return false;
-            } else {
-                c_.Rollback();
-                if (!c_.last_error_transient() || attempt >= 30) return false;
-            }
-            // Another writer holds the lock: wait a little and run the whole set again.
+            if (ReplaceOnce(sha256, marks, error)) return true;
+            if (!c_.last_error_transient() || attempt >= 30) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(
                 std::uniform_int_distribution<int>(5, 20 + 10 * attempt)(rng)));
         }
@@ -251,34 +231,26 @@ public:
     }
 
 private:
-    bool ReplaceBookmarks(const std::string& sha256, const std::vector<Bookmark>& bookmarks,
-                          QString* error) {
-        std::set<int64_t> kept;
-        for (const Bookmark& b : bookmarks) kept.insert(b.picture_index);
-        std::vector<qlonglong> gone;
-        {
-            QSqlQuery q;
-            if (!c_.Exec(q, QStringLiteral("SELECT picture_index FROM bookmarks WHERE sha256 = ?"),
-                         {Text(sha256)}, error))
-                return false;
-            while (q.next())
-                if (!kept.count(q.value(0).toLongLong())) gone.push_back(q.value(0).toLongLong());
-        }
+    bool ReplaceOnce(const std::string& sha256, const std::vector<Bookmark>& marks, QString* error) {
+        if (!c_.Begin(error)) return false;
         QSqlQuery q;
-        for (const qlonglong picture : gone)
-            if (!c_.Exec(q, QStringLiteral("DELETE FROM bookmarks WHERE sha256 = ? AND "
-                                           "picture_index = ?"),
-                         {Text(sha256), picture}, error))
-                return false;
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-        for (const Bookmark& b : bookmarks)
-            if (!c_.Exec(q, QStringLiteral(
-                                "INSERT INTO bookmarks (sha256, picture_index, note, created_at)"
-                                " VALUES (?, ?, ?, ?) ON CONFLICT (sha256, picture_index)"
-                                " DO UPDATE SET note = excluded.note"),
-                         {Text(sha256), Int(b.picture_index), Text(b.note), now}, error))
-                return false;
-        return true;
+        bool ok = c_.Exec(q, QStringLiteral("DELETE FROM bookmarks WHERE sha256 = ?"), {Text(sha256)}, error) &&
+                  InsertRows(QStringLiteral("INSERT INTO bookmarks (sha256, picture_index, note, "
+                                            "created_at) VALUES "),
+                             QStringLiteral("(?, ?, ?, ?)"), marks,
+                             [&](QSqlQuery& row, const Bookmark& b) {
+                                 row.addBindValue(QString::fromStdString(sha256));
+                                 row.addBindValue(qlonglong(b.picture_index));
+                                 row.addBindValue(QString::fromStdString(b.note));
+                                 row.addBindValue(now);
+                             },
+                             error);
+        if (!ok) {
+            c_.Rollback();
+            return false;
+        }
+        return c_.Commit(error);
     }
 
     bool Run(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error) {

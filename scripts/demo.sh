@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Builds the program, synthesizes a demo record folder and opens it in KOV Manager.
+# Builds the two programs (not the tests), synthesizes a demo record folder and opens it in
+# KOV Manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build
+# Configure as scripts/build.sh does, then only what the demo runs (with the files beside it).
+if [ ! -f build/CMakeCache.txt ]; then
+  gen=()
+  command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
+  cmake -S . -B build "${gen[@]}" >/dev/null
+fi
+cmake --build build -j "${KOV_BUILD_JOBS:-$(nproc)}" --target kov-manager kovtool
 demo=build/demo
 bash scripts/make-demo.sh build/bin/kovtool "$demo"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -139,6 +139,38 @@ inline constexpr LangText NO_RECORDINGS_NEAR{"NO_RECORDINGS_NEAR",
                                              "No recordings of the library pass this place."};
 inline constexpr LangText NEAR_RECORD{"NEAR_RECORD", "Record"};
 inline constexpr LangText NEAR_DISTANCE{"NEAR_DISTANCE", "Distance (m)"};
+inline constexpr LangText RECORD_SKIPPED{"RECORD_SKIPPED",
+                                         "Invalid Record File: %1 (skipped, playing on)"};
+inline constexpr LangText NOTHING_LOADED{
+    "NOTHING_LOADED", "Nothing is loaded for playback: double-click a record first."};
+inline constexpr LangText CAPTURE_SAVED{"CAPTURE_SAVED", "Picture saved as %1"};
+inline constexpr LangText BACKUP_DONE{"BACKUP_DONE", "%1 of %2 records backed up to %3"};
+inline constexpr LangText SETUP_APPLIED{"SETUP_APPLIED", "Settings written to the card %1"};
+inline constexpr LangText BACKUP_PROGRAM{"BACKUP_PROGRAM",
+                                         "Also copy this program and its language file"};
+inline constexpr LangText BACKUP_CHOOSE{"BACKUP_CHOOSE", "Choose a record, or All Files..., first."};
+inline constexpr LangText BACKUP_NO_RECORDS{"BACKUP_NO_RECORDS",
+                                            "No records listed: open a record folder first."};
+inline constexpr LangText EXPORT_NONE{"EXPORT_NONE", "No record: select or check rows first"};
+inline constexpr LangText EXPORT_COUNT{"EXPORT_COUNT", "%1 checked records"};
+inline constexpr LangText EXPORT_SIZES_DIFFER{
+    "EXPORT_SIZES_DIFFER",
+    "%1 has pictures of another size than the records before it: records of different picture "
+    "sizes cannot be joined into one clip. Check records of one size only."};
+inline constexpr LangText SOUND_OFF{"SOUND_OFF", "Sound off (M turns it on)"};
+inline constexpr LangText SOUND_ON{"SOUND_ON", "Sound on"};
+inline constexpr LangText TIP_MUTE{"TIP_MUTE", "Sound off / on"};
+inline constexpr LangText LIST_EMPTY{"LIST_EMPTY", "No recordings in %1"};
+inline constexpr LangText LIST_NOT_LISTED{
+    "LIST_NOT_LISTED", "%1 files not listed: not named as the recorder names them"};
+inline constexpr LangText LIST_NOT_LISTED_ONE{
+    "LIST_NOT_LISTED_ONE", "1 file not listed: not named as the recorder names it"};
+inline constexpr LangText FOLDER_CAPTION{"FOLDER_CAPTION", "FOLDER"};
+inline constexpr LangText PLAY_LIST_CAPTION{"PLAY_LIST_CAPTION", "PLAY LIST"};
+inline constexpr LangText GPS_MAP_CAPTION{"GPS_MAP_CAPTION", "GPS MAP"};
+inline constexpr LangText LATITUDE{"LATITUDE", "Latitude : %1"};
+inline constexpr LangText LONGITUDE{"LONGITUDE", "Longitude : %1"};
+inline constexpr LangText MAP_FOLLOW{"MAP_FOLLOW", "Follow the position"};
 // Driving event kinds (the chart's mark tips), the recorder's clock, the evidence pack.
 inline constexpr LangText EVENT_BRAKING{"EVENT_BRAKING", "Braking"};
 inline constexpr LangText EVENT_ACCELERATION{"EVENT_ACCELERATION", "Acceleration"};
@@ -192,7 +224,12 @@ inline constexpr LangText kAll[] = {
     CLOCK_GPS, CLOCK_DRIFT, CLOCK_ZONE, EXPORT_EVIDENCE, EVIDENCE_FOLDER,
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
     BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
-    TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST};
+    TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST,
+    RECORD_SKIPPED,
+    NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
+    BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,
+    TIP_MUTE, LIST_EMPTY, LIST_NOT_LISTED, LIST_NOT_LISTED_ONE,
+    FOLDER_CAPTION, PLAY_LIST_CAPTION, GPS_MAP_CAPTION, LATITUDE, LONGITUDE, MAP_FOLLOW};
 }  // namespace lang
 
 // Longest text a lookup gives, in UTF-16 code units.

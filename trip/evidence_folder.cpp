@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/content_hash.h"
 #include "trip/output_file.h"
@@ -26,6 +30,90 @@ bool fail(std::string* error, const std::string& message) {
     if (error) *error = message;
     return false;
 }
+
+// The SHA-256 of a file, worked out on a thread of its own that trails what another thread
+// has read or written so far: hashing the record and reading the copy back cost no more time
+// than the copy itself.
+class TrailingHash {
+public:
+    explicit TrailingHash(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
+    ~TrailingHash() {
+        {
+            std::lock_guard lock(m_);
+            abort_ = true;
+        }
+        cv_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    // The first `bytes` of the file are there to be read.
+    void Advance(uint64_t bytes) {
+        {
+            std::lock_guard lock(m_);
+            available_ = bytes;
+        }
+        cv_.notify_one();
+    }
+    // The file is `bytes` long: the digest of exactly those, or empty with `error` set.
+    std::string Finish(uint64_t bytes, std::string* error) {
+        {
+            std::lock_guard lock(m_);
+            available_ = bytes;
+            finished_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+        if (!error_.empty()) {
+            if (error) *error = path_ + ": " + error_;
+            return {};
+        }
+        return digest_;
+    }
+
+private:
+    void Run() {
+        File f(std::fopen(path_.c_str(), "rbe"));
+        if (!f) {
+            std::lock_guard lock(m_);
+            error_ = std::string("cannot open: ") + std::strerror(errno);
+            return;
+        }
+        Sha256 hash;
+        std::vector<unsigned char> buf(1 << 20);
+        uint64_t done = 0;
+        for (;;) {
+            uint64_t available = 0;
+            bool finished = false;
+            {
+                std::unique_lock lock(m_);
+                cv_.wait(lock, [&] { return abort_ || finished_ || available_ > done; });
+                if (abort_) return;
+                available = available_;
+                finished = finished_;
+            }
+            while (done < available) {
+                const size_t want = size_t(std::min<uint64_t>(buf.size(), available - done));
+                const size_t n = std::fread(buf.data(), 1, want, f.get());
+                if (n == 0) {
+                    std::lock_guard lock(m_);
+                    error_ = "read error: the file is shorter than was written";
+                    return;
+                }
+                hash.Update(buf.data(), n);
+                done += n;
+            }
+            if (finished) break;
+        }
+        digest_ = hash.FinalHex();
+    }
+
+    const std::string path_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    uint64_t available_ = 0;
+    bool finished_ = false, abort_ = false;
+    std::string digest_, error_;
+    std::thread thread_;  // last: it starts once the rest is there
+};
 
 }  // namespace
 
@@ -98,29 +186,32 @@ bool EvidenceFolder::CopyRecord(const std::string& source, EvidenceRecordCopy* o
     File copy(std::fopen(output.temp_path().c_str(), "wbe"));
     if (!copy) return fail(error, target + ": cannot write the file: " + std::strerror(errno));
 
+    // The record hashed as it is read and the copy read back as it is written, each on a
+    // thread of its own that trails the copy.
+    TrailingHash record_hash(source), copy_hash(output.temp_path());
     std::vector<unsigned char> buf(kCopyBuffer);
-    Sha256 read_hash;
     uint64_t total = 0;
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), in.get())) > 0) {
         if (stop && stop->load()) return fail(error, "");
-        read_hash.Update(buf.data(), n);
-        if (std::fwrite(buf.data(), 1, n, copy.get()) != n)
+        if (std::fwrite(buf.data(), 1, n, copy.get()) != n || std::fflush(copy.get()) != 0)
             return fail(error, target + ": cannot write the file: " + std::strerror(errno));
         total += n;
+        record_hash.Advance(total);
+        copy_hash.Advance(total);
         if (progress) progress(total);
     }
     if (std::ferror(in.get())) return fail(error, source + ": read error: " + std::strerror(errno));
-    if (std::fflush(copy.get()) != 0 || std::fclose(copy.release()) != 0)
+    if (std::fclose(copy.release()) != 0)
         return fail(error, target + ": cannot write the file: " + std::strerror(errno));
-    const std::string sum = read_hash.FinalHex();
-
-    // The copy read back from the disk: the proof that it holds what was read.
+    const std::string sum = record_hash.Finish(total, error);
+    if (sum.empty()) return false;
+    const std::string copy_sum = copy_hash.Finish(total, error);
+    if (copy_sum.empty()) return false;
     uint64_t copied = 0;
-    std::string why;
-    const std::optional<std::string> copy_sum = Sha256OfFile(output.temp_path(), &why, &copied);
-    if (!copy_sum) return fail(error, target + ": " + why);
-    if (*copy_sum != sum || copied != total)
+    std::error_code copy_ec;
+    copied = fs::file_size(output.temp_path(), copy_ec);
+    if (copy_sum != sum || copied != total || copy_ec)
         return fail(error, target + ": the copy does not hold the record's bytes");
     // A record that changed while it was read (a card still being written) is no evidence.
     std::error_code size_ec;

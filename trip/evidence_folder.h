@@ -34,8 +34,9 @@ public:
     std::string PathOf(const std::string& relative) const;
 
     // Copies the record to records/ under its own name (a second record of the same name
-    // gets "_2" before its extension), hashing the bytes as they are read, then reads the
-    // copy back and checks that it holds the same bytes. `progress` gets the bytes copied.
+    // gets "_2" before its extension), hashing the record as it is read and reading the copy
+    // back as it is written, and checks that both give the same SHA-256 and length (a record
+    // that changes while it is copied fails). `progress` gets the bytes copied.
     bool CopyRecord(const std::string& source, EvidenceRecordCopy* out,
                     const std::function<void(uint64_t)>& progress,
                     const std::atomic<bool>* stop, std::string* error);

@@ -28,6 +28,7 @@
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/mirn_chart.h"
+#include "ui/widgets/speed_marks.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
@@ -190,10 +191,15 @@ void C_mirn_eye_player_exe_view::PlaceControls() {
     // front of the first one.
     for (int id : {idc::kDateTitle, idc::kTimeTitle, idc::kKindTitle})
         Label(id)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // A click on a column title sorts by it.
+    m_pFileList->attachSortTitle(Label(idc::kDateTitle), 0);
+    m_pFileList->attachSortTitle(Label(idc::kTimeTitle), 1);
+    m_pFileList->attachSortTitle(Label(idc::kKindTitle), 2);
     m_pCheckAll->raise();
 
     m_pVideoWnd[1]->setGeometry(kPreviewRect);
     m_pVideoWnd[1]->show();
+    CreateCaptions();
 }
 
 void C_mirn_eye_player_exe_view::CreateSliders() {
@@ -211,6 +217,10 @@ void C_mirn_eye_player_exe_view::CreateSliders() {
         CBitmapSlider* slider;
         int minimum, maximum, position;
     };
+    // Clicked sliders take the keys (arrows) but draw no dotted focus frame on the skin.
+    for (CBitmapSlider* slider : {m_pPositionSlider, m_pSpeedSlider, m_pVolumeSlider})
+        slider->DrawFocusRect(false);
+    m_pSpeedMarks = new CSpeedMarks(m_pSpeedSlider);
     for (const Start& s : {Start{m_pSpeedSlider, kSpeedMin, kSpeedMax, kSpeedNormal},
                            Start{m_pVolumeSlider, kVolumeMin, kVolumeMax, kVolumeStart}}) {
         s.slider->SetRange(s.minimum, s.maximum);
@@ -279,6 +289,7 @@ void C_mirn_eye_player_exe_view::Preview(const QString& path) {
     m_player.pause();
     m_player.close(true);
     main->Clear();
+    ClearRecordPanel(path);
 
     if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PreviewRenderCallback, this, false))
         return;
@@ -364,11 +375,16 @@ bool C_mirn_eye_player_exe_view::OnCommand(int id) {
 }
 
 bool C_mirn_eye_player_exe_view::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
+    // A closed record's reports still queued: dropped (ClearRecordPanel).
+    if (m_bDroppingReports &&
+        (msg == WM_VIDEO_SPEED || msg == WM_VIDEO_STATUS || msg == WM_VIDEO_FRAME ||
+         (msg == WM_VIDEO_POSITION && !m_bKeepPosition)))
+        return true;
     switch (msg) {
     case WM_VIDEO_CLICK:
         OnVideoClick();
         return true;
-    case WM_VIDEO_SPEED: OnVideoSpeed(lParam); return true;
+    case WM_VIDEO_SPEED: OnVideoSpeed(wParam, lParam); return true;
     case WM_VIDEO_STATUS: OnVideoStatus(lParam); return true;
     case WM_VIDEO_POSITION: OnVideoPosition(wParam, lParam); return true;
     case WM_VIDEO_FRAME: OnVideoFrame(); return true;

@@ -30,6 +30,8 @@ class CMainViewBookmarks;
 class CMainViewExport;
 class CMainViewTrips;
 class CMirnChart;
+class CNoticeBar;
+class CSpeedMarks;
 class CRecordFileList;
 class CUITrackLookButton;
 class CVideoWnd;
@@ -81,6 +83,11 @@ public:
     // The main video window alone on the whole screen, or back in its place.
     void SetVideoFullScreen(bool on);
     bool IsVideoFullScreen() const { return m_pFullScreenHost != nullptr; }
+    // Sound (main_view_volume.cpp): M mutes and unmutes; the volume slider's left end is
+    // silence. What the player is given: the slider's value, or silence.
+    void ToggleMute();
+    bool IsMuted() const { return m_bMuted; }
+    int EffectiveVolume() const;
     // The small window listing the keys (F1); made when first shown.
     void ShowKeys();
     QWidget* KeysWindow() const { return m_pKeysWindow; }
@@ -117,6 +124,10 @@ public:
     CMirnChart* Chart() const { return m_pChart; }
     GoogleMap* MapPage() const { return m_pMap; }
     CRecordFileList* FileList() const { return m_pFileList; }
+    // The short messages over the picture (main_view_feedback.cpp).
+    CNoticeBar* Notice() const { return m_pNotice; }
+    CSpeedMarks* SpeedMarks() const { return m_pSpeedMarks; }
+    void ShowNotice(const QString& text, const QString& details = QString());
     QCheckBox* CheckAllBox() const { return m_pCheckAll; }
     CUITrackLookButton* Button(int id) const;
     CBitmapSlider* Slider(int id) const;
@@ -187,7 +198,7 @@ private:
     void OnSliderDragEnd(int id);
     void OnHScroll(quintptr wParam, qintptr lParam);
     // Status panel (main_view_status_panel.cpp).
-    void OnVideoSpeed(qintptr lParam);
+    void OnVideoSpeed(quintptr wParam, qintptr lParam);
     void OnVideoStatus(qintptr lParam);
     void OnVideoPosition(quintptr wParam, qintptr lParam);
     void OnVideoFrame();
@@ -207,6 +218,18 @@ private:
     void SeekSeconds(int seconds);
     // The map's route of the loaded record or play list (main_view_map.cpp).
     void UpdateMapRoute();
+    // Feedback (main_view_feedback.cpp). Nothing of a closed record stays shown: its reports
+    // still queued are dropped (its position kept only when `next_path` is the same record)
+    // and the panel's figures go back to their first texts.
+    void ClearRecordPanel(const QString& next_path);
+    // The skin's captions in the user's language (FOLDER, PLAY LIST, GPS MAP).
+    void CreateCaptions();
+    // The record loaded for playback: its row marked, named in the title and the list's
+    // header; empty for none.
+    void SetPlayingRecord(const QString& path);
+    // Loads the first playable entry of the play list from `at` on as the current record;
+    // each one that cannot be played is named in a notice and skipped. False when none could.
+    bool LoadPlayListFrom(qsizetype at);
     // The six playback buttons and CAPTURE, PRINT, BACKUP after a playback command.
     void SetPlaybackButtons(bool pause_enabled);
 
@@ -267,6 +290,16 @@ private:
 
     CMainViewExport* m_pExport = nullptr;
     CMainViewTrips* m_pTrips = nullptr;
+    CNoticeBar* m_pNotice = nullptr;
+    CSpeedMarks* m_pSpeedMarks = nullptr;
+    // The record the latitude and longitude were reported for.
+    QString m_strPositionRecord;
+    // While a closed record's queued reports are dropped; while the play list loads (a record
+    // that cannot be played is named in a notice, not a message box).
+    bool m_bDroppingReports = false;
+    bool m_bKeepPosition = false;
+    bool m_bPlayListLoad = false;
+    bool m_bMuted = false;
     CMainViewBookmarks* m_pBookmarks = nullptr;
 
     // The first picture of every second of the loaded record (for the map and the 10 s keys).

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "engine/file_io.h"
-#include "library/library_bookmark_store.h"
+#include "library/library_bookmarks.h"
 #include "platform/content_hash.h"
 #include "text/text_table.h"
 #include "trip/trip_reader.h"

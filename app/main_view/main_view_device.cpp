@@ -12,7 +12,9 @@ void C_mirn_eye_player_exe_view::OnSetup() {
         return;
     }
     CSetupDlg dlg(this);
-    dlg.DoModal();
+    // Apply closes the dialog only once the card has taken the file.
+    if (dlg.DoModal() == QDialog::Accepted)
+        ShowNotice(GetLangText(lang::SETUP_APPLIED).arg(FindDeviceDrive()));
 }
 
 }  // namespace kov

@@ -69,7 +69,7 @@ CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
     CRecordFileList* list = view->FileList();
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
-        QMenu* menu = MakeContextMenu(list);
+        QMenu* menu = MakeContextMenu(list, list->indexOfTopLevelItem(list->itemAt(at)));
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(list->viewport()->mapToGlobal(at));
     });
@@ -121,14 +121,41 @@ void CMainViewExport::OnRecordLoaded(const QString& path) {
 QStringList CMainViewExport::ExportRecords() const {
     CRecordFileList* list = m_view->FileList();
     QStringList checked = list->checkedPaths();
+    const QString clicked = list->rowPath(m_clicked_row);
+    // A right click on a row that is not checked means that row.
+    if (!clicked.isEmpty() && !checked.contains(clicked)) return {clicked};
     if (!checked.isEmpty()) return checked;
     const int row = list->selectedRow();
     return row >= 0 ? QStringList{list->rowPath(row)} : QStringList{};
 }
 
-QMenu* CMainViewExport::MakeContextMenu(QWidget* parent) {
+QString CMainViewExport::MismatchedPictureSize(const QStringList& records) {
+    int first = -1;
+    for (const QString& path : records) {
+        FileIO f;
+        if (!f.open(path.toStdString())) continue;  // the export names what it cannot read
+        const TripRecord trip = read_trip(f);
+        if (trip.seconds.empty()) continue;
+        const int flag = trip.seconds.front().picture_size_flag ? 1 : 0;
+        if (first < 0) first = flag;
+        else if (flag != first) return path;
+    }
+    return {};
+}
+
+QMenu* CMainViewExport::MakeContextMenu(QWidget* parent, int clicked_row) {
+    m_clicked_row = clicked_row;
     auto* menu = new QMenu(parent);
-    const bool any = !ExportRecords().isEmpty();
+    const QStringList records = ExportRecords();
+    const bool any = !records.isEmpty();
+    // What the exports will take, before one is chosen.
+    QAction* count = menu->addAction(
+        !any                  ? GetLangText(lang::EXPORT_NONE)
+        : records.size() == 1 ? QFileInfo(records.front()).fileName()
+                              : GetLangText(lang::EXPORT_COUNT).arg(records.size()));
+    count->setObjectName(QStringLiteral("exportRecords"));
+    count->setEnabled(false);
+    menu->addSeparator();
     QAction* a = menu->addAction(GetLangText(lang::EXPORT_GPX), this, &CMainViewExport::ExportRoute);
     a->setObjectName(QStringLiteral("exportGpx"));
     a->setEnabled(any);
@@ -201,6 +228,12 @@ void CMainViewExport::ExportData() {
 void CMainViewExport::ExportClip() {
     const QStringList records = ExportRecords();
     if (records.isEmpty()) return;
+    // Said before a name is asked for: such records cannot make one clip.
+    const QString odd = MismatchedPictureSize(records);
+    if (!odd.isEmpty()) {
+        m_message(m_view, GetLangText(lang::EXPORT_SIZES_DIFFER).arg(QFileInfo(odd).fileName()));
+        return;
+    }
     const QString out =
         m_chooser(m_view, Suggested(records, ".mp4"), QStringLiteral("MP4 (*.mp4)"));
     if (out.isEmpty()) return;

@@ -46,10 +46,15 @@ public:
     // After the view loaded a record for playback: its events, no marks.
     void OnRecordLoaded(const QString& path);
 
-    // The records an export takes: the checked rows, else the selected row.
+    // The records an export takes: the checked rows when the menu was opened on one of them
+    // (or on no row), else the right-clicked row; without a click, the selected row.
     QStringList ExportRecords() const;
-    // The list's context menu (its three actions; disabled without records).
-    QMenu* MakeContextMenu(QWidget* parent);
+    // The list's context menu for a right click on `clicked_row` (-1: none): a first line
+    // saying how many records it will use, then its three actions (disabled without records).
+    QMenu* MakeContextMenu(QWidget* parent, int clicked_row = -1);
+    // The record of `records` whose pictures are of another size than the first one's, which
+    // one clip cannot join; empty when they all match.
+    static QString MismatchedPictureSize(const QStringList& records);
     void ExportRoute();
     void ExportData();
     void ExportClip();
@@ -83,6 +88,7 @@ private:
     CSliderMarks* m_marks = nullptr;
     CRecorderClockLabel* m_clock = nullptr;
     QString m_record;  // the loaded record the events and marks belong to
+    int m_clicked_row = -1;  // the row the context menu was opened on
     std::vector<DrivingEvent> m_events;
     int m_frames_per_second = 30;
     int m_in = -1, m_out = -1;

@@ -149,6 +149,12 @@ bool C_mirn_eye_player_exe_view::FilterKeys(QObject* watched, QEvent* e) {
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             return false;  // moving through the rows
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Enter plays the selected row, as a double click does.
+            if (m_pFileList->selectedRow() < 0) return false;
+            OnRecordDoubleClicked(m_pFileList->rowPath(m_pFileList->selectedRow()));
+            return true;
         default:
             break;
         }
@@ -208,6 +214,10 @@ bool C_mirn_eye_player_exe_view::OnKey(int key, Qt::KeyboardModifiers modifiers)
         if (!plain) return false;
         StepVolume(key == Qt::Key_Up ? kVolumeStep : -kVolumeStep);
         return true;
+    case Qt::Key_M:
+        if (!plain) return false;
+        ToggleMute();
+        return true;
     case Qt::Key_O:
         return ctrl && command(idc::kOpen);
     case Qt::Key_S:
@@ -251,7 +261,7 @@ void C_mirn_eye_player_exe_view::StepVolume(int step) {
     m_pVolumeSlider->SetPosition(volume);
     m_pVolumeSlider->update();
     // As dragging the slider does.
-    if (m_player.source()) m_player.set_volume(volume);
+    if (m_player.source()) m_player.set_volume(EffectiveVolume());
 }
 
 void C_mirn_eye_player_exe_view::SeekSeconds(int seconds) {
@@ -315,6 +325,7 @@ void C_mirn_eye_player_exe_view::ShowKeys() {
             {key_name(Qt::Key_Home) + slash + key_name(Qt::Key_End), GetLangText(lang::TIP_FIRST_LAST)},
             {QStringLiteral("+") + slash + QStringLiteral("-"), GetLangText(lang::TIP_SPEED_KEYS)},
             {key_name(Qt::Key_Up) + slash + key_name(Qt::Key_Down), GetLangText(lang::TIP_VOLUME_KEYS)},
+            {key_name(Qt::Key_M), GetLangText(lang::TIP_MUTE)},
             {key_name(Qt::CTRL | Qt::Key_O), GetLangText(lang::TIP_OPEN)},
             {key_name(Qt::CTRL | Qt::Key_S), GetLangText(lang::TIP_CAPTURE)},
             {key_name(Qt::CTRL | Qt::Key_P), GetLangText(lang::TIP_PRINT)},

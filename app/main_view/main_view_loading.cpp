@@ -14,6 +14,7 @@
 #include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
+#include "ui/controls/path_text.h"
 #include "ui/controls/ui_track_look_button.h"
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
@@ -73,7 +74,7 @@ void C_mirn_eye_player_exe_view::OnAdd() {
         m_playList << path;
     }
     if (m_playList.isEmpty()) return;
-    if (LoadRecord(m_strCurrentRecord)) OnPlay();
+    if (LoadPlayListFrom(0)) OnPlay();
 }
 
 void C_mirn_eye_player_exe_view::OnRecordDoubleClicked(const QString&) {
@@ -132,6 +133,9 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     m_player.pause();
     m_player.close(true);
     main->Clear();
+    // The preview pane shows no other record's picture while this one plays.
+    m_pVideoWnd[1]->Clear();
+    ClearRecordPanel(path);
     ReturnFreedHeap();
     // The flag is the loaded record's own: a record without GPS after one with it in a play
     // list must not keep the map.
@@ -139,8 +143,12 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
 
     auto invalid_file = [&] {
         m_player.close(true);
-        QMessageBox::critical(this, GetLangText(lang::MESSAGE_TITLE),
-                              GetLangText(lang::INVALID_FILE) + QStringLiteral("\n\n") + path);
+        // In a play list the record is named in a notice and the list goes on.
+        if (!m_bPlayListLoad) {
+            ShowPathMessage(this, QMessageBox::Critical, GetLangText(lang::MESSAGE_TITLE),
+                            GetLangText(lang::INVALID_FILE) + QStringLiteral("\n\n") + path,
+                            {path});
+        }
         return false;
     };
     // A record that cannot be opened (unreadable, gone with its card) says so, as one
@@ -191,6 +199,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     Button(idc::kPlay)->setEnabled(false);
     for (int id : {idc::kFirst, idc::kSetup, idc::kPause}) Button(id)->setEnabled(true);
     if (m_pExport) m_pExport->OnRecordLoaded(path);
+    SetPlayingRecord(path);
     if (m_pBookmarks) m_pBookmarks->OnRecordLoaded(path);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "features/output/progress_dlg.h"
 #include "features/output/record_copy.h"
 #include "text/text_table.h"
+#include "ui/controls/path_text.h"
 #include "app/main_view/main_view.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/video_wnd.h"
@@ -33,18 +35,15 @@ QString default_capture_path(const CalendarTime& t) {
                              int(t.day), int(t.hour), int(t.minute), int(t.second));
 }
 
-void tell(QWidget* owner, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, GetLangText(lang::MESSAGE_TITLE), text, QMessageBox::Ok,
-                    owner);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+void tell(QWidget* owner, const QString& text, const QStringList& paths = {}) {
+    ShowPathMessage(owner, QMessageBox::Warning, GetLangText(lang::MESSAGE_TITLE), text, paths);
 }
 
 }  // namespace
 
 void C_mirn_eye_player_exe_view::OnCapture() {
     const int32_t state = m_player.get_state();
-    if (state == 0) return;
+    if (state == 0) return ShowNotice(GetLangText(lang::NOTHING_LOADED));
     OnPause();
 
     CalendarTime t = m_currentTime;
@@ -57,14 +56,19 @@ void C_mirn_eye_player_exe_view::OnCapture() {
         QFileDialog::DontConfirmOverwrite);
     const StillCapture still = m_pVideoWnd[0]->CaptureStill(path);
     if (!path.isEmpty() && !still.written && !still.error.isEmpty())
-        tell(this, GetLangText(lang::CAPTURE_FAILED) + u'\n' + still.path + u'\n' + still.error);
+        tell(this, GetLangText(lang::CAPTURE_FAILED) + u'\n' + still.path + u'\n' + still.error,
+             {still.path});
+    // The name actually used: a taken name gets the next free number.
+    if (still.written)
+        ShowNotice(GetLangText(lang::CAPTURE_SAVED).arg(QFileInfo(still.path).fileName()),
+                   still.path);
 
     m_player.play(state);
 }
 
 void C_mirn_eye_player_exe_view::OnPrint() {
     const int32_t state = m_player.get_state();
-    if (state == 0) return;
+    if (state == 0) return ShowNotice(GetLangText(lang::NOTHING_LOADED));
     OnPause();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     m_pVideoWnd[0]->PrintFrame(0, m_startTime, m_currentTime, m_endTime);
@@ -88,11 +92,14 @@ void C_mirn_eye_player_exe_view::OnBackup() {
     if (backup.m_nBackupKind == 1) {
         progress.SetWorker(MakeAviWorker(&outcomes));
     } else {
-        // The player and its texts go along, never over a copy already there.
-        const QString program = QCoreApplication::applicationFilePath();
-        CopyFileIfAbsent(program.toStdString(), folder.toStdString(),
-                         QFileInfo(program).fileName().toStdString());
-        CopyFileIfAbsent(DefaultLangFile().toStdString(), folder.toStdString(), "kov_lang.ini");
+        // The player and its texts go along when asked, never over a copy already there.
+        if (backup.m_bCopyProgram) {
+            const QString program = QCoreApplication::applicationFilePath();
+            CopyFileIfAbsent(program.toStdString(), folder.toStdString(),
+                             QFileInfo(program).fileName().toStdString());
+            CopyFileIfAbsent(DefaultLangFile().toStdString(), folder.toStdString(),
+                             "kov_lang.ini");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         progress.SetWorker(MakeCopyWorker(&outcomes));
     }
@@ -100,6 +107,15 @@ void C_mirn_eye_player_exe_view::OnBackup() {
 
     const QString failures = BackupFailureText(outcomes);
     if (!failures.isEmpty()) tell(this, failures);
+    const auto written = std::count_if(outcomes.begin(), outcomes.end(),
+                                       [](const BackupOutcome& o) { return o.ok; });
+    if (written > 0) {
+        ShowNotice(GetLangText(lang::BACKUP_DONE)
+                       .arg(written)
+                       .arg(outcomes.size())
+                       .arg(ElidePathMiddle(folder, 48)),
+                   folder);
+    }
 }
 
 }  // namespace kov

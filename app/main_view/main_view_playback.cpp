@@ -30,13 +30,15 @@ void C_mirn_eye_player_exe_view::SetPlaybackButtons(bool pause_enabled) {
                    idc::kPrint, idc::kBackup, idc::kCapture})
         Button(id)->setEnabled(true);
     Button(idc::kPause)->setEnabled(pause_enabled);
+    // PLAY and PAUSE show the state: while it plays forward PLAY has nothing to do.
+    if (m_player.get_state() == 3) Button(idc::kPlay)->setEnabled(false);
 }
 
 void C_mirn_eye_player_exe_view::OnPlay() {
     m_player.play(3);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
-    if (m_player.source()) m_player.set_volume(m_pVolumeSlider->GetPosition());
+    if (m_player.source()) m_player.set_volume(EffectiveVolume());
     m_player.set_speed(SpeedCodeOfMark(mark));
     SetPlaybackButtons(true);
 }

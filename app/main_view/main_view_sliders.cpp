@@ -9,6 +9,7 @@
 #include "ui/controls/ui_track_look_button.h"
 #include "app/main_view/main_view_layout.h"
 #include "ui/widgets/mirn_chart.h"
+#include "ui/widgets/speed_marks.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
@@ -31,7 +32,7 @@ void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
         m_pSpeedSlider->SetPosition(mark);
         if (mark == kSpeedNormal && m_player.get_state() == 3) m_player.play(3);
     } else if (id == idc::kVolumeSlider) {
-        if (m_player.source()) m_player.set_volume(m_pVolumeSlider->GetPosition());
+        if (m_player.source()) m_player.set_volume(EffectiveVolume());
     }
     // The position slider: the picture does not follow the thumb while it is dragged.
 }
@@ -69,6 +70,9 @@ void C_mirn_eye_player_exe_view::SeekToPictureIndex(int index) {
 }
 
 void C_mirn_eye_player_exe_view::OnHScroll(quintptr wParam, qintptr lParam) {
+    // The speed slider's marks show the mark it stands at.
+    if (lParam == reinterpret_cast<qintptr>(m_pSpeedSlider) && m_pSpeedMarks)
+        m_pSpeedMarks->SetMark(SnapSpeedMark(m_pSpeedSlider->GetPosition()));
     if (lParam != reinterpret_cast<qintptr>(m_pPositionSlider)) return;
     const unsigned p = static_cast<unsigned>((wParam >> 16) & 0xFFFF);
     const int r = m_pPositionSlider->GetRangeMax() - m_pPositionSlider->GetRangeMin();
@@ -79,7 +83,9 @@ void C_mirn_eye_player_exe_view::OnHScroll(quintptr wParam, qintptr lParam) {
         m_pChart->SetCursorColour(kChartCursorGrey);
         m_pChart->update();  // painted with the window's next frame
     }
-    Button(idc::kPause)->setEnabled(true);
+    // PAUSE stands for the player's state: on while it plays, off while it is paused.
+    const int32_t state = m_player.get_state();
+    Button(idc::kPause)->setEnabled(state == 3 || state == 4);
 
     const int label_x = static_cast<int>(x) + 24;
     if (label_x <= kElapsedLabelFollowLimit && label_x != kElapsedLabelRightmost + 1) {

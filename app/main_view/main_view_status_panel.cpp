@@ -5,18 +5,18 @@
 #include <algorithm>
 
 #include "platform/qt/posted_message.h"
+#include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/paint_later.h"
 #include "ui/widgets/google_map.h"
+#include "ui/widgets/speed_figures.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
 namespace {
 
-constexpr double kKmhPerKnot = 1.852;
-constexpr double kMphPerKnot = 1.151;
 // The position a frame without a GPS fix carries.
 constexpr double kNoFix = -9;
 const QColor kGpsRed(255, 0, 0);
@@ -61,10 +61,11 @@ QString C_mirn_eye_player_exe_view::ElapsedText(const CalendarTime& start,
                              static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
 }
 
-void C_mirn_eye_player_exe_view::OnVideoSpeed(qintptr lParam) {
-    const double knots = lParam < 0 ? 0 : static_cast<double>(lParam);
-    SetLabelText(Label(idc::kSpeedKmh), QString::asprintf("%1.1f", knots * kKmhPerKnot));
-    SetLabelText(Label(idc::kSpeedMph), QString::asprintf("%1.1f", knots * kMphPerKnot));
+void C_mirn_eye_player_exe_view::OnVideoSpeed(quintptr wParam, qintptr lParam) {
+    // The word parameter is the scale of the knots in the long one (1: whole knots).
+    const double knots = static_cast<double>(lParam) / static_cast<double>(wParam > 1 ? wParam : 1);
+    SetLabelText(Label(idc::kSpeedKmh), SpeedKmhText(knots));
+    SetLabelText(Label(idc::kSpeedMph), SpeedMphText(knots));
 }
 
 void C_mirn_eye_player_exe_view::OnVideoStatus(qintptr lParam) {
@@ -136,8 +137,10 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
     if (m_bLoading) return;
     const bool no_fix = m_latitude == kNoFix && m_longitude == kNoFix;
     if (m_latitude != 0 && m_longitude != 0) {
-        SetLabelText(Label(idc::kLatitude), QString::asprintf("Latitude : %1.4f", m_latitude));
-        SetLabelText(Label(idc::kLongitude), QString::asprintf("Longitude : %1.4f", m_longitude));
+        SetLabelText(Label(idc::kLatitude),
+                     GetLangText(lang::LATITUDE).arg(QString::asprintf("%1.4f", m_latitude)));
+        SetLabelText(Label(idc::kLongitude),
+                     GetLangText(lang::LONGITUDE).arg(QString::asprintf("%1.4f", m_longitude)));
         // Without a fix the map keeps the last fixed position rather than going to (-9, -9).
         if (!no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
             m_pMap->Animate(m_latitude, m_longitude);
@@ -173,8 +176,8 @@ void C_mirn_eye_player_exe_view::OnVideoFrame() {
 void C_mirn_eye_player_exe_view::StepIntoNextRecord() {
     const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
     if (at < 0 || at + 1 >= m_playList.size()) return;  // playback stays at the last picture
-    m_strCurrentRecord = m_playList[at + 1];
-    if (!LoadRecord(m_strCurrentRecord)) return;
+    // A record that cannot be played is named and skipped: the list goes on with the next.
+    if (!LoadPlayListFrom(at + 1)) return;
     Preview(m_strCurrentRecord);
     if (!LoadRecord(m_strCurrentRecord)) return;
     OnPlay();

@@ -275,6 +275,11 @@ bool CRecordFileList::fill(const QString& folder_path, const LocalePictures& loc
         items << item;
     }
     addTopLevelItems(items);
+    m_fill_order = m_row_paths;
+    if (m_sort_column >= 0) applySort();
+    if (!m_playing.isEmpty()) setPlayingPath(m_playing);
+    updateNote(enumerate_record_names(folder));
+    fitColumns();
     setUpdatesEnabled(true);
     m_filling = false;
     // Putting texts into new rows is a change of those rows too.
@@ -316,6 +321,26 @@ int CRecordFileList::selectedRow() const {
 
 void CRecordFileList::selectRow(int row) {
     if (QTreeWidgetItem* item = topLevelItem(row)) setCurrentItem(item);
+}
+
+void CRecordFileList::setPlayingPath(const QString& path) {
+    m_playing = path;
+    // Fonts and colours of the rows change, not their boxes: no item-changed report.
+    const bool filling = m_filling;
+    m_filling = true;
+    for (int r = 0; r < rowCount(); ++r) {
+        QTreeWidgetItem* item = topLevelItem(r);
+        const bool playing = !path.isEmpty() && rowPath(r) == path;
+        QFont f = font();
+        f.setBold(playing);
+        for (int c = 0; c < columnCount(); ++c) {
+            item->setFont(c, f);
+            if (playing) item->setForeground(c, QColor(255, 150, 40));
+            else item->setData(c, Qt::ForegroundRole, QVariant());
+        }
+        if (playing) scrollToItem(item);
+    }
+    m_filling = filling;
 }
 
 void CRecordFileList::OnCheckAll() {

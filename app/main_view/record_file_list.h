@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+class QLabel;
+
 #include <optional>
 #include <vector>
 
@@ -88,6 +90,31 @@ public:
     int selectedRow() const;  // -1 when none
     void selectRow(int row);
 
+    // The row of the record playing, drawn bold in the skin's orange (the selection is left
+    // alone: selecting would preview). Empty: none.
+    void setPlayingPath(const QString& path);
+    QString playingPath() const { return m_playing; }
+
+    // Sorting by a column title (a label over the list): each click on it goes from the
+    // list's own order to ascending, descending and back. Column 0 sorts by date and time,
+    // 1 by the time of day, 2 by kind (then date and time).
+    void attachSortTitle(QLabel* title, int column);
+    void cycleSort(int column);
+    int sortColumn() const { return m_sort_column; }  // -1: the list's own order
+    Qt::SortOrder sortOrderNow() const { return m_sort_order; }
+
+    // The line in the list area: "No recordings in FOLDER", or how many .doz files are not
+    // listed because they are not named as the recorder names them; empty when neither.
+    QString noteText() const;
+
+    // The columns fitted to their texts (dates, times, kinds in the list's font; the first
+    // column also holds the check box), the rest of the width to the kind column; the titles
+    // attached with attachSortTitle stand over their columns. Done by every fill.
+    void fitColumns();
+    // The room a column's texts need, with its margins (and the check box in column 0).
+    int neededColumnWidth(int column) const;
+    int playingRow() const { return static_cast<int>(m_row_paths.indexOf(m_playing)); }
+
     // The check-all box (1130): OnCheckAll inverts the kept value and checks or unchecks every
     // row to match; setCheckAllValue only sets the kept value (OPEN resets it to 0).
     void OnCheckAll();
@@ -107,6 +134,20 @@ private:
 
     QStringList m_row_paths;
     QString m_record_folder;
+    QString m_playing;
+    QStringList m_fill_order;  // the rows' paths in the list's own order
+    int m_sort_column = -1;
+    Qt::SortOrder m_sort_order = Qt::AscendingOrder;
+    struct SortTitle {
+        QLabel* label;
+        int column;
+        QString text;
+    };
+    std::vector<SortTitle> m_titles;
+    QLabel* m_note = nullptr;
+    void applySort();
+    void showNote(const QString& text);
+    void updateNote(const QStringList& names);
     int m_check_all = 0;
     bool m_filling = false;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The evidence pack of a 10-minute record with three events, as a user makes it with kovtool:
-# without the clip against a plain copy plus sha256sum of the same record (best of three),
+# without the clip against a plain copy plus sha256sum of the same record (best of five),
 # with the clip against the overlay clip export alone (the part that dominates; one run each,
 # as each takes a while). The record is in the page cache for every run.
 # Usage: evidence_pack.sh BUILD_DIR
@@ -13,6 +13,8 @@ trap 'rm -rf "$dir"' EXIT
 "$kovtool" synth "$dir/ten.doz" --length 600 --calm --g-pulse 3000:y:3 \
   --g-pulse 9000:y:-0.6:15 --g-pulse 15000:z:0.7:4 >/dev/null
 export KOV_DATA_DIR="$dir/data"
+# The drive's own turns stay below this; the three events above pass it.
+export KOV_EVENT_THRESHOLD_MG=500
 
 run_ns() {  # wall time of one run of the command, in nanoseconds
   local t0 t1
@@ -21,10 +23,10 @@ run_ns() {  # wall time of one run of the command, in nanoseconds
   t1=$(date +%s%N)
   echo $(( t1 - t0 ))
 }
-best() {  # best of three; $1 is a command run before each (clean-up)
+best() {  # best of five; $1 is a command run before each (clean-up)
   local prep=$1 best=""
   shift
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     eval "$prep"
     local t
     t=$(run_ns "$@")

@@ -18,7 +18,8 @@ MessageBoxHook& hook() {
 void SetMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
 
 int DeviceMessageBox(QWidget* owner, const QString& text, MsgIcon icon, MsgButtons buttons) {
-    const MessageBoxCall call{owner, text, GetLangText(lang::MESSAGE_TITLE), icon, buttons};
+    const MessageBoxCall call{owner, text, GetLangText(lang::MESSAGE_TITLE), icon, buttons,
+                              buttons == MsgButtons::OkCancel ? IDCANCEL : IDOK};
     if (hook()) return hook()(call);
 
     const QMessageBox::Icon qicon = icon == MsgIcon::Warning    ? QMessageBox::Warning
@@ -28,8 +29,7 @@ int DeviceMessageBox(QWidget* owner, const QString& text, MsgIcon icon, MsgButto
     box.setTextFormat(Qt::PlainText);
     QAbstractButton* ok = box.addButton(QMessageBox::Ok);
     if (buttons == MsgButtons::OkCancel) {
-        box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Ok);
+        box.setDefaultButton(box.addButton(QMessageBox::Cancel));
         box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.setEscapeButton(QMessageBox::Ok);

@@ -22,10 +22,13 @@ struct MessageBoxCall {
     QString caption;
     MsgIcon icon;
     MsgButtons buttons;
+    int default_answer;  // what Enter gives: IDCANCEL when there is a Cancel button
 };
 
 // Shows the message box modally and gives IDOK or IDCANCEL (closing it counts as Cancel when
-// there is a Cancel button, else as OK).
+// there is a Cancel button, else as OK). With a Cancel button, Cancel is the default: the
+// questions ask before something that cannot be undone (format, factory setting), and Enter
+// must not answer yes.
 int DeviceMessageBox(QWidget* owner, const QString& text, MsgIcon icon,
                      MsgButtons buttons = MsgButtons::Ok);
 

@@ -177,9 +177,15 @@ void DrawGChart(QPainter& p, const QRectF& r, const TripRecord& trip, const Evid
     }
     p.setPen(QPen(QColor(0, 0, 0), 1.2, Qt::DashLine));
     p.drawLine(QPointF(x_of(long(item.picture)), plot.top()), QPointF(x_of(long(item.picture)), plot.bottom()));
-    p.setPen(Qt::black);
-    p.drawText(plot.adjusted(6, 2, -6, 0), Qt::AlignLeft | Qt::AlignTop,
-               QStringLiteral("x (lateral)   y (longitudinal)   z (vertical)"));
+    // The legend in the lines' own colours.
+    const QString names[3] = {QStringLiteral("x (lateral)"), QStringLiteral("y (longitudinal)"),
+                              QStringLiteral("z (vertical)")};
+    double legend_x = plot.left() + 6;
+    for (int axis = 0; axis < 3; ++axis) {
+        p.setPen(colours[axis]);
+        p.drawText(QPointF(legend_x, plot.top() + QFontMetricsF(p.font()).ascent() + 2), names[axis]);
+        legend_x += QFontMetricsF(p.font()).horizontalAdvance(names[axis] + QStringLiteral("    "));
+    }
     p.setPen(QPen(QColor(120, 120, 120), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 
 namespace kov {
@@ -18,6 +20,7 @@ inline constexpr int IDC_BACKUP_COMBO = 855;
 inline constexpr int IDC_BACKUP_DATA = 856;
 inline constexpr int IDC_BACKUP_AVI = 5;
 inline constexpr int IDC_BACKUP_CANCEL = 2;
+inline constexpr int IDC_BACKUP_PROGRAM = 858;  // copy the program and its language file along
 
 class CBackupDlg : public QDialog {
     Q_OBJECT
@@ -28,8 +31,14 @@ public:
     // After OK: the chosen record's path, empty for all files; 0 data backup, 1 AVI backup.
     QString m_strChosenFile;
     int m_nBackupKind = 0;
+    // The data backup also copies this program and its language file (off unless ticked: the
+    // program copied off a Linux system seldom runs on another one).
+    bool m_bCopyProgram = false;
 
     QComboBox* Combo() const { return m_pCombo; }
+    QCheckBox* ProgramBox() const { return m_pProgram; }
+    // The line that says what to do when Backup is pressed with nothing chosen.
+    QLabel* Hint() const { return m_pHint; }
 
     // The paths to back up after OK: the chosen one, or every row for "All Files...".
     QStringList SourceList() const;
@@ -44,6 +53,8 @@ private:
     QPushButton* m_pData = nullptr;
     QPushButton* m_pAvi = nullptr;
     QPushButton* m_pCancel = nullptr;
+    QCheckBox* m_pProgram = nullptr;
+    QLabel* m_pHint = nullptr;
 };
 
 }  // namespace kov

@@ -45,6 +45,8 @@ void CProgressDlg::OnInitDialog() {
     m_pProgress->SetFont(&m_font);
     m_pProgress->SetGradientColors(QColor::fromRgb(0xC0C0C0), QColor::fromRgb(0x808080));
     m_pProgress->SetBkColor(QColor::fromRgb(0xC0C0C0));
+    // Dark text on the bar and beside it: white on the bar's light start was hard to read.
+    m_pProgress->SetTextColor(QColor::fromRgb(0x101010), QColor::fromRgb(0x101010));
     m_pProgress->ModifyBarStyle(0, PBS_SHOW_PERCENT);
     m_pProgress->SetTextFormat(QStringLiteral("%d%%"));
     m_pProgress->SetBarMargins(4, 4, 4, 4);

@@ -270,7 +270,19 @@ QString widen_date_picture(const QString& short_date) {
 
 QString widen_time_picture(const QString& time) {
     QString p = time;
-    return p.replace(u'h', QStringLiteral("hh"));
+    p.replace(u'h', QStringLiteral("hh"));
+    // Minutes and seconds with two digits too ("09시 02분", not "09시 2분"); quoted text stays.
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const QChar c = p[i];
+        if (c == u'\'') quoted = !quoted;
+        const bool single = !quoted && (c == u'm' || c == u's') &&
+                            (i == 0 || p[i - 1] != c) && (i + 1 >= p.size() || p[i + 1] != c);
+        out += c;
+        if (single) out += c;
+    }
+    return out;
 }
 
 QString date_with_day_picture(const QString& short_date) {

@@ -46,7 +46,8 @@ QString format_date(const QString& picture, const CalendarTime& t, const LocaleP
 QString format_time(const QString& picture, const CalendarTime& t, const LocalePictures& names);
 
 // The widenings every shown date and time gets: every "yy" becomes "yyyy" (a four-digit
-// year), every "h" becomes "hh" (a two-digit hour).
+// year), every "h" becomes "hh" (a two-digit hour), a lone "m" or "s" becomes "mm" or "ss"
+// (two-digit minutes and seconds, which some locales' long time leaves single).
 QString widen_date_picture(const QString& short_date);
 QString widen_time_picture(const QString& time);
 // The overlay's and print page's date: the short date with " ddd" appended, then widened.

@@ -36,6 +36,15 @@
   var note = document.getElementById('note');
   var followButton = document.getElementById('follow');
   var legend = document.getElementById('legend');
+  // The program's own texts (its language file); these until it sets them.
+  var texts = { unit: 'km/h', follow: 'Follow the position' };
+  window.setTexts = function (unit, followTip) {
+    texts.unit = unit;
+    texts.follow = followTip;
+    followButton.setAttribute('data-tip', followTip);
+    followButton.setAttribute('aria-label', followTip);
+    if (routePoints.length) drawLegend();
+  };
 
   function intParam(name, fallback) {
     var v = parseInt(params.get(name), 10);
@@ -78,7 +87,7 @@
     });
     var unit = document.createElement('div');
     unit.className = 'unit';
-    unit.textContent = 'km/h';
+    unit.textContent = texts.unit;
     legend.appendChild(unit);
     legend.appendChild(bar);
     legend.appendChild(labels);

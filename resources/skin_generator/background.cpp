@@ -255,17 +255,8 @@ void PaintControlDeck(QPainter& p) {
     DrawSpeedIcon(p, QPointF(35.5, 721.5));
     DrawVolumeIcon(p, QPointF(37, 742));
 
-    // Speed marks under the speed slider, centred under the thumb's centre at 0, 10, ... 40.
-    const SliderSkin& speed = kSpeedSlider;
-    // The gap to the volume slider is 11 rows: the marks are text only, centred on the value.
-    const char* marks[] = {"1/4", "1/2", "1x", "2x", "4x"};
-    const QFont mark = SkinFont(9, QFont::Bold, true);
-    for (int i = 0; i < 5; ++i) {
-        const int x = speed.rect.left() + SliderPixel(speed, i * 10);
-        const QColor c = i == 2 ? colors::kAccent : Grey(160);
-        DrawText(p, QRectF(x - 15.5, 726, 32, 11), Qt::AlignHCenter | Qt::AlignVCenter,
-                 QString::fromLatin1(marks[i]), mark, c);
-    }
+    // The speed marks under the speed slider are the window's own (the chosen one highlighted):
+    // the skin leaves their row plain.
 
     // Transport keys sit in a recessed rail, below the band the elapsed time moves along.
     const QRectF rail(220.5, 709.5, 233, 40);
@@ -304,12 +295,7 @@ void PaintFileColumn(QPainter& p) {
         VLine(p, x + 1, 80, 92, Grey(60));
     }
     // Captions of the folder and add buttons, and a separator before the add button.
-    QFont small = SkinFont(9, QFont::Bold);
-    small.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    DrawEngraved(p, QRectF(817, 58, 80, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("FOLDER"), small,
-                 Grey(150));
-    DrawEngraved(p, QRectF(880, 58, 78, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("PLAY LIST"), small,
-                 Grey(150));
+    // (The captions themselves are the window's, in the user's language.)
     VLine(p, 963, 57, 72, Grey(28));
     VLine(p, 964, 57, 72, Grey(74));
 
@@ -361,10 +347,7 @@ void PaintFileColumn(QPainter& p) {
     p.drawPath(drop);
     p.setBrush(Grey(20));
     p.drawEllipse(QPointF(pin.x(), pin.y() - 24), 4.5, 4.5);
-    QFont caption = SkinFont(11, QFont::Bold);
-    caption.setLetterSpacing(QFont::AbsoluteSpacing, 3.0);
-    DrawEngraved(p, QRectF(area.left(), area.bottom() - 44, area.width(), 16), Qt::AlignHCenter,
-                 QStringLiteral("GPS MAP"), caption, Grey(120));
+    // Its caption is the window's, in the user's language.
     p.restore();
 }
 

@@ -150,30 +150,18 @@ TEST(SkinImage, BackgroundIsFlatUnderLabelsThatPaintTheirOwnGrey) {
     }
 }
 
-TEST(SkinImage, NormalSpeedMarkSitsUnderTheThumbAtValue20) {
-    // The speed slider (49, 716, range 0..40, no margins) puts value v at
-    // trunc(v / 40 * (width - thumb)) + thumb / 2; the highlighted mark must be centred there.
+// The speed marks are drawn by the window, which highlights the chosen speed; the skin itself
+// highlights none (a fixed "1x" would stay orange at every speed).
+TEST(SkinImage, TheSkinHighlightsNoSpeedMark) {
     const QImage background = kov::LoadSkinImage(551);
-    const QImage thumb = kov::LoadSkinImage(763);
-    const QImage channel = kov::LoadSkinImage(760);
     ASSERT_FALSE(background.isNull());
-    ASSERT_FALSE(thumb.isNull());
-    ASSERT_FALSE(channel.isNull());
-    const int track = channel.width() - thumb.width();
-    const int expected = 49 + static_cast<int>(20.0 / 40.0 * track) + thumb.width() / 2;
-    // Centre of the accent-coloured (strongly red over blue) pixels between the two sliders.
-    long sum = 0, count = 0;
-    for (int y = 726; y <= 736; ++y) {
-        for (int x = 49; x < 49 + channel.width(); ++x) {
+    long count = 0;
+    for (int y = 726; y <= 736; ++y)
+        for (int x = 49; x < 49 + 157; ++x) {
             const QColor c = background.pixelColor(x, y);
-            if (c.red() - c.blue() > 80) {
-                sum += x;
-                ++count;
-            }
+            if (c.red() - c.blue() > 80) ++count;
         }
-    }
-    ASSERT_GT(count, 5);
-    EXPECT_NEAR(static_cast<double>(sum) / count, expected, 1.5);
+    EXPECT_EQ(count, 0);
 }
 
 TEST(SkinImage, UnknownPictureIsNull) {

@@ -1,7 +1,14 @@
 // The evidence pack as a user makes it with kovtool: the copies are the records' bytes,
 // `sha256sum -c` passes in the pack, the report's text and pictures say what they should, and
 // a refused or failed pack leaves nothing of its own behind.
+#include <QBuffer>
+#include <QImage>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <cstdlib>
 #include <filesystem>
@@ -152,6 +159,60 @@ TEST_F(EvidencePackTest, RefusedAndFailedPacksLeaveNothingOfTheirOwn) {
     EXPECT_FALSE(test::file_exists(empty + "/clip.mp4"));
     EXPECT_EQ(in_folder(empty, "sha256sum -c --strict SHA256SUMS").exit_code, 0);
     EXPECT_EQ(count(test::read_text_file(empty + "/SHA256SUMS"), "\n"), 4u);
+}
+
+// An MBTiles file with one light green tile everywhere around the synthesized drive, at the
+// zoom levels a report page takes.
+void make_tiles(const std::string& path) {
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(200, 230, 190));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("t"));
+        db.setDatabaseName(QString::fromStdString(path));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE metadata (name TEXT, value TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO metadata VALUES ('minzoom', '13'), ('maxzoom', '17'), "
+                           "('attribution', 'Test tiles')"));
+        ASSERT_TRUE(q.exec("CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, "
+                           "tile_row INTEGER, tile_data BLOB)"));
+        for (int z = 13; z <= 17; ++z) {
+            const int n = 1 << z;
+            const double lat = 37.5745 * M_PI / 180;
+            const int x = int((126.977 + 180) / 360 * n);
+            const int y = int((1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / M_PI) / 2 * n);
+            for (int tx = x - 4; tx <= x + 4; ++tx)
+                for (int ty = y - 4; ty <= y + 4; ++ty) {
+                    q.prepare("INSERT INTO tiles VALUES (?, ?, ?, ?)");
+                    q.addBindValue(z);
+                    q.addBindValue(tx);
+                    q.addBindValue(n - 1 - ty);
+                    q.addBindValue(png);
+                    ASSERT_TRUE(q.exec());
+                }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("t"));
+}
+
+TEST_F(EvidencePackTest, TheRouteIsDrawnOnMapTilesWhenGiven) {
+    const std::string tiles = dir_.file("seoul.mbtiles");
+    make_tiles(tiles);
+    const std::string pack = dir_.file("pack");
+    const test::RunResult r =
+        kovtool({"evidence", "--no-clip", "--map-tiles", tiles, "--out", pack, first_});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const test::RunResult text = run({"/usr/bin/pdftotext", pack + "/report.pdf", "-"});
+    EXPECT_NE(text.out.find("On the map tiles of seoul.mbtiles"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Test tiles"), std::string::npos);
+    // Tiles on the route page and the event's page, beside the event's picture.
+    const test::RunResult images = run({"/usr/bin/pdfimages", "-list", pack + "/report.pdf"});
+    EXPECT_GT(count(images.out, " 256   256 "), 2u) << images.out;
+    EXPECT_EQ(count(images.out, " 640   480 "), 1u) << images.out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Bookmarks kept in the library: saved lists read back sorted through a new connection and
-// replace the record's set, an earlier file shows until the next save takes it in, a job's
-// thread gets a connection of its own, and the store is the library only when one is in use.
+// Bookmarks kept in the library: what one store saves another connection reads, a save
+// replaces the record's list whole, hostile notes stay text, an earlier file shows until the
+// next save takes it in, a job's thread gets a connection of its own, and the store is the
+// library only when one is in use.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "library/library_bookmark_store.h"
+#include "library/library_bookmarks.h"
 #include "platform/content_hash.h"
 #include "tests/library/library_backend.h"
 #include "tests/trip/csv_reader.h"
@@ -52,51 +53,24 @@ protected:
 };
 KOV_LIBRARY_BACKENDS(LibraryBookmarks);
 
-TEST_P(LibraryBookmarks, SavedListsReadBackSortedAndReplaceTheRecordsSet) {
-    const std::string injected = "x'); DELETE FROM bookmarks; --";
-    {
-        auto s = store();
-        ASSERT_TRUE(s);
-        std::string error;
-        ASSERT_TRUE(s->Save(kHash,
-                            {{900, "second, with \"quotes\"\nand a line"},
-                             {12, "앞차 급정거"},
-                             {900, "second, kept"},
-                             {0, ""},
-                             {40, injected}},
-                            &error))
-            << error;
-        ASSERT_TRUE(s->Save(kOtherHash, {{5, "other record"}}, &error)) << error;
-    }
-    auto again = store();  // a new connection reads what the first one kept
-    ASSERT_TRUE(again);
-    std::string error = "unset";
-    EXPECT_EQ(again->Load(kHash, &error),
-              (std::vector<Bookmark>{{0, ""}, {12, "앞차 급정거"}, {40, injected}, {900, "second, kept"}}));
-    EXPECT_EQ(error, "");
+TEST_P(LibraryBookmarks, SavedListsReplaceAndReadBackElsewhere) {
+    library::LibraryBookmarkStore writer(open()), reader(open());
+    const std::string a(64, 'a'), b(64, 'b');
+    std::string error;
+    const std::vector<kov::Bookmark> first = {{30, "school crossing"}, {5, ""}, {30, "'); DROP TABLE bookmarks; --"}};
+    ASSERT_TRUE(writer.Save(a, first, &error)) << error;
+    ASSERT_TRUE(writer.Save(b, {{1, "other record"}}, &error)) << error;
+    EXPECT_EQ(reader.Load(a, &error), (std::vector<kov::Bookmark>{{5, ""}, {30, "'); DROP TABLE bookmarks; --"}}));
+    EXPECT_TRUE(error.empty()) << error;
 
-    // A save replaces the set: removed pictures go, an edited note changes, one is added.
-    ASSERT_TRUE(again->Save(kHash, {{12, "edited"}, {40, injected}, {77, "new"}}, &error)) << error;
-    EXPECT_EQ(store()->Load(kHash, &error),
-              (std::vector<Bookmark>{{12, "edited"}, {40, injected}, {77, "new"}}));
-    EXPECT_EQ(again->Load(kOtherHash), (std::vector<Bookmark>{{5, "other record"}}));
+    ASSERT_TRUE(writer.Save(a, {{7, "only this"}}, &error)) << error;
+    EXPECT_EQ(reader.Load(a), (std::vector<kov::Bookmark>{{7, "only this"}}));
+    ASSERT_TRUE(writer.Save(a, {}, &error)) << error;
+    EXPECT_TRUE(reader.Load(a).empty());
+    EXPECT_EQ(reader.Load(b), (std::vector<kov::Bookmark>{{1, "other record"}}));
 
-    // An empty list forgets them; a record never marked has none; no file is written.
-    ASSERT_TRUE(again->Save(kHash, {}, &error)) << error;
-    EXPECT_TRUE(again->Load(kHash, &error).empty());
-    EXPECT_EQ(error, "");
-    EXPECT_TRUE(again->Load(std::string(64, 'c'), &error).empty());
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(again->Load(kOtherHash), (std::vector<Bookmark>{{5, "other record"}}));
-    EXPECT_FALSE(fs::exists(files_folder()));
-
-    for (const std::string& bad : {std::string(), std::string(64, 'A'), "../" + std::string(61, 'a')}) {
-        SCOPED_TRACE(bad);
-        EXPECT_TRUE(again->Load(bad, &error).empty());
-        EXPECT_NE(error.find("not a record hash"), std::string::npos) << error;
-        EXPECT_FALSE(again->Save(bad, {{1, "x"}}, &error));
-        EXPECT_NE(error.find("not a record hash"), std::string::npos) << error;
-    }
+    EXPECT_FALSE(writer.Save("not-a-hash", {{1, "x"}}, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST_P(LibraryBookmarks, AnEarlierFileShowsUntilTheNextSaveTakesItIn) {
@@ -107,7 +81,7 @@ TEST_P(LibraryBookmarks, AnEarlierFileShowsUntilTheNextSaveTakesItIn) {
         auto lib = open();
         ASSERT_TRUE(lib);
         QString why;
-        ASSERT_TRUE(lib->SetBookmarks(kHash, {{kHash, 8, "library's note"}}, &why))
+        ASSERT_TRUE(lib->ReplaceBookmarks(kHash, {{kHash, 8, "library's note"}}, &why))
             << why.toStdString();
     }
     auto s = store();

@@ -42,18 +42,24 @@ TEST_F(PlaybackCommandsTest, EachCommandCallsThePlayerAndSetsTheButtons) {
         for (int id : kPlaybackButtons) view->Button(id)->setEnabled(false);
         ASSERT_TRUE(view->OnCommand(c.command));
         EXPECT_EQ(view->Player().get_state(), c.state) << c.command;
+        // PLAY and PAUSE show the state: PLAY is off while it plays forward.
         for (int id : kPlaybackButtons)
-            EXPECT_EQ(view->Button(id)->isEnabled(), id == 815 ? c.pause_enabled : true)
+            EXPECT_EQ(view->Button(id)->isEnabled(),
+                      id == 815 ? c.pause_enabled : id == 804 ? c.state != 3 : true)
                 << "after " << c.command << ", button " << id;
         test::settle(5);
     }
-    // The position slider's scroll message (the 33 ms timer sends one) turns PAUSE on again.
+    // The position slider's scroll message (the 33 ms timer sends one) keeps PAUSE with the
+    // player's state: off while paused, on while it plays.
     view->OnCommand(815);
-    EXPECT_FALSE(view->Button(815)->isEnabled());
+    view->Button(815)->setEnabled(true);
+    ASSERT_TRUE(wait_until([&] { return !view->Button(815)->isEnabled(); }));
+    view->OnCommand(814);
+    view->Button(815)->setEnabled(false);
     ASSERT_TRUE(wait_until([&] { return view->Button(815)->isEnabled(); }));
 }
 
-// Paused, the 33 ms timer still sends the scroll message (PAUSE comes back on) but repaints
+// Paused, the 33 ms timer still sends the scroll message (PAUSE follows the state) but repaints
 // nothing: every repaint is a flush of the whole window.
 TEST_F(PlaybackCommandsTest, APausedPictureCostsNoRepaints) {
     auto view = make_view();
@@ -70,12 +76,12 @@ TEST_F(PlaybackCommandsTest, APausedPictureCostsNoRepaints) {
     for (QWidget* w : {static_cast<QWidget*>(view->Slider(792)), static_cast<QWidget*>(view->Chart()),
                        static_cast<QWidget*>(view->Label(853)), static_cast<QWidget*>(view->Label(850))})
         w->installEventFilter(&counter);
-    view->Button(815)->setEnabled(false);
+    view->Button(815)->setEnabled(true);
     for (int i = 0; i < 5; ++i) {
         view->OnTimer(1024);
         test::settle(2);
     }
-    EXPECT_TRUE(view->Button(815)->isEnabled()) << "the scroll message still came";
+    EXPECT_FALSE(view->Button(815)->isEnabled()) << "the scroll message still came (paused: off)";
     EXPECT_EQ(counter.paints, 0);
 }
 

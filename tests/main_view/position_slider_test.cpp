@@ -112,7 +112,7 @@ TEST_F(PositionSliderTest, ScrollMovesTheChartCursorAndTheElapsedLabel) {
     CBitmapSlider* slider = view->Slider(792);
     slider->SetRange(0, 620);
     CLabel* elapsed = view->Label(853);
-    view->Button(815)->setEnabled(false);
+    view->Button(815)->setEnabled(true);
     struct Case {
         unsigned position;
         int label_x;  // where the label stands afterwards
@@ -126,12 +126,13 @@ TEST_F(PositionSliderTest, ScrollMovesTheChartCursorAndTheElapsedLabel) {
         EXPECT_EQ(view->Chart()->CursorColour(), 0x464646u);
         EXPECT_EQ(elapsed->geometry(), QRect(c.label_x, 699, 50, 10)) << c.position;
     }
-    EXPECT_TRUE(view->Button(815)->isEnabled());
+    // PAUSE follows the player's state: nothing plays here.
+    EXPECT_FALSE(view->Button(815)->isEnabled());
 
     // Another slider's scroll message is not the position slider's.
-    view->Button(815)->setEnabled(false);
+    view->Button(815)->setEnabled(true);
     view->OnMessage(WM_HSCROLL, quintptr(10) << 16, reinterpret_cast<qintptr>(view->Slider(798)));
-    EXPECT_FALSE(view->Button(815)->isEnabled());
+    EXPECT_TRUE(view->Button(815)->isEnabled());
     EXPECT_DOUBLE_EQ(view->Chart()->CursorPosition(), 620);
 
     // A range of 31 positions: x = 620 / 31 x p.

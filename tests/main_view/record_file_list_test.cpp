@@ -129,8 +129,8 @@ TEST(RecordFileRow, TextsOfOneName) {
 
 TEST(RecordFileRow, MidnightHourFollowsTheLocale) {
     // The first hour after midnight: 12 on a twelve-hour clock, except after a two-character
-    // day-half marker, where the hour reads 00. Elsewhere the text stays as formatted (and the
-    // minutes are never touched).
+    // day-half marker, where the hour reads 00. Elsewhere the text stays as formatted; minutes
+    // and seconds always have two digits.
     struct Case {
         LocalePictures locale;
         const char* time;
@@ -138,7 +138,7 @@ TEST(RecordFileRow, MidnightHourFollowsTheLocale) {
     LocalePictures qt_korean = locale_pictures(QLocale(QLocale::Korean, QLocale::SouthKorea));
     const Case cases[] = {
         {korean_windows_pictures(), "\xec\x98\xa4\xec\xa0\x84 00:05:12"},  // 오전 00:05:12
-        {qt_korean, "\xec\x98\xa4\xec\xa0\x84 00\xec\x8b\x9c 5\xeb\xb6\x84 12\xec\xb4\x88"},
+        {qt_korean, "\xec\x98\xa4\xec\xa0\x84 00\xec\x8b\x9c 05\xeb\xb6\x84 12\xec\xb4\x88"},
         {us_pictures(), "12:05:12 AM"},
         {german_pictures(), "00:05:12"},
     };

@@ -60,12 +60,15 @@ TEST_F(TripExportTest, TheContextMenuExportsTheCheckedRecordsElseTheSelectedOne)
 
     {
         std::unique_ptr<QMenu> menu(e->MakeContextMenu(nullptr));
-        for (QAction* act : menu->actions()) EXPECT_FALSE(act->isEnabled()) << "no record chosen";
-        EXPECT_EQ(menu->actions().size(), 4);
-        EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Export route (GPX)..."));
-        EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Export data (CSV)..."));
-        EXPECT_EQ(menu->actions().at(2)->text(), QStringLiteral("Export video clip (MP4)..."));
-        EXPECT_EQ(menu->actions().at(3)->text(), QStringLiteral("Export evidence pack..."));
+        for (QAction* act : menu->actions())
+            if (!act->isSeparator()) EXPECT_FALSE(act->isEnabled()) << "no record chosen";
+        // A line saying what the exports take, a separator, the four exports.
+        ASSERT_EQ(menu->actions().size(), 6);
+        EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("No record: select or check rows first"));
+        EXPECT_EQ(menu->actions().at(2)->text(), QStringLiteral("Export route (GPX)..."));
+        EXPECT_EQ(menu->actions().at(3)->text(), QStringLiteral("Export data (CSV)..."));
+        EXPECT_EQ(menu->actions().at(4)->text(), QStringLiteral("Export video clip (MP4)..."));
+        EXPECT_EQ(menu->actions().at(5)->text(), QStringLiteral("Export evidence pack..."));
     }
 
     list->selectRow(row_of(*view, a));

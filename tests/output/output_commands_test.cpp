@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -27,6 +29,7 @@
 #include "ui/controls/dlg_item.h"
 #include "app/main_view/main_view.h"
 #include "app/main_view/main_view_layout.h"
+#include "ui/widgets/notice_bar.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
@@ -121,11 +124,17 @@ protected:
     std::unique_ptr<C_mirn_eye_player_exe_view> view;
 };
 
-TEST_F(OutputCommandsTest, CaptureAndPrintDoNothingWhenNothingIsLoaded) {
+// With nothing loaded no dialog opens, and a short notice says what to do first.
+TEST_F(OutputCommandsTest, CaptureAndPrintWithNothingLoadedSaySoWithoutADialog) {
     ModalScript script({});
-    view->OnCommand(idc::kCapture);
-    view->OnCommand(idc::kPrint);
-    QCoreApplication::processEvents();
+    for (int id : {idc::kCapture, idc::kPrint}) {
+        view->OnCommand(id);
+        QCoreApplication::processEvents();
+        ASSERT_NE(view->Notice(), nullptr) << id;
+        EXPECT_TRUE(view->Notice()->isVisible()) << id;
+        EXPECT_EQ(view->Notice()->FullText(),
+                  "Nothing is loaded for playback: double-click a record first.");
+    }
     EXPECT_EQ(script.unexpected, 0);
 }
 
@@ -158,6 +167,15 @@ TEST_F(OutputCommandsTest, CaptureAsksForANameAndSavesThePicture) {
         EXPECT_TRUE(cancel.done());
         EXPECT_EQ(cancel.unexpected, 0);
         EXPECT_FALSE(test::file_exists(dir.file("shot_000.jpg")));
+    }
+    {
+        // The name taken: the next free one is used, and the notice names that one.
+        ModalScript again({[&](QWidget* w) { answer(w, chosen.toStdString()); }});
+        view->OnCommand(idc::kCapture);
+        EXPECT_TRUE(again.done());
+        EXPECT_TRUE(test::file_exists(dir.file("shot_000.jpg")));
+        EXPECT_EQ(view->Notice()->FullText(), "Picture saved as shot_000.jpg");
+        EXPECT_TRUE(view->Notice()->toolTip().contains(qs(dir.file("shot_000.jpg"))));
     }
     {
         // Nothing can be written (the name and all its numbered names are taken): the user is
@@ -205,6 +223,8 @@ TEST_F(OutputCommandsTest, BackupAllFilesAsCopiesWithTheProgramAndItsTexts) {
                             auto* dlg = qobject_cast<CBackupDlg*>(w);
                             ASSERT_NE(dlg, nullptr);
                             dlg->Combo()->setCurrentIndex(0);  // All Files...
+                            ASSERT_FALSE(dlg->ProgramBox()->isChecked()) << "off unless asked";
+                            dlg->ProgramBox()->setChecked(true);
                             GetDlgItem<QPushButton>(dlg, IDC_BACKUP_DATA)->click();
                         },
                         [&](QWidget* w) {
@@ -221,6 +241,33 @@ TEST_F(OutputCommandsTest, BackupAllFilesAsCopiesWithTheProgramAndItsTexts) {
     EXPECT_EQ(test::read_text_file(dest + "/kov_lang.ini"), "the user's own");
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     EXPECT_TRUE(test::file_exists(dest + "/" + program.toStdString()));
+}
+
+// Without the box ticked only the records are copied; a notice says how many and where.
+TEST_F(OutputCommandsTest, BackupWithoutTheBoxCopiesNoProgramAndSaysWhatItWrote) {
+    const std::string dest = dir.file("plain");
+    std::filesystem::create_directories(dest);
+    ModalScript script({[](QWidget* w) {
+                            auto* dlg = qobject_cast<CBackupDlg*>(w);
+                            ASSERT_NE(dlg, nullptr);
+                            // Nothing chosen: the dialog stays and says what to do.
+                            GetDlgItem<QPushButton>(dlg, IDC_BACKUP_DATA)->click();
+                            EXPECT_TRUE(dlg->isVisible());
+                            EXPECT_EQ(dlg->Hint()->text(), "Choose a record, or All Files..., first.");
+                            dlg->Combo()->setCurrentIndex(0);
+                            GetDlgItem<QPushButton>(dlg, IDC_BACKUP_DATA)->click();
+                        },
+                        [&](QWidget* w) { answer(w, dest); }});
+    view->OnCommand(idc::kBackup);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.unexpected, 0) << script.unexpected_text.toStdString();
+    EXPECT_TRUE(test::file_exists(dest + "/CONT_261218_083000.doz"));
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_FALSE(test::file_exists(dest + "/" + program.toStdString()));
+    EXPECT_FALSE(test::file_exists(dest + "/kov_lang.ini"));
+    ASSERT_NE(view->Notice(), nullptr);
+    EXPECT_TRUE(view->Notice()->FullText().startsWith("2 of 2 records backed up to "))
+        << view->Notice()->FullText().toStdString();
 }
 
 TEST_F(OutputCommandsTest, BackupOneFileAsAviAndOntoItsOwnFolderIsReported) {

@@ -108,8 +108,8 @@ TEST_F(PrintPageTest, WorkedExampleAt600Dpi) {
         {"Derozod", "Derozod Edado Zezizir", L.title_y},
         {"Recording", "Recording Date : 12/18/2026 Fri 08:30:05 AM", L.date_y},
         {"G-Sensor", "G-Sensor : X=-16.0 Y=80.0 Z=992.0", L.g_y},
-        // 0.5 knot is printed as 0 whole knots.
-        {"GPS", "GPS Speed : 0.0km/h, 0.0m/h", L.speed_y},
+        // 0.5 knot is printed as the sentence's own figure, not as 0 whole knots.
+        {"GPS", "GPS Speed : 0.9km/h, 0.6m/h", L.speed_y},
         {"640", "640 x 480 PIXEL", L.size_y},
     };
     for (const Line& l : lines) {
@@ -129,6 +129,7 @@ TEST_F(PrintPageTest, WorkedExampleAt600Dpi) {
     EXPECT_NE(info.out.find("Image: Printing"), std::string::npos);
 }
 
+// A 1280 x 1024 (5:4) picture keeps its shape in the 4:3 box, centred across.
 TEST_F(PrintPageTest, WholeLargePictureInTheFourToThreeBox) {
     const test::QuarterPicture pic(1280, 1024);
     pic.render(wnd);
@@ -139,6 +140,10 @@ TEST_F(PrintPageTest, WholeLargePictureInTheFourToThreeBox) {
     ASSERT_TRUE(wnd.PrintFrameTo(printer, &L).printed);
     EXPECT_EQ(L.picture_w, 3600);
     EXPECT_EQ(L.picture_h, 2700);
+    EXPECT_EQ(L.image_h, 2700);
+    EXPECT_EQ(L.image_w, 3375);
+    EXPECT_EQ(L.image_x, L.picture_x + (3600 - 3375) / 2);
+    EXPECT_EQ(L.image_y, L.picture_y);
     double x = 0, y = 0;
     EXPECT_EQ(line_from(words_of(pdf), "1280", &x, &y), "1280 x 1024 PIXEL");
 
@@ -159,6 +164,12 @@ TEST_F(PrintPageTest, WholeLargePictureInTheFourToThreeBox) {
     EXPECT_LT(at(0.4, 0.6), 80);
     EXPECT_LT(at(0.9, 0.4), 80);
     EXPECT_LT(at(0.2, 0.9), 80);
+    // The box's strips left and right of the picture stay paper-white; a stretched picture
+    // would cover them with its dark left half.
+    EXPECT_GT(at(0.01, 0.5), 240);
+    EXPECT_GT(at(0.99, 0.5), 240);
+    // As many dots per picture pixel across as down.
+    EXPECT_EQ(L.image_w * 1024, L.image_h * 1280);
 }
 
 TEST_F(PrintPageTest, FailuresAndNothingToPrint) {

@@ -58,6 +58,10 @@ TEST(LocalePictures, WideningsAndTheSystemsLocale) {
     EXPECT_EQ(widen_date_picture("dd.MM.yyyy"), "dd.MM.yyyyyyyy");  // still a four-digit year
     EXPECT_EQ(widen_time_picture("h:mm:ss tt"), "hh:mm:ss tt");
     EXPECT_EQ(widen_time_picture("HH:mm:ss"), "HH:mm:ss");
+    // Lone minutes and seconds get two digits; quoted text is left alone.
+    EXPECT_EQ(widen_time_picture(QString::fromUtf8("tt hì më¶ sì´")),
+              QString::fromUtf8("tt hhì mmë¶ ssì´"));
+    EXPECT_EQ(widen_time_picture("H:m:s 'ms'"), "H:mm:ss 'ms'");
     EXPECT_EQ(date_with_day_picture("M/d/yy"), "M/d/yyyy ddd");
 
     set_system_locale_override(QLocale(QLocale::Korean, QLocale::SouthKorea));

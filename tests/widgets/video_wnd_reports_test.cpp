@@ -37,16 +37,19 @@ TEST(VideoWndReports, OutOfRangeGpsNumbersAreReportedSaturated) {
     const test::Yuv420Picture picture(16, 16, 100);
     struct Case {
         double speed, latitude, longitude;
-        int32_t speed_out, latitude_out, longitude_out;
+        int64_t speed_out;  // millionths of a knot; an impossible speed is none
+        int32_t latitude_out, longitude_out;
     };
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : {Case{1e30, nan, -1e30, kMax, 0, kMin},
-                          Case{inf, -inf, inf, kMax, kMin, kMax},
+    constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
+    for (const Case& c : {Case{1e30, nan, -1e30, kMax64, 0, kMin},
+                          Case{inf, -inf, inf, 0, kMin, kMax},
                           Case{nan, 3e5, -3e5, 0, kMax, kMin},
-                          Case{30.7, 37.5, -122.25, 30, 375000, -1222500}}) {
+                          Case{-4.0, 0, 0, 0, 0, 0},
+                          Case{30.7, 37.5, -122.25, 30700000, 375000, -1222500}}) {
         FrameInfo f = picture.frame();
         f.speed = c.speed;
         f.latitude = c.latitude;
@@ -57,9 +60,13 @@ TEST(VideoWndReports, OutOfRangeGpsNumbersAreReportedSaturated) {
         }
         recorder.got.clear();
         QCoreApplication::sendPostedEvents(&recorder);
-        int32_t speed = -1, lat = -1, lon = -1;
+        int64_t speed = -1;
+        int32_t lat = -1, lon = -1;
         for (const auto& [msg, params] : recorder.got) {
-            if (msg == WM_VIDEO_SPEED) speed = static_cast<int32_t>(params.second);
+            if (msg == WM_VIDEO_SPEED) {
+                EXPECT_EQ(params.first, 1000000);
+                speed = static_cast<int64_t>(params.second);
+            }
             if (msg == WM_VIDEO_POSITION) {
                 lat = static_cast<int32_t>(params.first);
                 lon = static_cast<int32_t>(params.second);

@@ -67,8 +67,9 @@ TEST_F(VideoWndTest, PostsSizeOnNewSizeThenTheFourFrameMessagesInOrder) {
     auto got = drain();
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].msg, WM_VIDEO_SPEED);
-    EXPECT_EQ(got[0].w, 1);
-    EXPECT_EQ(got[0].l, 30);
+    // The sentence's figure in millionths of a knot, not whole knots.
+    EXPECT_EQ(got[0].w, 1000000);
+    EXPECT_EQ(got[0].l, 30700000);
     EXPECT_EQ(got[1].msg, WM_VIDEO_STATUS);
     EXPECT_EQ(got[1].l, 7);
     EXPECT_EQ(got[2].msg, WM_VIDEO_POSITION);
@@ -181,8 +182,8 @@ TEST(VideoOverlay, GValuesSpeedTextAndRightAlignment) {
     }
     EXPECT_EQ(OverlayGValueText(255), QStringLiteral("-16.0 "));
     EXPECT_EQ(OverlaySpeedText(1.0), QString());
-    EXPECT_EQ(OverlaySpeedText(30.7), QStringLiteral("55.6km/h 34.5m/h"));
-    EXPECT_EQ(OverlaySpeedText(1.5), QStringLiteral("1.9km/h 1.2m/h"));  // n = 1
+    EXPECT_EQ(OverlaySpeedText(30.7), QStringLiteral("56.9km/h 35.3m/h"));
+    EXPECT_EQ(OverlaySpeedText(1.5), QStringLiteral("2.8km/h 1.7m/h"));
 }
 
 TEST_F(VideoWndTest, ClearBringsBackTheIdlePictureAndPreviewFramesRefuseTheTime) {

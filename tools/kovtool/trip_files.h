@@ -15,7 +15,7 @@
 
 #include "engine/file_io.h"
 #ifdef KOV_WITH_GUI
-#include "library/library_bookmark_store.h"
+#include "library/library_bookmarks.h"
 #include "tools/kovtool/gui/qt_app.h"
 #endif
 #include "trip/bookmarks.h"

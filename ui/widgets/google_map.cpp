@@ -1,5 +1,10 @@
 #include "ui/widgets/google_map.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "text/text_table.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -166,7 +171,18 @@ void GoogleMap::OnInitialUpdate(const QUrl& url) {
 
 void GoogleMap::OnLoadFinished(bool ok) {
     m_loaded = ok;
+    if (ok) page()->runJavaScript(TextsScript());
     if (ok && !m_route.empty()) page()->runJavaScript(RouteScript(m_route));
+}
+
+QString GoogleMap::TextsScript() {
+    // As JSON strings: a text of the language file is data, never script.
+    auto js = [](const QString& text) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(array.mid(1, array.size() - 2));
+    };
+    return QStringLiteral("if(typeof window.setTexts==='function')window.setTexts(%1,%2);")
+        .arg(js(GetLangText(lang::KM_H)), js(GetLangText(lang::MAP_FOLLOW)));
 }
 
 QString GoogleMap::AnimateScript(double latitude, double longitude) {

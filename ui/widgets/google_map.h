@@ -60,6 +60,8 @@ public:
     bool IsPageLoaded() const { return m_loaded; }
     MapBridge* Bridge() const { return m_bridge; }
 
+    // The script that hands the page its texts (the legend's unit, the follow button's tip).
+    static QString TextsScript();
     // The script Animate runs: numbers only, in the C locale.
     static QString AnimateScript(double latitude, double longitude);
     // The script SetRoute runs: numbers only; points that are no position become null.

@@ -13,6 +13,7 @@
 
 #include "text/text_table.h"
 #include "ui/controls/gdi_font.h"
+#include "ui/widgets/speed_figures.h"
 
 namespace kov {
 
@@ -34,13 +35,10 @@ QString PrintGSensorLine(const PrintPageContent& c) {
 }
 
 QString PrintSpeedLine(const PrintPageContent& c) {
-    // Whole knots, as the overlay takes them; printed at every speed, 0 included.
-    double k = c.speed_knots;
-    if (!(k > 0)) k = 0;
-    if (k > 4294967295.0) k = 4294967295.0;
-    const uint32_t n = static_cast<uint32_t>(k);
-    return GetLangText(lang::PRINT_GPS_SPEED) +
-           QString::asprintf(" : %1.1fkm/h, %1.1fm/h", n * 1.852, n * 1.151);
+    // The figure the overlay and the status panel show; printed at every speed, 0 included.
+    return GetLangText(lang::PRINT_GPS_SPEED) + QStringLiteral(" : ") +
+           SpeedKmhText(c.speed_knots) + QStringLiteral("km/h, ") + SpeedMphText(c.speed_knots) +
+           QStringLiteral("m/h");
 }
 
 PrintOutcome PrintPageOnPrinter(QPrinter& printer, const PrintPageContent& content,
@@ -84,11 +82,19 @@ PrintOutcome PrintPageOnPrinter(QPrinter& printer, const PrintPageContent& conte
     const int ascent = fm.ascent();
     auto text = [&](int y, const QString& s) { p.drawText(L.x0, y + ascent, s); };
 
-    // The whole picture, in the page's 4:3 box.
+    // The whole picture in the page's 4:3 box, in its own shape and centred (a 5:4 picture
+    // stretched to 4:3 would print people and plates wider than they are).
     L.picture_x = L.dpi_x;
     L.picture_y = L.dpi_y + u(120);
+    QSize shape = content.picture.size();
+    if (shape.isEmpty()) shape = QSize(4, 3);
+    shape.scale(L.picture_w, L.picture_h, Qt::KeepAspectRatio);
+    L.image_w = shape.width();
+    L.image_h = shape.height();
+    L.image_x = L.picture_x + (L.picture_w - L.image_w) / 2;
+    L.image_y = L.picture_y + (L.picture_h - L.image_h) / 2;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(L.picture_x, L.picture_y, L.picture_w, L.picture_h), content.picture);
+    p.drawImage(QRect(L.image_x, L.image_y, L.image_w, L.image_h), content.picture);
 
     p.setPen(Qt::black);
     const QString rule = QString::fromLatin1(kPrintRule);

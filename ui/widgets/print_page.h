@@ -25,7 +25,8 @@ struct PrintPageContent {
 struct PrintPageLayout {
     int dpi_x = 0, dpi_y = 0;
     int page_width = 0;  // the paper's full width
-    int picture_x = 0, picture_y = 0, picture_w = 0, picture_h = 0;
+    int picture_x = 0, picture_y = 0, picture_w = 0, picture_h = 0;  // the 4:3 box
+    int image_x = 0, image_y = 0, image_w = 0, image_h = 0;  // the picture in it, its own shape
     int x0 = 0, cy = 0;
     int title_y = 0, rule_y = 0, date_y = 0, g_y = 0, speed_y = 0, size_y = 0, end_rule_y = 0,
         print_time_y = 0;

@@ -1,5 +1,7 @@
 #include "ui/widgets/video_wnd.h"
 
+#include "ui/widgets/speed_figures.h"
+
 #include <QFontMetrics>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -96,8 +98,8 @@ QString OverlayGValueText(int raw) { return QString::asprintf("%1.1f ", OverlayG
 
 QString OverlaySpeedText(double knots) {
     if (!(knots > 1.0)) return QString();
-    const uint32_t n = static_cast<uint32_t>(truncate_saturated<int64_t>(knots));
-    return QString::asprintf("%1.1fkm/h %1.1fm/h", n * 1.852, n * 1.151);
+    return SpeedKmhText(knots) + QStringLiteral("km/h ") + SpeedMphText(knots) +
+           QStringLiteral("m/h");
 }
 
 CVideoWnd::CVideoWnd(const QString& title, QWidget* parent) : QWidget(parent) {
@@ -236,7 +238,9 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
     }
     w.previous_zoom_ = Z;
 
-    w.Post(WM_VIDEO_SPEED, 1, truncate_saturated<int32_t>(info->speed));
+    // The sentence's own figure (in millionths of a knot), not whole knots.
+    w.Post(WM_VIDEO_SPEED, kSpeedReportScale,
+           truncate_saturated<int64_t>(SpeedKnots(info->speed) * kSpeedReportScale));
     w.Post(WM_VIDEO_STATUS, 0, info->status);
     w.Post(WM_VIDEO_POSITION, truncate_saturated<int32_t>(info->latitude * 10000),
            truncate_saturated<int32_t>(info->longitude * 10000));

@@ -45,7 +45,7 @@ CalendarTime AddMinutesToCalendarTime(const CalendarTime& t, int64_t minutes);
 double OverlayGValue(int raw);
 QString OverlayGValueText(int raw);
 int GValueAlignOffset(double value);
-// "%1.1fkm/h %1.1fm/h" of the whole knots; empty at 1.0 knot and below (no speed is drawn).
+// "%1.1fkm/h %1.1fm/h" of the speed; empty at 1.0 knot and below (no speed is drawn).
 QString OverlaySpeedText(double knots);
 
 // A name for a still capture that names no existing file: `path` itself when free, else the

@@ -1,4 +1,4 @@
-#include "library/library_bookmark_store.h"
+#include "library/library_bookmarks.h"
 
 #include <QFileInfo>
 
@@ -19,7 +19,7 @@ LibraryBookmarkStore::LibraryBookmarkStore(std::unique_ptr<Library> library, QSt
     : library_(std::move(library)),
       location_(std::move(location)),
       owner_(std::this_thread::get_id()),
-      earlier_(earlier ? std::move(earlier) : std::make_unique<BookmarkStore>()) {}
+      earlier_(earlier ? std::move(earlier) : std::make_unique<BookmarkStore>(std::string())) {}
 
 LibraryBookmarkStore::~LibraryBookmarkStore() = default;
 
@@ -27,6 +27,11 @@ Library* LibraryBookmarkStore::ForThisThread(std::unique_ptr<Library>* temporary
                                              std::string* error) const {
     // A Qt SQL connection serves only the thread that opened it.
     if (std::this_thread::get_id() == owner_) return library_.get();
+    if (location_.isEmpty()) {
+        if (error) *error = "bookmarks in " + Text(library_->Describe()) +
+                            ": this store serves only the thread that opened it";
+        return nullptr;
+    }
     QString why;
     *temporary = OpenLibrary(location_, &why);
     if (!*temporary && error) *error = Text(why);
@@ -83,7 +88,7 @@ bool LibraryBookmarkStore::Save(const std::string& sha256, const std::vector<kov
     for (kov::Bookmark& b : NormalizedBookmarks(bookmarks))
         rows.push_back({sha256, b.picture_index, std::move(b.note)});
     QString failure;
-    if (!library->SetBookmarks(sha256, rows, &failure)) {
+    if (!library->ReplaceBookmarks(sha256, rows, &failure)) {
         if (error)
             *error = "bookmarks in " + Text(library->Describe()) + ": " + Text(failure);
         return false;
@@ -116,7 +121,8 @@ std::unique_ptr<IBookmarkStore> OpenUserBookmarkStore(std::string* warning) {
                        "); bookmarks are kept in " + files->folder() + " instead";
         return files;
     }
-    return std::make_unique<LibraryBookmarkStore>(std::move(library), location);
+    return std::make_unique<LibraryBookmarkStore>(std::move(library), location,
+                                                  std::make_unique<BookmarkStore>());
 }
 
 }  // namespace kov::library

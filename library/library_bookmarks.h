@@ -1,6 +1,6 @@
 #pragma once
-// Bookmarks kept in the library, for users who keep one: the same lists as the data folder's
-// files, one row per bookmark by the record's hash. Bookmarks made before the library was in use
+// Bookmarks kept in the library instead of one file per record: the same store interface, so
+// a fleet's desks share them through the server. Bookmarks made before the library was in use
 // stay in their files and show with the library's until the record's next save moves them in.
 #include <QString>
 
@@ -16,10 +16,10 @@ namespace kov::library {
 class LibraryBookmarkStore : public IBookmarkStore {
 public:
     // `library` was opened on this thread at `location`; a call from another thread (an export
-    // job) opens a connection of its own for that call. `earlier`: the folder store whose files
-    // are taken over (the user's data folder's when null).
-    LibraryBookmarkStore(std::unique_ptr<Library> library, QString location,
-                         std::unique_ptr<BookmarkStore> earlier = nullptr);
+    // job) opens a connection of its own for that call (refused without a location).
+    // `earlier`: the folder store whose files are taken over (none when null).
+    explicit LibraryBookmarkStore(std::unique_ptr<Library> library, QString location = {},
+                                  std::unique_ptr<BookmarkStore> earlier = nullptr);
     ~LibraryBookmarkStore() override;
 
     std::vector<kov::Bookmark> Load(const std::string& sha256,

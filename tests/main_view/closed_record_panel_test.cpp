@@ -1,0 +1,57 @@
+// Nothing of a closed record stays on screen: a row click while a record plays leaves no elapsed
+// time, G values, speed, GPS mark or position of it, and the preview pane shows no other
+// record's picture while the main window plays.
+#include "engine/client_site.h"
+#include "tests/main_view/view_fixture.h"
+#include "ui/controls/label.h"
+#include "ui/widgets/video_wnd.h"
+
+namespace kov {
+namespace {
+
+using test::qs;
+using test::wait_until;
+
+class ClosedRecordPanelTest : public test::ViewTest {};
+
+TEST_F(ClosedRecordPanelTest, ARowClickLeavesNothingOfThePlayingRecord) {
+    const std::string gps = record(4, 0, true);
+    const std::string plain = record(4, 1, false);
+    auto view = make_view();
+    play(*view, gps);
+    ASSERT_TRUE(wait_until([&] { return view->Label(853)->text() == "00:00:01"; }));
+    view->OnTimer(1027);
+    ASSERT_FALSE(view->Label(1131)->text().isEmpty());
+    ASSERT_NE(view->Label(809)->text(), "0.0");
+
+    // A click on the other row: the player closes the playing record and previews this one.
+    view->FileList()->selectRow(row_of(*view, plain));
+    test::settle(40);
+    view->OnTimer(1027);
+    for (int id : {853, 850, 851, 852, 1131, 1132, 1140})
+        EXPECT_TRUE(view->Label(id)->text().isEmpty())
+            << id << " still shows " << view->Label(id)->text().toStdString();
+    EXPECT_EQ(view->Label(809)->text(), "0.0");
+    EXPECT_EQ(view->Label(811)->text(), "0.0");
+    EXPECT_EQ(view->Latitude(), 0.0) << "the record without GPS keeps no position of the other";
+    EXPECT_EQ(view->Longitude(), 0.0);
+    EXPECT_EQ(view->FileList()->playingRow(), -1) << "nothing plays";
+}
+
+TEST_F(ClosedRecordPanelTest, ThePreviewPaneShowsNoOtherRecordWhileOnePlays) {
+    const std::string first = record(3, 0, false);
+    const std::string second = record(3, 1, false);
+    auto view = make_view();
+    CVideoWnd* preview = view->VideoWindow(1);
+    // The first row previewed, the second one played from its box (ADD).
+    view->FileList()->selectRow(row_of(*view, first));
+    ASSERT_TRUE(wait_until([&] { return preview->HasPicture(); }));
+    view->FileList()->setRowChecked(row_of(*view, second), true);
+    view->OnCommand(824);
+    ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 5; }));
+    EXPECT_EQ(view->CurrentRecord(), qs(second));
+    EXPECT_FALSE(preview->HasPicture()) << "the pane would stand still on the first record";
+}
+
+}  // namespace
+}  // namespace kov
