@@ -98,7 +98,7 @@ ClipResult export_clip(const ClipRequest& req) {
         return fail(ClipResult::BadInput, names + ": the range holds no pictures");
     }
 
-    const bool encode = static_cast<bool>(req.painter);
+    const bool encode = req.painter || req.before_painter;
     const size_t out_begin = encode ? range.begin : range.key_begin;
 
     // One picture size for the whole clip.
@@ -236,7 +236,13 @@ ClipResult export_clip(const ClipRequest& req) {
         return true;
     };
     std::unique_ptr<ClipPainterThread> painter;
-    if (encode) painter = std::make_unique<ClipPainterThread>(encoder, req.painter);
+    if (encode)
+        painter = std::make_unique<ClipPainterThread>(
+            encoder, [&req](uint8_t* const planes[3], const int strides[3], int w, int h,
+                            const FrameInfo& info, size_t record, size_t picture) {
+                if (req.before_painter) req.before_painter(planes, strides, w, h, record, picture);
+                if (req.painter) req.painter(planes, strides, w, h, info);
+            });
     // Decoded pictures to the painter's thread, its packets into the file.
     auto paint_and_encode = [&]() -> bool {
         for (AvFramePtr& f : frames) {
@@ -245,7 +251,8 @@ ClipResult export_clip(const ClipRequest& req) {
             if (it == by_ms.end() || it->second < range.begin) continue;
             const ClipPicture& cp = tl.pictures[it->second];
             by_ms.erase(by_ms.begin(), std::next(it));
-            painter->push(std::move(f), frame_info_for(trips[cp.record], cp.picture), pts - start_ms);
+            painter->push(std::move(f), frame_info_for(trips[cp.record], cp.picture), pts - start_ms,
+                          cp.record, cp.picture);
         }
         frames.clear();
         return painter->take(&video_packets, &why) && write_video_packets();

@@ -19,11 +19,18 @@ namespace kov {
 using OverlayPainter = std::function<void(uint8_t* const planes[3], const int strides[3],
                                           int width, int height, const FrameInfo& frame)>;
 
+// Draws on one decoded picture knowing which it is: `record` indexes ClipRequest::files,
+// `picture` the record's frame position list (the privacy blur's boxes are kept by it).
+using PicturePainter = std::function<void(uint8_t* const planes[3], const int strides[3],
+                                          int width, int height, size_t record,
+                                          size_t picture)>;
+
 struct ClipRequest {
     std::vector<std::string> files;  // in play order
     std::string out;
     ClipTime from, to;
     OverlayPainter painter;          // empty: copy the pictures
+    PicturePainter before_painter;   // drawn before `painter`; set alone, it also re-encodes
     int crf = 20;                    // quality when encoding
     std::function<void(int64_t done, int64_t total)> progress;  // on the exporting thread
     const std::atomic<bool>* stop = nullptr;

@@ -20,11 +20,12 @@ ClipPainterThread::~ClipPainterThread() {
     thread_.join();
 }
 
-void ClipPainterThread::push(AvFramePtr frame, const FrameInfo& info, int64_t pts) {
+void ClipPainterThread::push(AvFramePtr frame, const FrameInfo& info, int64_t pts,
+                             size_t record, size_t picture) {
     std::unique_lock lock(m_);
     cv_.wait(lock, [&] { return queue_.size() < kMaxQueued || failed_; });
     if (failed_) return;
-    queue_.push_back(Item{std::move(frame), info, pts});
+    queue_.push_back(Item{std::move(frame), info, pts, record, picture});
     cv_.notify_all();
 }
 
@@ -51,7 +52,7 @@ void ClipPainterThread::run() {
         }
         uint8_t* planes[3] = {f->data[0], f->data[1], f->data[2]};
         const int strides[3] = {f->linesize[0], f->linesize[1], f->linesize[2]};
-        painter_(planes, strides, f->width, f->height, item.info);
+        painter_(planes, strides, f->width, f->height, item.info, item.record, item.picture);
         f->pts = item.pts;
         f->pict_type = AV_PICTURE_TYPE_NONE;
         ok = encoder_.encode(f, &packets, &why);

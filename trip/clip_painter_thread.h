@@ -16,15 +16,18 @@ namespace kov {
 class ClipPainterThread : public EncoderThreadOutput {
 public:
     using Painter = std::function<void(uint8_t* const planes[3], const int strides[3], int width,
-                                       int height, const FrameInfo& frame)>;
+                                       int height, const FrameInfo& frame, size_t record,
+                                       size_t picture)>;
     // The painter is called on the thread only, one picture at a time.
     ClipPainterThread(H264Encoder& encoder, Painter painter);
     ~ClipPainterThread();  // stops the thread (pictures not yet encoded are dropped)
     ClipPainterThread(const ClipPainterThread&) = delete;
     ClipPainterThread& operator=(const ClipPainterThread&) = delete;
 
-    // A decoded picture to draw on and encode with pts (ms); waits while many are queued.
-    void push(AvFramePtr frame, const FrameInfo& info, int64_t pts);
+    // A decoded picture (picture `picture` of record `record`) to draw on and encode with pts
+    // (ms); waits while many are queued.
+    void push(AvFramePtr frame, const FrameInfo& info, int64_t pts, size_t record = 0,
+              size_t picture = 0);
     // take() hands out the packets so far; finish() encodes everything pushed and drains the
     // encoder. Either is false (with the message) once drawing or encoding failed.
 
@@ -33,6 +36,7 @@ private:
         AvFramePtr frame;
         FrameInfo info;
         int64_t pts = 0;
+        size_t record = 0, picture = 0;
     };
     static constexpr size_t kMaxQueued = 6;
     void run();

@@ -23,6 +23,7 @@
 #include "ui/controls/ui_track_look_button.h"
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
+#include "app/main_view/main_view_privacy.h"
 #include "app/main_view/main_view_trips.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
@@ -91,6 +92,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pExport = new CMainViewExport(this);
     m_pTrips = new CMainViewTrips(this);
     m_pBookmarks = new CMainViewBookmarks(this);
+    new CMainViewPrivacy(this);  // the blur review (key R), owned as a child
 
     m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
     m_secondTimer = startTimer(kSecondTimerMs);

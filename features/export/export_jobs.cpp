@@ -21,6 +21,7 @@ extern "C" {
 #include "trip/trip_reader.h"
 #include "features/export/gpx_export.h"
 #include "features/export/overlay_burner.h"
+#include "privacy/clip_blur.h"
 #include "text/text_table.h"
 
 namespace kov {
@@ -161,6 +162,21 @@ ExportOutcome ExportClip(const QStringList& records, const QString& out, bool ov
     req.progress = progress;
     req.stop = &stop;
     av_log_set_level(AV_LOG_ERROR);
+    // Records whose tracks were reviewed in the window are blurred with them.
+    privacy::ClipBlur hidden;
+    if (privacy::any_stored_tracks(req.files)) {
+        privacy::ClipBlurRequest blur;
+        blur.files = req.files;
+        blur.from = req.from;
+        blur.to = req.to;
+        blur.stop = &stop;
+        std::string why;
+        if (!privacy::prepare_clip_blur(blur, &hidden, &why)) {
+            if (stop) return Outcome(ExportOutcome::Stopped);
+            return Outcome(ExportOutcome::Failed, WriteFailed(why));
+        }
+        if (!hidden.empty()) req.before_painter = hidden.painter();
+    }
     const ClipResult r = export_clip(req);
     switch (r.status) {
     case ClipResult::Done: return Outcome(ExportOutcome::Done);

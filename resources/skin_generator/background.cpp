@@ -42,13 +42,6 @@ void DrawText(QPainter& p, const QRectF& r, int flags, const QString& text, cons
     p.drawText(r, flags, text);
 }
 
-// Text with a one-pixel dark shadow below it, for captions engraved into a panel.
-void DrawEngraved(QPainter& p, const QRectF& r, int flags, const QString& text, const QFont& font,
-                  const QColor& color) {
-    DrawText(p, r.translated(0, 1), flags, text, font, QColor(0, 0, 0, 150));
-    DrawText(p, r, flags, text, font, color);
-}
-
 // Border of a plate: dark outline, a highlight along the top inside edge.
 void PlateFrame(QPainter& p, const QRect& r, int highlight) {
     p.save();

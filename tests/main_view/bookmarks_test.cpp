@@ -198,7 +198,9 @@ TEST_F(BookmarksTest, BracketsJumpToThePreviousAndNextBookmark) {
         SCOPED_TRACE(testing::Message() << c.at << " " << (c.key == Qt::Key_BracketLeft ? "[" : "]"));
         key_at(*view, c.at, c.key);
         EXPECT_EQ(slider->GetPosition(), c.to < 0 ? c.at : c.to);
-        if (c.to >= 0) EXPECT_NE(view->Player().get_state(), 0);
+        if (c.to >= 0) {
+            EXPECT_NE(view->Player().get_state(), 0);
+        }
         test::settle(4);
     }
     // A preview (nothing loaded for playback) has no bookmarks to jump to or add.

@@ -60,8 +60,11 @@ TEST_F(TripExportTest, TheContextMenuExportsTheCheckedRecordsElseTheSelectedOne)
 
     {
         std::unique_ptr<QMenu> menu(e->MakeContextMenu(nullptr));
-        for (QAction* act : menu->actions())
-            if (!act->isSeparator()) EXPECT_FALSE(act->isEnabled()) << "no record chosen";
+        for (QAction* act : menu->actions()) {
+            if (!act->isSeparator()) {
+                EXPECT_FALSE(act->isEnabled()) << "no record chosen";
+            }
+        }
         // A line saying what the exports take, a separator, the four exports.
         ASSERT_EQ(menu->actions().size(), 6);
         EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("No record: select or check rows first"));

@@ -47,6 +47,12 @@ const char kUsageText[] =
     "  --clock-drift SECONDS             how far the recorder's clock runs ahead (default 0)\n"
     "  --g-pulse PICTURE:AXIS:G[:COUNT]  add G (x, y or z) on COUNT pictures (default 1) from\n"
     "                                    PICTURE (0-based over the record); repeatable\n"
+    "  --background FILE                 pictures of FILE (JPEG or PPM, scaled to the size)\n"
+    "                                    instead of the test picture\n"
+    "  --paste FILE[:X,Y,W,H]            a picture (or its part X,Y,W,H) pasted on the\n"
+    "                                    background, moving from --paste-from to --paste-to\n"
+    "  --paste-from X,Y,W                its top-left corner and width at the first picture\n"
+    "  --paste-to X,Y,W                  the same at the last picture (a straight line between)\n"
     "\n"
     "exit status: 0 written, 1 the file cannot be written, 2 usage error";
 
@@ -124,6 +130,9 @@ bool ends_with_doz(const std::string& s) {
 int run(const std::vector<std::string>& args) {
     kov::SynthOptions o;
     std::string out;
+    std::string background, paste;
+    kov::SynthScene scene;
+    bool have_from = false, have_to = false;
     auto bad = [](const std::string& m) { return kovtool::usage_error(kCommand, m); };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -227,6 +236,14 @@ int run(const std::vector<std::string>& args) {
             if (!need(&v) || !parse_g_pulse(v, &g))
                 return bad("--g-pulse: '" + v + "' is not PICTURE:x|y|z:G[:COUNT]");
             o.g_pulses.push_back(g);
+        } else if (a == "--background" || a == "--paste") {
+            if (!need(&v)) return bad(a + " needs a file");
+            if (a == "--background") background = v;
+            else paste = v;
+        } else if (a == "--paste-from" || a == "--paste-to") {
+            if (!need(&v) || !kov::parse_scene_place(v, a == "--paste-from" ? &scene.from : &scene.to))
+                return bad(a + ": '" + v + "' is not X,Y,WIDTH");
+            (a == "--paste-from" ? have_from : have_to) = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return bad("unknown option '" + args[i] + "'");
         } else if (out.empty()) {
@@ -236,6 +253,28 @@ int run(const std::vector<std::string>& args) {
         }
     }
     if (out.empty()) return bad("OUT is missing");
+    if (!paste.empty() && !(have_from && have_to))
+        return bad("--paste needs --paste-from and --paste-to");
+    if (!background.empty() || !paste.empty()) {
+        std::string why;
+        if (!background.empty() && !kov::load_rgb_picture(background, &scene.background, &why))
+            { std::fprintf(stderr, "kovtool: %s\n", why.c_str()); return kovtool::kBadInput; }
+        if (!paste.empty()) {
+            std::string file = paste;
+            int cx = 0, cy = 0, cw = 0, ch = 0;
+            const size_t colon = paste.rfind(':');
+            if (colon != std::string::npos &&
+                std::sscanf(paste.c_str() + colon + 1, "%d,%d,%d,%d", &cx, &cy, &cw, &ch) == 4) {
+                file = paste.substr(0, colon);
+                if (cw <= 0 || ch <= 0) return bad("--paste: the part " + paste.substr(colon + 1) + " is empty");
+            }
+            if (!kov::load_rgb_picture(file, &scene.sprite, &why)) { std::fprintf(stderr, "kovtool: %s\n", why.c_str()); return kovtool::kBadInput; }
+            if (cw > 0) scene.sprite = kov::crop_picture(scene.sprite, cx, cy, cw, ch);
+            if (scene.sprite.width <= 0 || scene.sprite.height <= 0)
+                return bad("--paste: the part lies outside " + file);
+        }
+        o.scene = std::make_shared<kov::SynthScene>(std::move(scene));
+    }
     if (const std::string why = kov::check_synth_options(o); !why.empty()) return bad(why);
 
     std::error_code ec;

@@ -347,6 +347,8 @@ private:
         std::string why;
         if (!encoder.open(o_, &why)) return fail(why);
         TestPicture picture(o_.width, o_.height);
+        std::unique_ptr<SceneDrawer> scene;
+        if (o_.scene) scene = std::make_unique<SceneDrawer>(*o_.scene, o_.width, o_.height);
         for (int s = w; s < o_.seconds; s += workers_) {
             {
                 std::unique_lock lock(m_);
@@ -357,7 +359,10 @@ private:
             const CalendarTime now = add_seconds(o_.start, s);
             for (int i = 0; i < o_.fps; ++i) {
                 const int64_t frame_number = int64_t(s) * o_.fps + i;
-                picture.draw(encoder.picture(), frame_number, o_.fps, now, i);
+                if (scene)
+                    scene->draw(encoder.picture(), frame_number, int64_t(o_.seconds) * o_.fps);
+                else
+                    picture.draw(encoder.picture(), frame_number, o_.fps, now, i);
                 TestPicture::add_detail(encoder.picture(), o_.detail,
                                         uint64_t(o_.seed) << 32 ^ uint64_t(frame_number));
                 std::vector<uint8_t> unit;

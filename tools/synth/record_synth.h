@@ -4,10 +4,12 @@
 // SPS/PPS right after every info chunk) back to back, then that second's audio chunk.
 // Used by tests, benchmarks and the demo folder.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_types.h"
+#include "tools/synth/synth_scene.h"
 
 namespace kov {
 
@@ -44,6 +46,8 @@ struct SynthOptions {
     int utc_offset_minutes = 9 * 60;
     int clock_drift_s = 0;
     std::vector<GPulse> g_pulses;
+    // Pictures of a background with a moving picture pasted on it instead of the test picture.
+    std::shared_ptr<const SynthScene> scene;
 };
 inline constexpr int kRecorderDetail = 10;
 // The detail that benchmarks synthesize with: KOV_BENCH_DETAIL (a number or "recorder"), else 0.

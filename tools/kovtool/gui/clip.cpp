@@ -1,15 +1,19 @@
-// kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] FILE...: an MP4 clip of records.
+// kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] [--blur KINDS] [--boxes FILE]
+// FILE...: an MP4 clip of records.
 #include <QGuiApplication>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "privacy/clip_blur.h"
+#include "privacy/tracks_json.h"
 #include "trip/clip_export.h"
 #include "trip/output_file.h"
 #include "features/export/overlay_burner.h"
@@ -25,7 +29,8 @@ int run(const std::vector<std::string>& args);
 
 const Command kClip{
     "clip", "video clip of records as MP4 (pictures copied, or with the overlay burnt in)",
-    "usage: kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] [--crf N] FILE...\n"
+    "usage: kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] [--crf N]\n"
+    "                    [--blur faces,plates] [--boxes FILE.json]... FILE...\n"
     "\n"
     "Writes the pictures of the records, joined in the order given into one continuous\n"
     "timeline, with their sound as AAC. The pictures are copied without re-encoding (lossless;\n"
@@ -39,7 +44,14 @@ const Command kClip{
     "                  recording time hh:mm:ss\n"
     "  --to T          end (exclusive), the same forms\n"
     "  --overlay       burn the overlay in (re-encodes)\n"
-    "  --crf N         libx264 quality with --overlay, 0 to 51 (default 20; lower is better)\n"
+    "  --crf N         libx264 quality when re-encoding, 0 to 51 (default 20; lower is better)\n"
+    "  --blur KINDS    find faces and/or plates (faces, plates or faces,plates) and blur them\n"
+    "                  (re-encodes; see kovtool detect)\n"
+    "  --boxes FILE    blur the tracks of FILE (the JSON of kovtool detect, edited or not;\n"
+    "                  repeatable, one per record, matched by its \"record\")\n"
+    "  --pixelate      pixelate the boxes instead of blurring them\n"
+    "  --no-reviewed   leave out the tracks reviewed in the window (used by default with\n"
+    "                  --blur when a record has them)\n"
     "\n"
     "A bar with percent and time left is shown on stderr when it is a terminal. Ctrl-C stops\n"
     "and leaves no partial file. Prints {\"pictures\": N, \"duration_ms\": N, \"audio\": B}.\n"
@@ -51,15 +63,38 @@ int run(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<std::string> rest;
-    bool overlay = false;
+    bool overlay = false, pixelate = false, reviewed = true;
     for (const std::string& a : args) {
         if (a == "--overlay") overlay = true;
+        else if (a == "--pixelate") pixelate = true;
+        else if (a == "--no-reviewed") reviewed = false;
         else rest.push_back(a);
     }
-    const std::string err = split_args(rest, {"--out", "--from", "--to", "--crf"}, &files, &options);
+    const std::string err = split_args(rest, {"--out", "--from", "--to", "--crf", "--blur", "--boxes"},
+                                       &files, &options);
     if (!err.empty()) return usage_error(kClip, err);
     kov::ClipRequest req;
+    kov::privacy::ClipBlurRequest blur;
+    bool blurring = false;
+    std::vector<std::string> box_files;
     for (const auto& [name, value] : options) {
+        if (name == "--blur") {
+            blur.detector.faces = blur.detector.plates = false;
+            size_t from = 0;
+            while (from <= value.size()) {
+                const size_t comma = std::min(value.find(',', from), value.size());
+                const std::string kind = value.substr(from, comma - from);
+                if (kind == "faces" || kind == "face") blur.detector.faces = true;
+                else if (kind == "plates" || kind == "plate") blur.detector.plates = true;
+                else return usage_error(kClip, "--blur: '" + kind + "' is not faces or plates");
+                from = comma + 1;
+            }
+            blur.find = blurring = true;
+        }
+        if (name == "--boxes") {
+            box_files.push_back(value);
+            blurring = true;
+        }
         if (name == "--out") req.out = value;
         if (name == "--from" && !kov::parse_clip_time(value, &req.from))
             return usage_error(kClip, "--from: '" + value + "' is not seconds or hh:mm:ss");
@@ -86,6 +121,16 @@ int run(const std::vector<std::string>& args) {
         kov::FileIO probe;
         if (!open_record(f, probe)) return kBadInput;
     }
+    for (const std::string& b : box_files) {
+        kov::privacy::TrackSet set;
+        std::string why;
+        if (!kov::privacy::read_tracks_file(b, &set, &why)) {
+            std::fprintf(stderr, "kovtool: %s\n", why.c_str());
+            return kBadInput;
+        }
+        blur.given.push_back(std::move(set));
+        blur.given_names.push_back(b);
+    }
 
     std::unique_ptr<QGuiApplication> app;
     std::unique_ptr<kov::COverlayBurner> burner;
@@ -111,18 +156,49 @@ int run(const std::vector<std::string>& args) {
     }
     req.files = files;
     av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are no news to the user
-    ProgressBar bar;
-    req.progress = [&bar](int64_t done, int64_t total) { bar.update(done, total); };
     catch_interrupt();
     req.stop = &interrupted();
+    kov::privacy::ClipBlur hidden;
+    if (blurring) {
+        blur.files = files;
+        blur.from = req.from;
+        blur.to = req.to;
+        blur.stored = reviewed && box_files.empty();
+        if (pixelate) blur.blur.style = kov::privacy::BlurStyle::Pixelate;
+        blur.stop = req.stop;
+        ProgressBar find_bar;
+        blur.progress = [&find_bar](int64_t done, int64_t total) { find_bar.update(done, total); };
+        std::string why;
+        const bool ok = kov::privacy::prepare_clip_blur(blur, &hidden, &why);
+        find_bar.finish();
+        if (interrupted()) {
+            std::fprintf(stderr, "kovtool: %s: stopped; nothing was written\n", req.out.c_str());
+            return kInterrupted;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "kovtool: %s\n", why.c_str());
+            return kBadInput;
+        }
+        // Re-encoded even when nothing was found: the clip is what was asked for.
+        req.before_painter = hidden.painter();
+    }
+    ProgressBar bar;
+    req.progress = [&bar](int64_t done, int64_t total) { bar.update(done, total); };
 
     const kov::ClipResult r = kov::export_clip(req);
     bar.finish();
     switch (r.status) {
     case kov::ClipResult::Done:
-        outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
-                    static_cast<long long>(r.pictures),
-                    static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false");
+        if (blurring)
+            outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s, "
+                        "\"blurred_tracks\": %d}\n",
+                        static_cast<long long>(r.pictures),
+                        static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false",
+                        hidden.track_count);
+        else
+            outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
+                        static_cast<long long>(r.pictures),
+                        static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false");
         return kOk;
     case kov::ClipResult::Stopped:
         std::fprintf(stderr, "kovtool: %s: stopped; nothing was written\n", req.out.c_str());

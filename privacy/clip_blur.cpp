@@ -1,0 +1,145 @@
+#include "privacy/clip_blur.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include "privacy/record_picture_source.h"
+#include "privacy/track_review.h"
+#include "privacy/track_store.h"
+#include "privacy/tracks_json.h"
+#include "trip/clip_timeline.h"
+
+namespace kov::privacy {
+
+namespace {
+
+std::string file_name(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// Which clip record a given set belongs to; -1 when none.
+int record_of(const TrackSet& set, const std::vector<std::string>& files) {
+    if (files.size() == 1) return 0;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (set.record == files[i]) return int(i);
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!set.record.empty() && file_name(set.record) == file_name(files[i])) return int(i);
+    return -1;
+}
+
+}  // namespace
+
+PicturePainter ClipBlur::painter() const {
+    auto blurs = records;
+    return [blurs](uint8_t* const planes[3], const int strides[3], int w, int h, size_t record,
+                   size_t picture) {
+        if (record < blurs.size() && blurs[record])
+            blurs[record]->apply(planes, strides, w, h, int64_t(picture));
+    };
+}
+
+bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* error) {
+    *out = ClipBlur{};
+    const size_t n = req.files.size();
+    std::vector<std::unique_ptr<RecordPictureSource>> sources;
+    std::vector<TripRecord> trips;
+    for (const std::string& f : req.files) {
+        auto s = std::make_unique<RecordPictureSource>();
+        if (!s->open(f, error, req.stop)) return false;
+        trips.push_back(s->trip());
+        sources.push_back(std::move(s));
+    }
+    // The clip's pictures of each record.
+    const ClipTimeline tl = build_clip_timeline(trips);
+    const ClipRange range = resolve_clip_range(tl, req.from, req.to);
+    std::vector<int64_t> begin(n, std::numeric_limits<int64_t>::max()), end(n, 0);
+    for (size_t i = range.begin; i < range.end; ++i) {
+        const ClipPicture& cp = tl.pictures[i];
+        begin[cp.record] = std::min(begin[cp.record], int64_t(cp.picture));
+        end[cp.record] = std::max(end[cp.record], int64_t(cp.picture) + 1);
+    }
+
+    std::vector<std::vector<const TrackSet*>> given(n);
+    for (size_t g = 0; g < req.given.size(); ++g) {
+        const std::string name = g < req.given_names.size() ? req.given_names[g] : "the boxes";
+        const int r = record_of(req.given[g], req.files);
+        if (r < 0) {
+            *error = name + ": its record \"" + req.given[g].record + "\" is none of the clip's records";
+            return false;
+        }
+        const RecordPictureSource& s = *sources[size_t(r)];
+        std::string why;
+        if (!check_tracks(req.given[g], s.width(), s.height(), s.count(), &why)) {
+            *error = name + ": " + why;
+            return false;
+        }
+        given[size_t(r)].push_back(&req.given[g]);
+    }
+
+    int64_t total = 0, done = 0;
+    for (size_t r = 0; r < n; ++r) total += std::max<int64_t>(0, end[r] - begin[r]);
+    out->records.resize(n);
+    out->tracks.resize(n);
+    for (size_t r = 0; r < n; ++r) {
+        if (end[r] <= begin[r]) continue;
+        RecordPictureSource& src = *sources[r];
+        TrackSet set;
+        set.record = req.files[r];
+        for (const TrackSet* g : given[r]) {
+            for (Track t : g->tracks) {
+                t.id = set.next_id();
+                set.tracks.push_back(std::move(t));
+            }
+        }
+        if (given[r].empty() && req.stored) {
+            TrackSet stored;
+            bool found = false;
+            if (!load_stored_tracks(req.files[r], &stored, &found, error)) return false;
+            if (found) {
+                std::string why;
+                if (!check_tracks(stored, src.width(), src.height(), src.count(), &why)) {
+                    *error = req.files[r] + ": its reviewed tracks do not fit it: " + why;
+                    return false;
+                }
+                set.tracks = stored.tracks;
+                set.removed = stored.removed;
+            }
+        }
+        if (!complete_tracks(&set, &src, begin[r], end[r], req.complete, req.stop, error)) {
+            *error = req.files[r] + ": " + *error;
+            return false;
+        }
+        if (req.find) {
+            std::vector<std::unique_ptr<IDetector>> detectors;
+            if (!make_detectors(req.detector, &detectors, error)) return false;
+            std::string why;
+            auto progress = [&](int64_t d, int64_t) {
+                if (req.progress) req.progress(done + d, total);
+            };
+            std::vector<Track> found = find_tracks(src, begin[r], end[r], std::move(detectors),
+                                                   req.build, req.stop, progress, &why);
+            TrackReview review(std::move(set));
+            review.merge_found(std::move(found));
+            set = review.set();
+        }
+        done += end[r] - begin[r];
+        out->track_count += int(set.tracks.size());
+        if (!set.tracks.empty())
+            out->records[r] = std::make_shared<PictureBlur>(set.tracks, req.blur);
+        out->tracks[r] = std::move(set);
+    }
+    return true;
+}
+
+bool any_stored_tracks(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        TrackSet set;
+        bool found = false;
+        std::string why;
+        if (load_stored_tracks(f, &set, &found, &why) && found && !set.tracks.empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace kov::privacy

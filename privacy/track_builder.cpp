@@ -1,0 +1,151 @@
+#include "privacy/track_builder.h"
+
+#include <algorithm>
+
+namespace kov::privacy {
+
+struct TrackBuilder::Active {
+    Track track;
+    BoxFollower follower;
+    int hits = 0;
+    int misses = 0;
+    int64_t last_hit = 0;  // picture of the last detection joined to it
+};
+
+TrackBuilder::TrackBuilder(std::vector<std::unique_ptr<IDetector>> detectors,
+                           BuildOptions options, int first_id)
+    : detectors_(std::move(detectors)), options_(options), next_id_(first_id) {}
+
+TrackBuilder::~TrackBuilder() = default;
+
+void TrackBuilder::close(Active& a) {
+    if (a.hits < options_.min_hits) return;
+    // Boxes the follower gave after the last detection were never confirmed; up to one
+    // detection interval of them stays (the thing may still be there).
+    const int64_t keep_until = a.last_hit + options_.detect_every;
+    auto& b = a.track.boxes;
+    b.erase(std::remove_if(b.begin(), b.end(),
+                           [&](const TrackBox& x) { return x.picture > keep_until; }),
+            b.end());
+    done_.push_back(std::move(a.track));
+}
+
+void TrackBuilder::add(int64_t picture, const cv::Mat& luma) {
+    if (first_picture_ < 0) first_picture_ = picture;
+    const bool detect = (picture - first_picture_) % std::max(1, options_.detect_every) == 0;
+
+    // Follow every track onto this picture.
+    std::vector<bool> followed(active_.size(), false);
+    std::vector<Box> boxes(active_.size());
+    for (size_t i = 0; i < active_.size(); ++i)
+        followed[i] = active_[i]->follower.step(luma, &boxes[i]);
+
+    if (detect) {
+        std::vector<Detection> found;
+        for (auto& d : detectors_) {
+            std::vector<Detection> f = d->detect(luma);
+            found.insert(found.end(), f.begin(), f.end());
+        }
+        std::vector<bool> used(found.size(), false);
+        for (size_t i = 0; i < active_.size(); ++i) {
+            Active& a = *active_[i];
+            const Box ref = followed[i] ? boxes[i] : a.track.boxes.back().box;
+            int best = -1;
+            double best_overlap = options_.join_overlap;
+            for (size_t j = 0; j < found.size(); ++j) {
+                if (used[j] || found[j].kind != a.track.kind) continue;
+                const cv::Rect& r = found[j].box;
+                const double o = overlap(ref, Box{r.x, r.y, r.width, r.height});
+                if (o >= best_overlap) {
+                    best_overlap = o;
+                    best = int(j);
+                }
+            }
+            if (best >= 0) {
+                used[size_t(best)] = true;
+                const cv::Rect& r = found[size_t(best)].box;
+                boxes[i] = Box{r.x, r.y, r.width, r.height};
+                followed[i] = true;
+                a.follower.start(luma, boxes[i]);
+                ++a.hits;
+                a.misses = 0;
+                a.last_hit = picture;
+            } else {
+                ++a.misses;
+                if (a.misses > options_.max_misses) followed[i] = false;
+            }
+        }
+        for (size_t j = 0; j < found.size(); ++j) {
+            if (used[j]) continue;
+            auto a = std::make_unique<Active>(Active{{}, BoxFollower(options_.method), 1, 0, picture});
+            a->track.id = next_id_++;
+            a->track.kind = found[j].kind;
+            const cv::Rect& r = found[j].box;
+            const Box b{r.x, r.y, r.width, r.height};
+            a->follower.start(luma, b);
+            a->track.boxes.push_back({picture, b});
+            active_.push_back(std::move(a));
+            followed.push_back(false);  // already has its box
+            boxes.emplace_back();
+        }
+    }
+
+    std::vector<std::unique_ptr<Active>> still;
+    for (size_t i = 0; i < active_.size(); ++i) {
+        Active& a = *active_[i];
+        if (a.track.boxes.back().picture == picture) {
+            still.push_back(std::move(active_[i]));
+        } else if (followed[i]) {
+            a.track.boxes.push_back({picture, boxes[i]});
+            still.push_back(std::move(active_[i]));
+        } else {
+            close(a);
+        }
+    }
+    active_ = std::move(still);
+}
+
+std::vector<Track> TrackBuilder::finish(int64_t begin, int64_t end) {
+    for (auto& a : active_) close(*a);
+    active_.clear();
+    std::vector<Track> out = std::move(done_);
+    done_.clear();
+    for (Track& t : out) hold_track(&t, options_.hold, begin, end);
+    std::sort(out.begin(), out.end(), [](const Track& a, const Track& b) { return a.id < b.id; });
+    return out;
+}
+
+void hold_track(Track* t, int hold, int64_t begin, int64_t end) {
+    if (t->boxes.empty()) return;
+    t->sort();
+    const TrackBox first = t->boxes.front(), last = t->boxes.back();
+    std::vector<TrackBox> before;
+    for (int64_t p = std::max(begin, first.picture - hold); p < first.picture; ++p)
+        before.push_back({p, first.box});
+    t->boxes.insert(t->boxes.begin(), before.begin(), before.end());
+    for (int64_t p = last.picture + 1; p <= last.picture + hold && p < end; ++p)
+        t->boxes.push_back({p, last.box});
+}
+
+std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
+                               std::vector<std::unique_ptr<IDetector>> detectors,
+                               const BuildOptions& options, const std::atomic<bool>* stop,
+                               const std::function<void(int64_t, int64_t)>& progress,
+                               std::string* error) {
+    begin = std::max<int64_t>(0, begin);
+    end = std::min(end, source.count());
+    TrackBuilder builder(std::move(detectors), options);
+    cv::Mat luma;
+    for (int64_t p = begin; p < end; ++p) {
+        if (stop && stop->load(std::memory_order_relaxed)) break;
+        if (!source.luma(p, &luma)) {
+            if (error) *error = "picture " + std::to_string(p) + " cannot be decoded";
+            continue;  // a damaged picture: the tracks are held over it
+        }
+        builder.add(p, luma);
+        if (progress) progress(p - begin + 1, end - begin);
+    }
+    return builder.finish(begin, end);
+}
+
+}  // namespace kov::privacy

@@ -1,0 +1,61 @@
+#pragma once
+// Finding and following over a run of pictures: detection every few pictures, a follower for
+// every track in between, each detection joined to the track it overlaps, and every track held
+// for a few pictures before its first and after its last box, so that a picture the detector
+// missed leaves nothing readable.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "privacy/box_follower.h"
+#include "privacy/detector.h"
+#include "privacy/picture_source.h"
+
+namespace kov::privacy {
+
+struct BuildOptions {
+    int detect_every = 5;       // pictures between detections
+    int hold = 6;               // pictures held before the first and after the last box
+    int max_misses = 2;         // detections in a row that may miss a followed track
+    int min_hits = 2;           // detections a track needs to be kept
+    double join_overlap = 0.2;  // a detection this close to a track belongs to it
+    FollowMethod method = FollowMethod::Kcf;
+};
+
+class TrackBuilder {
+public:
+    TrackBuilder(std::vector<std::unique_ptr<IDetector>> detectors, BuildOptions options,
+                 int first_id = 1);
+    ~TrackBuilder();
+
+    // The next picture, in order (indices increasing by one).
+    void add(int64_t picture, const cv::Mat& luma);
+    // Ends every track and returns them (held within [begin, end) pictures).
+    std::vector<Track> finish(int64_t begin, int64_t end);
+
+private:
+    struct Active;
+    void close(Active& a);
+    std::vector<std::unique_ptr<IDetector>> detectors_;
+    BuildOptions options_;
+    int next_id_;
+    int64_t first_picture_ = -1;
+    std::vector<std::unique_ptr<Active>> active_;
+    std::vector<Track> done_;
+};
+
+// Reads pictures [begin, end) of the source and builds their tracks. `progress` (done, total)
+// may be empty; a stop returns what was found so far with `*stopped` set.
+std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
+                               std::vector<std::unique_ptr<IDetector>> detectors,
+                               const BuildOptions& options, const std::atomic<bool>* stop,
+                               const std::function<void(int64_t, int64_t)>& progress,
+                               std::string* error);
+
+// Every track given a box at each picture from its first to its last held one: the held
+// pictures added on both sides (within [begin, end)).
+void hold_track(Track* track, int hold, int64_t begin, int64_t end);
+
+}  // namespace kov::privacy

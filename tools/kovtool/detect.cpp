@@ -1,0 +1,129 @@
+// kovtool detect FILE [--faces] [--plates] [--from T] [--to T]: faces and plates found and
+// followed in a record's pictures, printed as tracks (the JSON that `clip --boxes` reads).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "privacy/record_picture_source.h"
+#include "privacy/track_builder.h"
+#include "privacy/tracks_json.h"
+#include "tools/kovtool/command.h"
+#include "tools/kovtool/json.h"
+#include "tools/kovtool/trip_files.h"
+#include "trip/clip_timeline.h"
+
+namespace kovtool {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const Command kDetect{
+    "detect", "faces and number plates found and followed in a record, as tracks (JSON)",
+    "usage: kovtool detect FILE [--faces] [--plates] [--plate-style S] [--face-model M.onnx]\n"
+    "                      [--from T] [--to T] [--every N] [--hold N]\n"
+    "\n"
+    "Finds faces (OpenCV's improved LBP and Haar frontal face and Haar profile face cascades\n"
+    "from Debian's opencv-data) and number plates (a plate cascade) every few pictures, on the\n"
+    "picture at half size (faces from about 40 pixels), follows each between\n"
+    "finds and holds it a few pictures before and after. Without --faces or --plates both are\n"
+    "looked for. Prints {\"record\": PATH, \"tracks\": [{\"id\": N, \"kind\": \"face\"|\"plate\",\n"
+    "\"follow\": false, \"boxes\": [{\"picture\": N, \"x\": N, \"y\": N, \"w\": N, \"h\": N}, ...]}]}\n"
+    "with a box at every picture of each track (picture: index in the record's frame position\n"
+    "list). Edit it and give it to `kovtool clip --boxes`.\n"
+    "\n"
+    "options:\n"
+    "  --faces             look for faces\n"
+    "  --plates            look for number plates\n"
+    "  --plate-style S     the plate cascade: ru (Russian single-line plates, the default) or\n"
+    "                      ru16 (the same style, 16-stage cascade); other styles are missed\n"
+    "  --face-model FILE   an ONNX face model for OpenCV's FaceDetectorYN instead of cascades\n"
+    "  --from T, --to T    the pictures from T to T (seconds or a recording time hh:mm:ss)\n"
+    "  --every N           pictures between finds (default 5)\n"
+    "  --hold N            pictures held before and after each track (default 6)\n"
+    "\n"
+    "KOV_CASCADE_DIR names another cascade folder than /usr/share/opencv4.\n"
+    "Exit status: 0 printed, 1 unusable file or missing cascade, 2 usage error, 130 stopped.",
+    run};
+const Registrar kRegister(kDetect);
+
+bool parse_count(const std::string& v, int lo, int hi, int* out) {
+    char* end = nullptr;
+    const long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end || n < lo || n > hi) return false;
+    *out = int(n);
+    return true;
+}
+
+int run(const std::vector<std::string>& args) {
+    std::vector<std::string> files, rest;
+    std::vector<std::pair<std::string, std::string>> options;
+    kov::privacy::DetectorOptions det;
+    det.faces = det.plates = false;
+    for (const std::string& a : args) {
+        if (a == "--faces") det.faces = true;
+        else if (a == "--plates") det.plates = true;
+        else rest.push_back(a);
+    }
+    if (!det.faces && !det.plates) det.faces = det.plates = true;
+    const std::string err = split_args(
+        rest, {"--from", "--to", "--plate-style", "--face-model", "--every", "--hold"}, &files, &options);
+    if (!err.empty()) return usage_error(kDetect, err);
+    kov::ClipTime from, to;
+    kov::privacy::BuildOptions build;
+    for (const auto& [name, value] : options) {
+        if (name == "--from" && !kov::parse_clip_time(value, &from))
+            return usage_error(kDetect, "--from: '" + value + "' is not seconds or hh:mm:ss");
+        if (name == "--to" && !kov::parse_clip_time(value, &to))
+            return usage_error(kDetect, "--to: '" + value + "' is not seconds or hh:mm:ss");
+        if (name == "--plate-style") det.plate_style = value;
+        if (name == "--face-model") det.onnx_face_model = value;
+        if (name == "--every" && !parse_count(value, 1, 300, &build.detect_every))
+            return usage_error(kDetect, "--every: '" + value + "' is not 1 to 300");
+        if (name == "--hold" && !parse_count(value, 0, 300, &build.hold))
+            return usage_error(kDetect, "--hold: '" + value + "' is not 0 to 300");
+    }
+    if (files.size() != 1) return usage_error(kDetect, files.empty() ? "no FILE given" : "one FILE only");
+    {
+        kov::FileIO probe;
+        if (!open_record(files[0], probe)) return kBadInput;
+    }
+    std::vector<std::unique_ptr<kov::privacy::IDetector>> detectors;
+    std::string why;
+    if (!kov::privacy::make_detectors(det, &detectors, &why)) {
+        std::fprintf(stderr, "kovtool: %s\n", why.c_str());
+        return kBadInput;
+    }
+    catch_interrupt();
+    kov::privacy::RecordPictureSource source;
+    if (!source.open(files[0], &why, &interrupted())) {
+        std::fprintf(stderr, "kovtool: %s\n", why.c_str());
+        return interrupted() ? kInterrupted : kBadInput;
+    }
+    const kov::ClipTimeline tl = kov::build_clip_timeline({source.trip()});
+    const kov::ClipRange range = kov::resolve_clip_range(tl, from, to);
+    if (range.empty()) {
+        std::fprintf(stderr, "kovtool: %s: the range holds no pictures\n", files[0].c_str());
+        return kBadInput;
+    }
+    ProgressBar bar;
+    kov::privacy::TrackSet set;
+    set.record = files[0];
+    std::string damaged;
+    set.tracks = kov::privacy::find_tracks(
+        source, int64_t(tl.pictures[range.begin].picture),
+        int64_t(tl.pictures[range.end - 1].picture) + 1, std::move(detectors), build,
+        &interrupted(), [&bar](int64_t d, int64_t t) { bar.update(d, t); }, &damaged);
+    bar.finish();
+    if (interrupted()) {
+        std::fprintf(stderr, "kovtool: %s: stopped\n", files[0].c_str());
+        return kInterrupted;
+    }
+    if (!damaged.empty())
+        std::fprintf(stderr, "kovtool: %s: %s; the tracks are held over it\n", files[0].c_str(),
+                     damaged.c_str());
+    std::fputs(kov::privacy::tracks_to_json(set).c_str(), stdout);
+    return kOk;
+}
+
+}  // namespace
+}  // namespace kovtool
