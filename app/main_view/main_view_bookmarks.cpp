@@ -12,6 +12,7 @@
 #include <set>
 
 #include "engine/file_io.h"
+#include "library/library_bookmarks.h"
 #include "platform/content_hash.h"
 #include "text/text_table.h"
 #include "trip/trip_reader.h"
@@ -61,7 +62,11 @@ void CMainViewBookmarks::SetStore(std::unique_ptr<IBookmarkStore> store) {
 }
 
 IBookmarkStore& CMainViewBookmarks::Store() {
-    if (!m_store) m_store = std::make_unique<BookmarkStore>();
+    if (!m_store) {
+        std::string warning;
+        m_store = library::OpenUserBookmarkStore(&warning);
+        if (!warning.empty()) qWarning("bookmarks: %s", warning.c_str());
+    }
     return *m_store;
 }
 

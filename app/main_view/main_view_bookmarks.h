@@ -41,7 +41,8 @@ public:
     using Message = std::function<void(QWidget* owner, const QString& text)>;
     void SetNoteAsker(NoteAsker asker) { m_ask = std::move(asker); }
     void SetMessage(Message message) { m_message = std::move(message); }
-    // Where bookmarks are kept (made on first use: BookmarkStore in the user's data folder).
+    // Where bookmarks are kept (made on first use: the library when one is in use, else the
+    // user's data folder).
     void SetStore(std::unique_ptr<IBookmarkStore> store);
     IBookmarkStore& Store();
 

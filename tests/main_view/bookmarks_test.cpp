@@ -1,6 +1,7 @@
 // Bookmarks in the window: B marks the picture shown with a note, [ and ] jump between them, F2
 // lists them for editing and removing, the slider and chart show them, and they are kept by the
-// record's content hash in the user's data folder, never in the record folder.
+// record's content hash in the user's data folder (the library when one is in use), never in
+// the record folder.
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <map>
 
+#include "library/library.h"
 #include "platform/content_hash.h"
 #include "tests/main_view/view_fixture.h"
 #include "trip/bookmarks.h"
@@ -291,6 +293,30 @@ TEST_F(BookmarksTest, ADamagedBookmarkFileIsShownAndLeftAlone) {
     EXPECT_TRUE(messages_[0].contains("damaged bookmark file")) << messages_[0].toStdString();
     EXPECT_EQ(test::read_text_file(bookmark_file(path)), "{\"version\": 1, \"bookmarks\": [");
     EXPECT_TRUE(b->Bookmarks().empty());
+}
+
+TEST_F(BookmarksTest, WithALibraryInUseTheyAreKeptInIt) {
+    const std::string path = record(6);
+    const QString library_file = qs(data_.path() + "/library.sqlite");
+    QString why;
+    ASSERT_TRUE(library::OpenLibrary(library_file, &why)) << why.toStdString();
+    auto view = make_view();
+    CMainViewBookmarks* b = load(*view, path);
+    b->SetNoteAsker([](QWidget*, const QString&, QString* note) {
+        *note = "kept in the library";
+        return true;
+    });
+    key_at(*view, 15, Qt::Key_B);
+    EXPECT_EQ(b->Bookmarks(), (std::vector<Bookmark>{{15, "kept in the library"}}));
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+    EXPECT_FALSE(test::file_exists(bookmark_file(path)));
+    const auto library = library::OpenLibrary(library_file, &why);
+    ASSERT_TRUE(library) << why.toStdString();
+    std::vector<library::Bookmark> rows;
+    ASSERT_TRUE(library->Bookmarks(hash_of(path), &rows, &why)) << why.toStdString();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].picture_index, 15);
+    EXPECT_EQ(rows[0].note, "kept in the library");
 }
 
 }  // namespace

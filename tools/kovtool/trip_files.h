@@ -9,10 +9,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/file_io.h"
+#ifdef KOV_WITH_GUI
+#include "library/library_bookmarks.h"
+#include "tools/kovtool/gui/qt_app.h"
+#endif
 #include "trip/bookmarks.h"
 #include "trip/driving_events.h"
 #include "trip/recorder_clock.h"
@@ -35,8 +40,29 @@ inline bool read_trips(const std::vector<std::string>& files, std::vector<kov::T
 
 // The bookmarks the user keeps for each file (one list per file, by content). A file whose
 // bookmarks cannot be read is named on stderr and goes without them.
+// Where the user keeps bookmarks: the library when one is in use (kovtool built with Qt), else
+// the data folder's files. A library that cannot be opened is named on stderr.
+inline std::unique_ptr<kov::IBookmarkStore> user_bookmark_store() {
+#ifdef KOV_WITH_GUI
+    std::string warning;
+    std::unique_ptr<kov::IBookmarkStore> store = kov::library::OpenUserBookmarkStore(&warning);
+    if (!warning.empty()) std::fprintf(stderr, "kovtool: %s\n", warning.c_str());
+    return store;
+#else
+    const char* library = std::getenv("KOV_LIBRARY");
+    if (library && *library)
+        std::fprintf(stderr, "kovtool: built without the library; bookmarks are read from the "
+                             "data folder\n");
+    return std::make_unique<kov::BookmarkStore>();
+#endif
+}
+
 inline std::vector<std::vector<kov::Bookmark>> read_bookmarks(const std::vector<std::string>& files) {
-    kov::BookmarkStore store;
+#ifdef KOV_WITH_GUI
+    const auto app = make_app<QCoreApplication>();  // Qt SQL's drivers need one (csv has none)
+#endif
+    const std::unique_ptr<kov::IBookmarkStore> holder = user_bookmark_store();
+    const kov::IBookmarkStore& store = *holder;
     std::vector<std::vector<kov::Bookmark>> out;
     for (const std::string& path : files) {
         std::string error;

@@ -100,8 +100,8 @@ int run(const std::vector<std::string>& args) {
         app = make_app<QGuiApplication>();
         qInstallMessageHandler(previous);
     }
-    kov::BookmarkStore bookmarks;
-    req.bookmarks = &bookmarks;
+    const std::unique_ptr<kov::IBookmarkStore> bookmarks = user_bookmark_store();
+    req.bookmarks = bookmarks.get();
     ProgressBar bar;
     catch_interrupt();
     const kov::EvidenceResult r = kov::ExportEvidencePack(
