@@ -136,18 +136,7 @@ int run(const std::vector<std::string>& args) {
     std::unique_ptr<kov::COverlayBurner> burner;
     if (overlay) {
         // Fonts need a GUI application; no window is shown.
-        if (!QCoreApplication::instance()) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            // Start-up notes of the platform (a missing runtime folder) are no news here.
-            const QtMessageHandler previous = qInstallMessageHandler(
-                [](QtMsgType type, const QMessageLogContext&, const QString& text) {
-                    if (type == QtCriticalMsg || type == QtFatalMsg)
-                        std::fprintf(stderr, "%s\n", qPrintable(text));
-                });
-            app = make_app<QGuiApplication>();
-            qInstallMessageHandler(previous);
-        }
+        app = make_drawing_app();
         burner = std::make_unique<kov::COverlayBurner>();
         req.painter = [&burner](uint8_t* const planes[3], const int strides[3], int w, int h,
                                 const kov::FrameInfo& frame) {

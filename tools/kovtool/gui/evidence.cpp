@@ -89,17 +89,7 @@ int run(const std::vector<std::string>& args) {
     }
 
     // The report's fonts need a GUI application; no window is shown.
-    std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
-                if (type == QtCriticalMsg || type == QtFatalMsg)
-                    std::fprintf(stderr, "%s\n", qPrintable(text));
-            });
-        app = make_app<QGuiApplication>();
-        qInstallMessageHandler(previous);
-    }
+    const std::unique_ptr<QGuiApplication> app = make_drawing_app();
     const std::unique_ptr<kov::IBookmarkStore> bookmarks = user_bookmark_store();
     req.bookmarks = bookmarks.get();
     ProgressBar bar;
