@@ -92,9 +92,9 @@ public:
             while (q.next()) labels[q.value(0).toLongLong()] = Str(q.value(1));
         }
         QString sql = QStringLiteral(
-            "SELECT r.id, r.source_id, r.path, r.archive_path, r.start_ms, r.end_ms, r.distance_m,"
-            " r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.last_lat, r.last_lon,"
-            " r.min_lat, r.min_lon, r.max_lat, r.max_lon FROM records r"
+            "SELECT r.id, r.source_id, COALESCE(r.archive_path, r.path), r.start_ms, r.end_ms,"
+            " r.distance_m, r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.last_lat,"
+            " r.last_lon, r.min_lat, r.min_lon, r.max_lat, r.max_lon FROM records r"
             " WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
         QVariantList values;
         RangeConditions(range, "r.end_ms", "r.start_ms", &sql, &values);
@@ -106,24 +106,29 @@ public:
         QSqlQuery q;
         if (!Run(q, sql, values, error)) return false;
         out->clear();
+        qlonglong source_id = -1;
+        const std::string* label = nullptr;
         while (q.next()) {
             TripPiece p;
             p.id = q.value(0).toLongLong();
-            p.source = labels[q.value(1).toLongLong()];
-            const QVariant archive = q.value(3);
-            p.path = archive.isNull() ? Str(q.value(2)) : Str(archive);
-            p.start = TimeOf(q.value(4));
-            p.end = TimeOf(q.value(5));
-            p.distance_m = q.value(6).toDouble();
-            p.top_speed_kmh = q.value(7).toDouble();
-            p.events = q.value(8).toLongLong();
-            if (!q.value(9).isNull()) {
-                p.first_fix = RoutePoint{p.start, q.value(9).toDouble(), q.value(10).toDouble(), 0, 0};
-                p.last_fix = RoutePoint{p.end, q.value(11).toDouble(), q.value(12).toDouble(), 0, 0};
-                p.min_lat = q.value(13).toDouble();
-                p.min_lon = q.value(14).toDouble();
-                p.max_lat = q.value(15).toDouble();
-                p.max_lon = q.value(16).toDouble();
+            if (const qlonglong s = q.value(1).toLongLong(); !label || s != source_id) {
+                source_id = s;
+                label = &labels[s];
+            }
+            p.source = *label;
+            p.path = Str(q.value(2));
+            p.start = q.value(3).toLongLong();
+            p.end = q.value(4).toLongLong();
+            p.distance_m = q.value(5).toDouble();
+            p.top_speed_kmh = q.value(6).toDouble();
+            p.events = q.value(7).toLongLong();
+            if (const QVariant first_lat = q.value(8); !first_lat.isNull()) {
+                p.first_fix = RoutePoint{p.start, first_lat.toDouble(), q.value(9).toDouble(), 0, 0};
+                p.last_fix = RoutePoint{p.end, q.value(10).toDouble(), q.value(11).toDouble(), 0, 0};
+                p.min_lat = q.value(12).toDouble();
+                p.min_lon = q.value(13).toDouble();
+                p.max_lat = q.value(14).toDouble();
+                p.max_lon = q.value(15).toDouble();
             }
             out->push_back(std::move(p));
         }
