@@ -12,6 +12,7 @@
 
 #include "library/library_schema.h"
 #include "library/sql_connection.h"
+#include "library/trip_pieces_read.h"
 
 namespace kov::library {
 
@@ -85,7 +86,7 @@ public:
     bool TripPieces(const TimeRange& range, const std::string& source, std::vector<TripPiece>* out,
                     QString* error) override {
         // The labels once, not per record: a trip list reads every record row.
-        std::map<qlonglong, std::string> labels;
+        std::map<int64_t, std::string> labels;
         {
             QSqlQuery q;
             if (!c_.Exec(q, QStringLiteral("SELECT id, label FROM sources"), {}, error)) return false;
@@ -103,34 +104,15 @@ public:
             values << Text(source);
         }
         sql += QStringLiteral(" ORDER BY r.source_id, r.start_ms, r.id");
-        QSqlQuery q;
-        if (!Run(q, sql, values, error)) return false;
-        out->clear();
-        qlonglong source_id = -1;
-        const std::string* label = nullptr;
-        while (q.next()) {
-            TripPiece p;
-            p.id = q.value(0).toLongLong();
-            if (const qlonglong s = q.value(1).toLongLong(); !label || s != source_id) {
-                source_id = s;
-                label = &labels[s];
-            }
-            p.source = *label;
-            p.path = Str(q.value(2));
-            p.start = q.value(3).toLongLong();
-            p.end = q.value(4).toLongLong();
-            p.distance_m = q.value(5).toDouble();
-            p.top_speed_kmh = q.value(6).toDouble();
-            p.events = q.value(7).toLongLong();
-            if (const QVariant first_lat = q.value(8); !first_lat.isNull()) {
-                p.first_fix = RoutePoint{p.start, first_lat.toDouble(), q.value(9).toDouble(), 0, 0};
-                p.last_fix = RoutePoint{p.end, q.value(10).toDouble(), q.value(11).toDouble(), 0, 0};
-                p.min_lat = q.value(12).toDouble();
-                p.min_lon = q.value(13).toDouble();
-                p.max_lat = q.value(14).toDouble();
-                p.max_lon = q.value(15).toDouble();
-            }
-            out->push_back(std::move(p));
+        std::vector<SqlValue> bound;
+        for (const QVariant& v : values) {
+            if (v.typeId() == QMetaType::QString) bound.push_back(Str(v));
+            else bound.push_back(int64_t(v.toLongLong()));
+        }
+        std::string why;
+        if (!ReadTripPieces(c_.db(), c_.dialect(), sql.toStdString(), bound, labels, out, &why)) {
+            *error = c_.describe() + QStringLiteral(": ") + QString::fromStdString(why);
+            return false;
         }
         return true;
     }

@@ -16,7 +16,7 @@ PKGS=(
   clang libclang-rt-14-dev
   libavformat-dev libssl-dev
   desktop-file-utils qt6-svg-dev qt6-webchannel-dev libqt6sql6-sqlite
-  postgresql libqt6sql6-psql
+  postgresql libqt6sql6-psql libsqlite3-dev libpq-dev
   nlohmann-json3-dev
   lintian appstream man-db
 )
