@@ -66,8 +66,18 @@ QStringList Version2(Dialect) {
     };
 }
 
+// Trips read every record in (source, start, id) order: with the id in the index the server
+// walks it instead of sorting all rows (on disk once they pass its sort memory).
+QStringList Version3(Dialect) {
+    return {
+        "DROP INDEX records_by_source_start",
+        "CREATE INDEX records_by_source_start_id ON records (source_id, start_ms, id)",
+    };
+}
+
 const std::vector<std::function<QStringList(Dialect)>>& Steps() {
-    static const std::vector<std::function<QStringList(Dialect)>> steps = {Version1, Version2};
+    static const std::vector<std::function<QStringList(Dialect)>> steps = {Version1, Version2,
+                                                                           Version3};
     return steps;
 }
 

@@ -12,6 +12,7 @@
 
 #include "library/library_schema.h"
 #include "library/sql_connection.h"
+#include "library/trip_pieces_read.h"
 
 namespace kov::library {
 
@@ -85,16 +86,16 @@ public:
     bool TripPieces(const TimeRange& range, const std::string& source, std::vector<TripPiece>* out,
                     QString* error) override {
         // The labels once, not per record: a trip list reads every record row.
-        std::map<qlonglong, std::string> labels;
+        std::map<int64_t, std::string> labels;
         {
             QSqlQuery q;
             if (!c_.Exec(q, QStringLiteral("SELECT id, label FROM sources"), {}, error)) return false;
             while (q.next()) labels[q.value(0).toLongLong()] = Str(q.value(1));
         }
         QString sql = QStringLiteral(
-            "SELECT r.id, r.source_id, r.path, r.archive_path, r.start_ms, r.end_ms, r.distance_m,"
-            " r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.last_lat, r.last_lon,"
-            " r.min_lat, r.min_lon, r.max_lat, r.max_lon FROM records r"
+            "SELECT r.id, r.source_id, COALESCE(r.archive_path, r.path), r.start_ms, r.end_ms,"
+            " r.distance_m, r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.last_lat,"
+            " r.last_lon, r.min_lat, r.min_lon, r.max_lat, r.max_lon FROM records r"
             " WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
         QVariantList values;
         RangeConditions(range, "r.end_ms", "r.start_ms", &sql, &values);
@@ -103,29 +104,15 @@ public:
             values << Text(source);
         }
         sql += QStringLiteral(" ORDER BY r.source_id, r.start_ms, r.id");
-        QSqlQuery q;
-        if (!Run(q, sql, values, error)) return false;
-        out->clear();
-        while (q.next()) {
-            TripPiece p;
-            p.id = q.value(0).toLongLong();
-            p.source = labels[q.value(1).toLongLong()];
-            const QVariant archive = q.value(3);
-            p.path = archive.isNull() ? Str(q.value(2)) : Str(archive);
-            p.start = TimeOf(q.value(4));
-            p.end = TimeOf(q.value(5));
-            p.distance_m = q.value(6).toDouble();
-            p.top_speed_kmh = q.value(7).toDouble();
-            p.events = q.value(8).toLongLong();
-            if (!q.value(9).isNull()) {
-                p.first_fix = RoutePoint{p.start, q.value(9).toDouble(), q.value(10).toDouble(), 0, 0};
-                p.last_fix = RoutePoint{p.end, q.value(11).toDouble(), q.value(12).toDouble(), 0, 0};
-                p.min_lat = q.value(13).toDouble();
-                p.min_lon = q.value(14).toDouble();
-                p.max_lat = q.value(15).toDouble();
-                p.max_lon = q.value(16).toDouble();
-            }
-            out->push_back(std::move(p));
+        std::vector<SqlValue> bound;
+        for (const QVariant& v : values) {
+            if (v.typeId() == QMetaType::QString) bound.push_back(Str(v));
+            else bound.push_back(int64_t(v.toLongLong()));
+        }
+        std::string why;
+        if (!ReadTripPieces(c_.db(), c_.dialect(), sql.toStdString(), bound, labels, out, &why)) {
+            *error = c_.describe() + QStringLiteral(": ") + QString::fromStdString(why);
+            return false;
         }
         return true;
     }

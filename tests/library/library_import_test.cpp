@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "library/library_schema.h"
 #include "tests/library/library_json.h"
@@ -121,6 +122,45 @@ TEST_P(LibraryImport, NewerSchemaIsRefusedAndLeftAlone) {
     ASSERT_TRUE(c.Exec(q, QStringLiteral("SELECT COUNT(*) FROM records"), {}, &error));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+// A catalogue an earlier program wrote (before the trips index held the id) is brought up to
+// date on open and keeps its records.
+TEST_P(LibraryImport, EarlierCatalogueIsUpgradedOnOpen) {
+    TempDir card;
+    make_record(card, small_record(calendar_time(2026, 12, 18, 12, 0, 0)));
+    ASSERT_EQ(kovtool_library({"import", card.path()}).exit_code, 0);
+    {
+        library::SqlConnection c;
+        QString error;
+        ASSERT_TRUE(c.Open(QString::fromStdString(location_), &error)) << error.toStdString();
+        for (const char* sql : {"DROP INDEX records_by_source_start_id",
+                                "CREATE INDEX records_by_source_start ON records (source_id, start_ms)",
+                                "UPDATE kov_library SET value = '2' WHERE key = 'schema_version'"})
+            ASSERT_TRUE(c.Exec(QString::fromLatin1(sql), &error)) << error.toStdString();
+    }
+    {
+        auto lib = open();
+        ASSERT_TRUE(lib);
+        EXPECT_EQ(lib->SchemaVersion(), library::kSchemaVersion);
+    }
+    library::SqlConnection c;
+    QString error;
+    ASSERT_TRUE(c.Open(QString::fromStdString(location_), &error));
+    QSqlQuery q;
+    ASSERT_TRUE(c.Exec(q, c.dialect() == library::Dialect::Sqlite
+                              ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"
+                                               " AND tbl_name = 'records'")
+                              : QStringLiteral("SELECT indexname FROM pg_indexes WHERE "
+                                               "schemaname = current_schema() AND tablename = 'records'"),
+                       {}, &error));
+    std::set<std::string> indexes;
+    while (q.next()) indexes.insert(q.value(0).toString().toStdString());
+    EXPECT_TRUE(indexes.count("records_by_source_start_id"));
+    EXPECT_FALSE(indexes.count("records_by_source_start"));
+    const RunResult trips = kovtool_library({"trips"});
+    ASSERT_EQ(trips.exit_code, 0) << trips.err;
+    EXPECT_EQ(json_lines(trips.out).size(), 1u) << trips.out;
 }
 
 struct RefusedFile {

@@ -102,3 +102,70 @@ TEST_P(LibraryTrips, TripCrossesMidnightAndSplitsAtALongGap) {
 
 }  // namespace
 }  // namespace kov::test
+
+namespace kov::test {
+namespace {
+
+// What the catalogue stored comes back bit for bit: figures no decimal text holds exactly, a
+// record without a fix, the archive's path in place of the card's, each source's label.
+TEST_P(LibraryTrips, StoredSummariesReadBackExactly) {
+    auto lib = open();
+    ASSERT_TRUE(lib);
+    const auto facts = [](const char* sha, int64_t start_ms, bool fix) {
+        library::RecordFacts f;
+        f.sha256 = sha;
+        f.size = 1;
+        f.path = std::string("/card/") + sha + ".doz";
+        f.name = std::string(sha) + ".doz";
+        f.kind = "continuous";
+        f.start = start_ms;
+        f.end = start_ms + 60000;
+        f.distance_m = 1.0 / 3.0;
+        f.top_speed_kmh = 0.1 + 0.2;
+        if (fix) {
+            f.first_fix = library::RoutePoint{start_ms, 37.123456789012345, 126.98765432109876, 0, 0};
+            f.last_fix = library::RoutePoint{f.end, -33.86881234567891, 151.20929876543211, 0, 0};
+            f.min_lat = -33.86881234567891, f.min_lon = 126.98765432109876;
+            f.max_lat = 37.123456789012345, f.max_lon = 1e-300;
+        }
+        return f;
+    };
+    QString error;
+    library::AddStatus status;
+    ASSERT_TRUE(lib->Add("card 'a'", facts("aa", 1000, true), "", &status, &error)) << error.toStdString();
+    ASSERT_TRUE(lib->Add("card 'a'", facts("bb", 70000, false), "/archive/bb.doz", &status, &error));
+    ASSERT_TRUE(lib->Add("desk", facts("cc", 500, true), "", &status, &error));
+
+    std::vector<library::TripPiece> pieces;
+    ASSERT_TRUE(lib->TripPieces({}, "", &pieces, &error)) << error.toStdString();
+    ASSERT_EQ(pieces.size(), 3u);
+    const library::RecordFacts want = facts("aa", 1000, true);
+    const library::TripPiece& a = pieces[0];
+    EXPECT_EQ(a.source, "card 'a'");
+    EXPECT_EQ(a.path, "/card/aa.doz");
+    EXPECT_EQ(a.start, 1000);
+    EXPECT_EQ(a.end, 61000);
+    EXPECT_EQ(a.distance_m, want.distance_m);
+    EXPECT_EQ(a.top_speed_kmh, want.top_speed_kmh);
+    ASSERT_TRUE(a.first_fix && a.last_fix);
+    EXPECT_EQ(a.first_fix->latitude, want.first_fix->latitude);
+    EXPECT_EQ(a.first_fix->longitude, want.first_fix->longitude);
+    EXPECT_EQ(a.last_fix->latitude, want.last_fix->latitude);
+    EXPECT_EQ(a.last_fix->longitude, want.last_fix->longitude);
+    EXPECT_EQ(a.min_lat, want.min_lat);
+    EXPECT_EQ(a.min_lon, want.min_lon);
+    EXPECT_EQ(a.max_lat, want.max_lat);
+    EXPECT_EQ(a.max_lon, want.max_lon);
+    EXPECT_EQ(pieces[1].path, "/archive/bb.doz");
+    EXPECT_FALSE(pieces[1].first_fix);
+    EXPECT_EQ(pieces[2].source, "desk");
+
+    // Both kinds of bound value: a time and a label with SQL text in it.
+    ASSERT_TRUE(lib->TripPieces({65000, library::kNoTime}, "card 'a'", &pieces, &error))
+        << error.toStdString();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].path, "/archive/bb.doz");
+}
+
+}  // namespace
+}  // namespace kov::test
