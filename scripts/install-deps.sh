@@ -16,12 +16,8 @@ PKGS=(
   clang libclang-rt-14-dev
   libavformat-dev libssl-dev
   desktop-file-utils qt6-svg-dev qt6-webchannel-dev libqt6sql6-sqlite
-<<<<<<< HEAD
   libopencv-dev libopencv-contrib-dev opencv-data opencv-doc
   postgresql libqt6sql6-psql libsqlite3-dev libpq-dev
-=======
-  postgresql libqt6sql6-psql libsqlite3-dev libpq-dev
->>>>>>> i18b
   nlohmann-json3-dev
   lintian appstream man-db
 )

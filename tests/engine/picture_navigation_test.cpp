@@ -209,7 +209,9 @@ TEST_F(Navigation, BackwardPlayShowsEveryPictureInReverse) {
         ASSERT_EQ(int64_t(shown.size() - before) + dropped, 27);  // 26 down to 0
         for (size_t i = before; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i].marker, expected_marker(shown[i].index)) << i;
-            if (i > before) EXPECT_LT(shown[i].index, shown[i - 1].index) << i;
+            if (i > before) {
+                EXPECT_LT(shown[i].index, shown[i - 1].index) << i;
+            }
         }
         if (dropped == 0) {
             for (size_t i = before; i < shown.size(); ++i)

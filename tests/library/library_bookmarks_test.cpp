@@ -193,9 +193,12 @@ TEST(BookmarkStoreChoice, TheLibraryOnlyWhenOneIsInUse) {
         ASSERT_TRUE(store->Save(kHash, {{2, "kept"}}, &error)) << error;
         EXPECT_EQ(store->Load(kHash), (std::vector<Bookmark>{{2, "kept"}}));
         // Bookmarks alone never make a library in the data folder.
-        if (c.setup != Setup::DefaultLibraryExists) EXPECT_FALSE(file_exists(default_file));
-        if (c.setup == Setup::NamedNotALibrary)
+        if (c.setup != Setup::DefaultLibraryExists) {
+            EXPECT_FALSE(file_exists(default_file));
+        }
+        if (c.setup == Setup::NamedNotALibrary) {
             EXPECT_EQ(read_text_file(*named), "not a library");
+        }
         EXPECT_EQ(file_exists(dir.file("data/bookmarks/" + kHash + ".json")), !c.library);
     }
 }

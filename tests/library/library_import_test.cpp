@@ -194,7 +194,9 @@ TEST(LibraryRefusal, FilesThatAreNoCatalogueStayUnchanged) {
         const RunResult r = run_program({kovtool_path(), "library", "--library", path, "trips"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        if (!before.empty()) EXPECT_EQ(read_file(path), before);
+        if (!before.empty()) {
+            EXPECT_EQ(read_file(path), before);
+        }
         EXPECT_FALSE(file_exists(path + "-wal"));
     }
 }
