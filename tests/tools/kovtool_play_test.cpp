@@ -186,14 +186,21 @@ TEST_F(KovtoolPlay, EveryScriptShowsExactlyItsPictures) {
         const char* script;
         std::vector<long long> indices;  // the first ones shown, in order
     };
+    // Each step waits for its picture, so a loaded machine cannot merge or reorder them.
     const Case cases[] = {
-        {"play 6; wait 150; play 7; wait 150; play 7; wait 150; play 8; wait 150", {0, 1, 2, 1}},
-        {"seek-picture 31; wait 200; play 8; wait 150; play 8; wait 150; play 8; wait 150",
+        {"play 6; wait-pictures 1; play 7; wait-pictures 1; play 7; wait-pictures 1; play 8; "
+         "wait-pictures 1",
+         {0, 1, 2, 1}},
+        {"seek-picture 31; wait-pictures 1; play 8; wait-pictures 1; play 8; wait-pictures 1; "
+         "play 8; wait-pictures 1",
          {31, 30, 29, 28}},
-        {"play 5; wait 200; play 8; wait 150; play 7; wait 150; play 7; wait 150", {89, 88, 89, 89}},
-        {"seek-picture 45; wait 200; pause; play 3; wait 1000; pause", {45, 46, 47}},
-        {"seek-picture 40; wait 200; speed 4; play 4; wait 1000; pause", {40, 39, 38, 37, 36}},
-        {"seek-picture 500; wait 200", {89}},
+        {"play 5; wait-pictures 1; play 8; wait-pictures 1; play 7; wait-pictures 1; play 7; "
+         "wait-pictures 1",
+         {89, 88, 89, 89}},
+        {"seek-picture 45; wait-pictures 1; pause; play 3; wait-pictures 2; pause", {45, 46, 47}},
+        // Backward at 1x (at 4x a loaded machine may leave pictures out, as it should).
+        {"seek-picture 40; wait-pictures 1; play 4; wait-pictures 4; pause", {40, 39, 38, 37, 36}},
+        {"seek-picture 500; wait-pictures 1", {89}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

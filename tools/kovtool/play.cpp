@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +50,7 @@ const char kUsage[] =
     "  volume V      hundredths of a decibel, -10000 to 0\n"
     "  state0        forward reading without pacing (the player's set_state(0))\n"
     "  wait MS       let the player run\n"
+    "  wait-pictures N  wait until N more pictures have been shown (at most 10 s)\n"
     "  close         close the file and release the engine\n"
     "\n"
     "Options:\n"
@@ -101,7 +103,8 @@ std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
         const std::string rest = sp == std::string::npos ? "" : trim(text.substr(sp));
         const bool needs_arg = c.verb == "play" || c.verb == "speed" || c.verb == "seek" ||
                                c.verb == "seek-picture" ||
-                               c.verb == "volume" || c.verb == "wait";
+                               c.verb == "volume" || c.verb == "wait" ||
+                               c.verb == "wait-pictures";
         const bool no_arg = c.verb == "pause" || c.verb == "state0" || c.verb == "close";
         if (!needs_arg && !no_arg) return "unknown command '" + text + "'";
         if (no_arg && !rest.empty()) return "'" + c.verb + "' takes no argument";
@@ -112,6 +115,7 @@ std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
             c.arg != 4)
             return "speed CODE must be -4, -2, 1, 2 or 4";
         if (c.verb == "wait" && c.arg < 0) return "wait MS must not be negative";
+        if (c.verb == "wait-pictures" && c.arg < 0) return "wait-pictures N must not be negative";
         if (c.verb == "seek-picture" && c.arg < 0) return "seek-picture N must not be negative";
         if (c.verb == "volume" && (c.arg < -10000 || c.arg > 0))
             return "volume V must be -10000 to 0";
@@ -156,6 +160,10 @@ struct Run {
     std::mutex out_lock;
     kov::CClientSite* player = nullptr;
     long long pictures = 0;  // touched only by the callback (one engine thread at a time)
+    // Pictures shown so far, for the script's wait-pictures.
+    std::mutex shown_lock;
+    std::condition_variable shown_changed;
+    long long shown = 0;
     long long dump_index = -1;
     std::string dump_path;
     bool dumped = false;
@@ -169,6 +177,13 @@ struct Run {
         if (chunk_position < 0 || it == frame_positions.end() || *it != uint32_t(chunk_position))
             return -1;
         return it - frame_positions.begin();
+    }
+
+    // Waits until `n` more pictures than now have been shown, or 10 s have passed.
+    void wait_pictures(long long n) {
+        std::unique_lock<std::mutex> g(shown_lock);
+        const long long target = shown + n;
+        shown_changed.wait_for(g, std::chrono::seconds(10), [&] { return shown >= target; });
     }
 
     long long wall_ms() const {
@@ -195,6 +210,11 @@ void on_picture(const kov::FrameInfo& f, void* context) {
                   (long long)f.info_position, (long long)run->player->clock().load(),
                   (long long)sound, f.width, f.height, run->index_of(f.chunk_position));
     run->line(buf);
+    {
+        std::lock_guard<std::mutex> g(run->shown_lock);
+        ++run->shown;
+    }
+    run->shown_changed.notify_all();
     if (run->pictures++ == run->dump_index && f.planes) {
         const uint8_t* planes[3] = {f.planes[0], f.planes[1], f.planes[2]};
         const uint8_t* bgr = nullptr;
@@ -309,6 +329,7 @@ int run_play(const std::vector<std::string>& args) {
             else if (c.verb == "volume") player.set_volume(int32_t(c.arg));
             else if (c.verb == "state0") player.set_state(0);
             else if (c.verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(c.arg));
+            else if (c.verb == "wait-pictures") run.wait_pictures(c.arg);
             else if (c.verb == "close") player.close(true);
             char buf[96];
             std::snprintf(buf, sizeof buf, ", \"wall_ms\": %lld, \"state\": %d}", run.wall_ms(),
