@@ -84,10 +84,17 @@ void C_mirn_eye_player_exe_view::SetPlayingRecord(const QString& path) {
     }
     const QString name = QFileInfo(path).fileName();
     window()->setWindowTitle(name + QStringLiteral(" - ") + title);
-    // The header names the record without its extension, in the room up to OPEN, shortened
-    // in the middle when it needs more.
-    if (CUITrackLookButton* open = Button(idc::kOpen))
-        header->resize(std::max(header->width(), open->x() - header->x() - 2), header->height());
+    // The header names the record without its extension, in the room up to the next control
+    // on its row (the Trips switch, else OPEN), shortened in the middle when it needs more.
+    int right = header->x() + header->width() + 2;
+    if (CUITrackLookButton* open = Button(idc::kOpen)) right = std::max(right, open->x());
+    for (QWidget* w : header->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == header || !w->isVisible() || w->x() <= header->x()) continue;
+        const bool same_row = w->y() < header->y() + header->height() &&
+                              header->y() < w->y() + w->height();
+        if (same_row) right = std::min(right, w->x());
+    }
+    header->resize(std::max(24, right - header->x() - 2), header->height());
     const QString shown = QStringLiteral("\u25B6 ") + QFileInfo(path).completeBaseName();
     header->SetText(QFontMetrics(header->font())
                         .elidedText(shown, Qt::ElideMiddle, header->width()));
