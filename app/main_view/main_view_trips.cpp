@@ -26,9 +26,9 @@ namespace kov {
 
 namespace {
 
-// The header button sits between the list's title and OPEN; the trips take the list's place
-// with its column titles.
-constexpr QRect kToggleRect(728, 57, 60, 17);
+// The switch sits in the title bar left of the window buttons (the list's header row names the
+// playing record); the trips take the list's place with its column titles.
+constexpr QRect kToggleRect(876, 23, 64, 17);
 constexpr QRect kTripListRect(675, 76, 328, 167);
 constexpr int kProgressModeImport = 3;
 
