@@ -204,6 +204,8 @@ inline constexpr LangText BOOKMARK_UNREADABLE{"BOOKMARK_UNREADABLE", "The bookma
 inline constexpr LangText TIP_BOOKMARK_ADD{"TIP_BOOKMARK_ADD", "Bookmark the picture shown (with a note)"};
 inline constexpr LangText TIP_BOOKMARK_JUMP{"TIP_BOOKMARK_JUMP", "Previous / next bookmark"};
 inline constexpr LangText TIP_BOOKMARK_LIST{"TIP_BOOKMARK_LIST", "List of bookmarks (edit notes, remove)"};
+inline constexpr LangText TIP_PRIVACY_REVIEW{"TIP_PRIVACY_REVIEW",
+                                             "Review the privacy blur over the paused picture"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -231,7 +233,7 @@ inline constexpr LangText kAll[] = {
     CLOCK_GPS, CLOCK_DRIFT, CLOCK_ZONE, EXPORT_EVIDENCE, EVIDENCE_FOLDER,
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
     BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
-    TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST,
+    TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST, TIP_PRIVACY_REVIEW,
     RECORD_SKIPPED,
     NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
     BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,

@@ -346,6 +346,8 @@ void C_mirn_eye_player_exe_view::ShowKeys() {
             {key_name(Qt::Key_BracketLeft) + slash + key_name(Qt::Key_BracketRight),
              GetLangText(lang::TIP_BOOKMARK_JUMP)},
             {key_name(Qt::Key_F2), GetLangText(lang::TIP_BOOKMARK_LIST)},
+            // The privacy review's own key (main_view_privacy.cpp).
+            {key_name(Qt::Key_R), GetLangText(lang::TIP_PRIVACY_REVIEW)},
         };
         int row = 0;
         for (const auto& r : rows) {
