@@ -55,6 +55,8 @@ public:
     virtual void end_of_input() = 0;
     // Pictures backward play left out because decoding could not keep up, since start.
     virtual int64_t dropped_pictures() = 0;
+    // The payload bytes of the samples waiting to be decoded.
+    virtual int64_t get_queued_bytes() = 0;
 };
 
 }  // namespace kov

@@ -287,6 +287,11 @@ void c_mirn_eye_media_source::set_speed(int32_t speed) {
 
 void c_mirn_eye_media_source::set_volume(int32_t volume) { m_volume = volume; }
 
+bool c_mirn_eye_media_source::transform_queue_full() {
+    return m_transform->get_queue_length() > kMaxQueuedSamples ||
+           m_transform->get_queued_bytes() > kMaxQueuedBytes;
+}
+
 bool c_mirn_eye_media_source::step_forward() {
     const int32_t state = m_state.load();
     const int64_t shown = shown_picture_index();
@@ -445,7 +450,7 @@ void c_mirn_eye_media_source::do_read() {
                 }
             }  // other frames are not shown in backward play
             while (!m_stop.load() && channel0() && m_transform &&
-                   m_transform->get_queue_length() > kMaxQueuedSamples)
+                   transform_queue_full())
                 sleep_ms(30);
             std::this_thread::yield();
         } else {

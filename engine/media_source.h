@@ -28,6 +28,10 @@ class c_mirn_eye_media_source : public I_media_source {
 public:
     // The read thread waits while the transform holds more samples than this.
     static constexpr int32_t kMaxQueuedSamples = 280;
+    // Read-ahead in bytes too: at the recorder's 1280 x 1024 bitrate the count alone would hold
+    // about 25 MiB of payload (over three seconds of pictures is plenty).
+    static constexpr int64_t kMaxQueuedBytes = int64_t(8) << 20;
+    bool transform_queue_full();
 
     c_mirn_eye_media_source();
     ~c_mirn_eye_media_source() override;                                         // slot 0

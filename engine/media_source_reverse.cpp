@@ -60,7 +60,7 @@ void c_mirn_eye_media_source::do_read_backward() {
                 if (position < int64_t(pictures[size_t(key)])) continue;
                 if (channel0() && m_transform) m_transform->push(std::move(sample));
                 while (!m_stop.load() && channel0() && m_transform &&
-                       m_transform->get_queue_length() > kMaxQueuedSamples)
+                       transform_queue_full())
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }

@@ -125,6 +125,7 @@ void c_ruza_media_transform::push(std::unique_ptr<MediaSample> sample) {
         }
     }
     std::lock_guard<std::mutex> g(m_input_lock);
+    m_input_bytes += sample->payload_size;
     m_input.push_back(std::move(sample));
     m_data_event.set();
 }
@@ -133,6 +134,7 @@ void c_ruza_media_transform::flush() {
     {
         std::lock_guard<std::mutex> g(m_input_lock);
         m_input.clear();
+        m_input_bytes = 0;
     }
     clear_backward_queues();
 }
@@ -178,6 +180,11 @@ void c_ruza_media_transform::get_shown_time_adjustment(int32_t* time_offset, int
 int32_t c_ruza_media_transform::get_queue_length() {
     std::lock_guard<std::mutex> g(m_input_lock);
     return static_cast<int32_t>(m_input.size());
+}
+
+int64_t c_ruza_media_transform::get_queued_bytes() {
+    std::lock_guard<std::mutex> g(m_input_lock);
+    return m_input_bytes;
 }
 
 void c_ruza_media_transform::set_run(bool run) {
@@ -270,6 +277,7 @@ void c_ruza_media_transform::do_decode() {
             }
             sample = std::move(m_input.front());
             m_input.pop_front();
+            m_input_bytes -= sample->payload_size;
         }
         if (!key_flag) key_flag = sample->key_frame != 0;
         m_sample_key = sample->key_frame != 0;

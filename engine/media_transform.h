@@ -97,6 +97,7 @@ public:
     void clear_kept_pictures() override { m_kept.clear(); }
     void end_of_input() override;
     int64_t dropped_pictures() override { return m_dropped.load(); }
+    int64_t get_queued_bytes() override;
     const PictureCache& kept_pictures() const { return m_kept; }
 
     // The time pacing runs on (the steady clock unless replaced). Set while stopped.
@@ -201,6 +202,7 @@ private:
 
     std::mutex m_input_lock;
     std::deque<std::unique_ptr<MediaSample>> m_input;
+    int64_t m_input_bytes = 0;  // payload bytes in m_input, under m_input_lock
     ManualResetEvent m_data_event;
 
     std::mutex m_shown_lock;
