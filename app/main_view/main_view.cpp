@@ -87,6 +87,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pChart->setGeometry(kChartRect);
     m_pChart->SetRange(0, kChartRangeMax);
     m_pChart->show();
+    connect(m_pChart, &CMirnChart::clickedAt, this, &C_mirn_eye_player_exe_view::OnChartClicked);
 
     CreateSliders();
     m_pExport = new CMainViewExport(this);
