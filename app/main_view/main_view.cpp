@@ -26,6 +26,7 @@
 #include "app/main_view/main_view_privacy.h"
 #include "app/main_view/main_view_trips.h"
 #include "app/main_view/main_view_layout.h"
+#include "app/main_view/hover_thumbnails.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/mirn_chart.h"
@@ -87,8 +88,13 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pChart->setGeometry(kChartRect);
     m_pChart->SetRange(0, kChartRangeMax);
     m_pChart->show();
+    connect(m_pChart, &CMirnChart::clickedAt, this, &C_mirn_eye_player_exe_view::OnChartClicked);
 
     CreateSliders();
+    new CHoverThumbnails(this, m_pPositionSlider, [this] {
+        return m_bLoading || !m_player.is_open() || m_player.get_state() == 0 ? QString()
+                                                                              : m_strCurrentRecord;
+    });
     m_pExport = new CMainViewExport(this);
     m_pTrips = new CMainViewTrips(this);
     m_pBookmarks = new CMainViewBookmarks(this);

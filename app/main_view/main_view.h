@@ -30,6 +30,7 @@ class CMainViewBookmarks;
 class CMainViewExport;
 class CMainViewTrips;
 class CMirnChart;
+class CPositionScrub;
 class CNoticeBar;
 class CSpeedMarks;
 class CRecordFileList;
@@ -66,6 +67,8 @@ public:
     // index into FramePositions(); past the end means the last picture), as releasing the
     // position slider there does. Nothing happens while no record is loaded for playback.
     void SeekToPictureIndex(int index);
+    // A click on the G-sensor chart at a fraction of its width: the picture under it.
+    void OnChartClicked(double fraction);
     // For keys and other callers: moves the speed slider to the mark nearest `value` (0 .. 40;
     // 0 quarter, 10 half, 20 normal, 30 double, 40 fourfold speed) and sets that speed when a
     // record is open, as releasing the speed slider there does.
@@ -153,6 +156,10 @@ public:
     // The elapsed-time text of the label for a start and a current time ("hh:mm:ss", hours
     // within the day); empty when the times do not give one.
     static QString ElapsedText(const CalendarTime& start, const CalendarTime& current);
+    // The label's text: the elapsed time and the record's length ("00:00:29 / 00:01:00"); the
+    // last picture's second counts whole.
+    static QString ElapsedAndTotalText(const CalendarTime& start, const CalendarTime& current,
+                                       const CalendarTime& end);
     const QStringList& PlayList() const { return m_playList; }
     const QString& StartupFolder() const { return m_strStartupFolder; }
     bool IsTimerRunning(int id) const;
@@ -196,6 +203,8 @@ private:
     // Sliders (main_view_sliders.cpp).
     void OnSliderDrag(int id);
     void OnSliderDragEnd(int id);
+    // The picture a dragged thumb shows: the first of its second (a key picture, quick to show).
+    int ScrubPictureFor(int index);
     void OnHScroll(quintptr wParam, qintptr lParam);
     // Status panel (main_view_status_panel.cpp).
     void OnVideoSpeed(quintptr wParam, qintptr lParam);
@@ -254,6 +263,7 @@ private:
     QString m_strCurrentRecord;
     QStringList m_playList;
     CMirnChart* m_pChart = nullptr;
+    CPositionScrub* m_pScrub = nullptr;  // made with the first drag; the view owns it
     CClientSite m_player;
     // One value per picture of the loaded record; filled by the G-sensor loading.
     std::vector<double> m_gsensorX, m_gsensorY, m_gsensorZ;

@@ -158,7 +158,7 @@ inline constexpr std::array<MainLabel, 20> kMainLabels{{
     {idc::kMphUnit, QRect(500, 669, 45, 12), "Arial", 12, false, kRed, false, kPanelGrey, &lang::M_H, nullptr},
     {idc::kStatus, QRect(580, 669, 30, 12), "Arial", 12, true, kStatusGreen, false, kPanelGrey, nullptr, "0"},
     {idc::kGpsIndicator, QRect(615, 669, 60, 20), "_sans", 10, true, kWhite, true, 0, nullptr, ""},
-    {idc::kElapsedTime, QRect(24, 699, 50, 10), "Arial", 11, false, kLightGrey, false, kDeckGrey, nullptr, ""},
+    {idc::kElapsedTime, QRect(24, 699, 112, 10), "Arial", 11, false, kLightGrey, false, kDeckGrey, nullptr, ""},
     {idc::kLatitude, QRect(680, 753, 120, 20), "Arial", 11, false, kLightGrey, false, kDeckGrey, nullptr, ""},
     {idc::kLongitude, QRect(800, 753, 130, 20), "Arial", 11, false, kLightGrey, false, kDeckGrey, nullptr, ""},
     {idc::kVersion, QRect(930, 753, 91, 20), "Arial", 10, true, kWhite, true, 0, &lang::VERSION, nullptr},

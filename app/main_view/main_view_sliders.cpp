@@ -2,12 +2,15 @@
 #include "app/main_view/main_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
 #include "app/main_view/main_view_layout.h"
+#include "app/main_view/position_scrub.h"
+#include "engine/record_scan.h"
 #include "ui/widgets/mirn_chart.h"
 #include "ui/widgets/speed_marks.h"
 #include "ui/widgets/video_wnd.h"
@@ -18,8 +21,11 @@ namespace {
 constexpr uint32_t kChartCursorGrey = 0x464646;
 // The elapsed time label follows the thumb along the row under the position slider.
 constexpr int kElapsedLabelY = 699;
-constexpr int kElapsedLabelRightmost = 618;
-constexpr int kElapsedLabelFollowLimit = 643;
+// Wide enough for the elapsed time and the record's length; its right edge stops where the
+// elapsed time alone used to stop.
+constexpr int kElapsedLabelWidth = 112;
+constexpr int kElapsedLabelRightmost = 618 + 50 - kElapsedLabelWidth;
+constexpr int kElapsedLabelFollowLimit = 643 + 50 - kElapsedLabelWidth;
 constexpr int kZoomStep = 50;
 
 }  // namespace
@@ -34,7 +40,26 @@ void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
     } else if (id == idc::kVolumeSlider) {
         if (m_player.source()) m_player.set_volume(EffectiveVolume());
     }
-    // The position slider: the picture does not follow the thumb while it is dragged.
+    if (id != idc::kPositionSlider || m_framePositions.empty()) return;
+    // A preview is not loaded for playback: its picture follows only the release.
+    if (!m_player.is_open() || m_player.get_state() == 0) return;
+    if (!m_pScrub) {
+        m_pScrub = new CPositionScrub(
+            this, [this](int index) { m_player.seek_picture(index); },
+            [this] { return m_player.shown_picture_index(); });
+    }
+    const int index = std::clamp(m_pPositionSlider->GetPosition(), 0,
+                                 static_cast<int>(m_framePositions.size()) - 1);
+    m_pScrub->Request(ScrubPictureFor(index));
+}
+
+int C_mirn_eye_player_exe_view::ScrubPictureFor(int index) {
+    const std::vector<uint32_t> seconds = m_player.list_positions(kPositionsInfo);
+    const uint32_t at = m_framePositions[static_cast<size_t>(index)];
+    const auto info = std::upper_bound(seconds.begin(), seconds.end(), at);
+    if (info == seconds.begin()) return index;  // before the first info chunk: as it is
+    const auto first = std::lower_bound(m_framePositions.begin(), m_framePositions.end(), *(info - 1));
+    return static_cast<int>(first - m_framePositions.begin());
 }
 
 void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
@@ -42,6 +67,7 @@ void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
     if (id == idc::kSpeedSlider) {
         SetSpeedMark(m_pSpeedSlider->GetPosition());
     } else if (id == idc::kPositionSlider) {
+        if (m_pScrub) m_pScrub->Cancel();
         // Exactly the picture there, in the state the player is in: paused stays paused on it,
         // playing plays on from it. A preview (state 0) is not loaded for playback: it plays.
         if (m_player.get_state() == 0) OnPlay();
@@ -71,6 +97,14 @@ void C_mirn_eye_player_exe_view::SeekToPictureIndex(int index) {
     OnSliderDragEnd(idc::kPositionSlider);
 }
 
+void C_mirn_eye_player_exe_view::OnChartClicked(double fraction) {
+    // The chart's cursor stands at width / count * index: the picture nearest the click.
+    const int count = m_pPositionSlider->GetRangeMax() - m_pPositionSlider->GetRangeMin();
+    if (count <= 0) return;
+    const int index = static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * count));
+    SeekToPictureIndex(std::min(index, count - 1));
+}
+
 void C_mirn_eye_player_exe_view::OnHScroll(quintptr wParam, qintptr lParam) {
     // The speed slider's marks show the mark it stands at.
     if (lParam == reinterpret_cast<qintptr>(m_pSpeedSlider) && m_pSpeedMarks)
@@ -92,7 +126,8 @@ void C_mirn_eye_player_exe_view::OnHScroll(quintptr wParam, qintptr lParam) {
     const int label_x = static_cast<int>(x) + 24;
     if (label_x <= kElapsedLabelFollowLimit && label_x != kElapsedLabelRightmost + 1) {
         Label(idc::kElapsedTime)
-            ->setGeometry(std::min(label_x, kElapsedLabelRightmost), kElapsedLabelY, 50, 10);
+            ->setGeometry(std::min(label_x, kElapsedLabelRightmost), kElapsedLabelY,
+                          kElapsedLabelWidth, 10);
     }
 }
 

@@ -61,6 +61,18 @@ QString C_mirn_eye_player_exe_view::ElapsedText(const CalendarTime& start,
                              static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
 }
 
+QString C_mirn_eye_player_exe_view::ElapsedAndTotalText(const CalendarTime& start,
+                                                        const CalendarTime& current,
+                                                        const CalendarTime& end) {
+    const QString elapsed = ElapsedText(start, current);
+    if (elapsed.isEmpty() || end.year == 0) return elapsed;
+    // The end time is the last second's start: the record lasts one second more.
+    const int64_t length = std::max<int64_t>(0, seconds_of(end) - seconds_of(start)) + 1;
+    return elapsed + " / " +
+           QString::asprintf("%02d:%02d:%02d", static_cast<int>(length / 3600 % 24),
+                             static_cast<int>(length / 60 % 60), static_cast<int>(length % 60));
+}
+
 void C_mirn_eye_player_exe_view::OnVideoSpeed(quintptr wParam, qintptr lParam) {
     // The word parameter is the scale of the knots in the long one (1: whole knots).
     const double knots = static_cast<double>(lParam) / static_cast<double>(wParam > 1 ? wParam : 1);
@@ -121,7 +133,8 @@ void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
     m_pVideoWnd[0]->GetFrameTime(&m_currentTime);
     if (start != 0 && static_cast<uint64_t>(start) < static_cast<uint64_t>(end) &&
         m_currentTime.year != 0) {
-        SetLabelText(Label(idc::kElapsedTime), ElapsedText(m_startTime, m_currentTime));
+        SetLabelText(Label(idc::kElapsedTime),
+                     ElapsedAndTotalText(m_startTime, m_currentTime, m_endTime));
     }
 
     if (index >= 0 && static_cast<size_t>(index) < m_gsensorX.size() &&

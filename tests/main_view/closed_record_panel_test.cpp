@@ -19,7 +19,7 @@ TEST_F(ClosedRecordPanelTest, ARowClickLeavesNothingOfThePlayingRecord) {
     const std::string plain = record(4, 1, false);
     auto view = make_view();
     play(*view, gps);
-    ASSERT_TRUE(wait_until([&] { return view->Label(853)->text() == "00:00:01"; }));
+    ASSERT_TRUE(wait_until([&] { return view->Label(853)->text() == "00:00:01 / 00:00:04"; }));
     view->OnTimer(1027);
     ASSERT_FALSE(view->Label(1131)->text().isEmpty());
     ASSERT_NE(view->Label(809)->text(), "0.0");

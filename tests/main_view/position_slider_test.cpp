@@ -129,14 +129,15 @@ TEST_F(PositionSliderTest, ScrollMovesTheChartCursorAndTheElapsedLabel) {
         unsigned position;
         int label_x;  // where the label stands afterwards
     };
-    // x' = position + 24: followed up to 618, kept at 619 and past 643.
-    const Case cases[] = {{0, 24}, {300, 324}, {594, 618}, {595, 618}, {596, 618},
-                          {600, 618}, {619, 618}, {620, 618}, {100, 124}, {595, 124}, {620, 124}};
+    // x' = position + 24: followed up to 556 (the label, wide enough for the record's length,
+    // ends where the deck does), kept at 557 and past 581.
+    const Case cases[] = {{0, 24}, {300, 324}, {532, 556}, {533, 556}, {534, 556},
+                          {538, 556}, {557, 556}, {558, 556}, {100, 124}, {533, 124}, {620, 124}};
     for (const Case& c : cases) {
         view->OnMessage(WM_HSCROLL, quintptr(c.position) << 16, reinterpret_cast<qintptr>(slider));
         EXPECT_DOUBLE_EQ(view->Chart()->CursorPosition(), c.position) << c.position;
         EXPECT_EQ(view->Chart()->CursorColour(), 0x464646u);
-        EXPECT_EQ(elapsed->geometry(), QRect(c.label_x, 699, 50, 10)) << c.position;
+        EXPECT_EQ(elapsed->geometry(), QRect(c.label_x, 699, 112, 10)) << c.position;
     }
     // PAUSE follows the player's state: nothing plays here.
     EXPECT_FALSE(view->Button(815)->isEnabled());

@@ -48,9 +48,9 @@ TEST_F(RecordLoadingTest, DoubleClickPlaysTheRowToItsLastPicture) {
 
     // The slider and the elapsed time follow the picture, to the last one.
     CLabel* elapsed = view->Label(853);
-    ASSERT_TRUE(wait_until([&] { return elapsed->text() == "00:00:01"; })) << elapsed->text().toStdString();
+    ASSERT_TRUE(wait_until([&] { return elapsed->text() == "00:00:01 / 00:00:03"; })) << elapsed->text().toStdString();
     ASSERT_TRUE(wait_until([&] { return view->Slider(792)->GetPosition() == 29; }));
-    EXPECT_EQ(elapsed->text(), "00:00:02");
+    EXPECT_EQ(elapsed->text(), "00:00:02 / 00:00:03");
     EXPECT_GT(elapsed->x(), 24) << "the elapsed time moves with the thumb";
     test::settle();
     EXPECT_EQ(view->Player().get_current_frame_position(), int64_t(view->FramePositions().back()));

@@ -116,6 +116,29 @@ TEST_F(StatusPanelTest, ElapsedTimeCountsAcrossMidnightAndShowsHoursWithinTheDay
         EXPECT_EQ(C_mirn_eye_player_exe_view::ElapsedText(c.start, c.current), c.text) << c.text;
 }
 
+// The label shows the record's length beside the elapsed time; a minute's record ends on 00:01:00.
+TEST_F(StatusPanelTest, ElapsedTimeShowsTheRecordsLengthBesideIt) {
+    struct Case {
+        CalendarTime start, current, end;
+        const char* text;
+    };
+    const CalendarTime start = calendar_time(2026, 12, 18, 8, 30, 0);
+    const Case cases[] = {
+        {start, calendar_time(2026, 12, 18, 8, 30, 29), calendar_time(2026, 12, 18, 8, 30, 59),
+         "00:00:29 / 00:01:00"},
+        {start, start, start, "00:00:00 / 00:00:01"},
+        {calendar_time(2026, 12, 18, 23, 59, 58), calendar_time(2026, 12, 19, 0, 0, 1),
+         calendar_time(2026, 12, 19, 0, 0, 1), "00:00:03 / 00:00:04"},
+        {start, calendar_time(2026, 12, 18, 8, 30, 5), CalendarTime{}, "00:00:05"},
+        {start, CalendarTime{}, calendar_time(2026, 12, 18, 8, 30, 59), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(C_mirn_eye_player_exe_view::ElapsedAndTotalText(c.start, c.current, c.end),
+                  c.text)
+            << c.text;
+    }
+}
+
 TEST_F(StatusPanelTest, ARecordPlayedPastMidnightShowsItsElapsedTimeAndGValues) {
     SynthOptions o;
     o.seconds = 4;
@@ -124,7 +147,7 @@ TEST_F(StatusPanelTest, ARecordPlayedPastMidnightShowsItsElapsedTimeAndGValues) 
     const std::string path = test::make_record(dir_, o);
     auto view = make_view();
     play(*view, path);
-    ASSERT_TRUE(wait_until([&] { return view->Label(853)->text() == "00:00:03"; }))
+    ASSERT_TRUE(wait_until([&] { return view->Label(853)->text() == "00:00:03 / 00:00:04"; }))
         << view->Label(853)->text().toStdString();
     EXPECT_EQ(view->CurrentTime().day, 19);
     EXPECT_EQ(view->StartTime(), calendar_time(2026, 12, 18, 23, 59, 58));

@@ -142,7 +142,11 @@ void CMirnChart::paintEvent(QPaintEvent*) {
     p.drawImage(to_pixel(x), 0, line);
 }
 
-void CMirnChart::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void CMirnChart::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || width() <= 0) return;
+    emit clickedAt(std::clamp(event->position().x() / width(), 0.0, 1.0));
+}
 
 void CMirnChart::SetEventMarks(std::vector<double> fractions, std::vector<QString> tips) {
     tips.resize(fractions.size());

@@ -57,11 +57,15 @@ public:
     // 0x00BBGGRR to an opaque 0xAARRGGBB pixel.
     static uint32_t PixelFromColour(uint32_t colour);
 
+signals:
+    // A left click at a fraction (0..1) of the width: the view seeks to the picture there.
+    void clickedAt(double fraction);
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // Presses stay in the chart (they do not drag the window).
+    // Presses stay in the chart (they do not drag the window); a left one reports clickedAt.
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

@@ -1,0 +1,108 @@
+// Dragging the position thumb: the main picture and the elapsed time follow it (the first
+// picture of the thumb's second while moving), one seek at a time, the exact picture on release.
+#include <QTest>
+
+#include <vector>
+
+#include "app/main_view/position_scrub.h"
+#include "engine/client_site.h"
+#include "tests/main_view/view_fixture.h"
+#include "ui/controls/bitmap_slider.h"
+#include "ui/controls/label.h"
+
+namespace kov {
+namespace {
+
+using test::wait_until;
+
+class ScrubbingTest : public test::ViewTest {};
+
+// A player whose picture comes only when the test says: what reaches it while a seek is on its way.
+TEST_F(ScrubbingTest, OneSeekAtATimeAndTheLatestPositionWins) {
+    std::vector<int> sent;
+    int64_t shown = -1;
+    QObject parent;
+    CPositionScrub scrub(&parent, [&](int i) { sent.push_back(i); }, [&] { return shown; });
+    struct Step {
+        int request;      // -1: the picture of the seek on its way is shown now
+        std::vector<int> sent_after;
+    };
+    const Step steps[] = {
+        {5, {5}},             // nothing on its way: at once
+        {6, {5}},             // waits
+        {9, {5}},             // replaces 6
+        {12, {5}},            // replaces 9
+        {-1, {5, 12}},        // 5 shown: the latest goes, 6 and 9 never do
+        {12, {5, 12}},        // the one on its way again: nothing new
+        {-1, {5, 12}},        // 12 shown, nothing waits
+        {12, {5, 12}},        // already shown
+        {3, {5, 12, 3}},
+    };
+    for (const Step& s : steps) {
+        if (s.request < 0) {
+            shown = sent.back();
+            test::settle(3);
+        } else {
+            scrub.Request(s.request);
+        }
+        EXPECT_EQ(sent, s.sent_after) << s.request;
+    }
+    // The release's exact seek takes over: what waits is dropped.
+    scrub.Request(20);
+    scrub.Cancel();
+    shown = 3;
+    test::settle(3);
+    EXPECT_EQ(sent, (std::vector<int>{5, 12, 3}));
+    EXPECT_FALSE(scrub.Busy());
+}
+
+TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
+    auto view = make_view();
+    play(*view, record(4));
+    const std::vector<uint32_t> positions = view->FramePositions();
+    ASSERT_EQ(positions.size(), 40u);
+    view->OnCommand(805);  // FIRST: paused
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(positions[0]);
+    }));
+    CBitmapSlider* slider = view->Slider(792);
+    CLabel* elapsed = view->Label(853);
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->Pos2Pixel(0), 5));
+    struct Case {
+        int thumb;   // the index the thumb is moved to
+        int shown;   // the picture shown while it stays there
+        const char* time;  // null: not checked
+    };
+    // Ten pictures a second: the first of the thumb's second.
+    const Case cases[] = {{25, 20, nullptr}, {37, 30, "00:00:03 / 00:00:04"},
+                          {12, 10, "00:00:01 / 00:00:04"}, {3, 0, "00:00:00 / 00:00:04"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thumb);
+        QTest::mouseMove(slider, QPoint(slider->Pos2Pixel(c.thumb), 5));
+        ASSERT_TRUE(slider->IsDragging());
+        const int at = slider->GetPosition();
+        ASSERT_NEAR(at, c.thumb, 1);  // a pixel of the track spans more than one picture
+        ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == c.shown; }))
+            << view->Player().shown_picture_index();
+        if (c.time)
+            EXPECT_TRUE(wait_until([&] { return elapsed->text() == c.time; }))
+            << elapsed->text().toStdString();
+        EXPECT_EQ(slider->GetPosition(), at) << "the thumb stays where the mouse put it";
+        EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
+    }
+    // A fast sweep: it ends on the picture of the last position.
+    for (int i = 4; i <= 36; ++i) QTest::mouseMove(slider, QPoint(slider->Pos2Pixel(i), 5));
+    ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == 30; }));
+    // The release shows exactly the picture there.
+    const int released = slider->GetPosition();
+    ASSERT_GT(released, 30);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->Pos2Pixel(36), 5));
+    ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == released; }));
+    test::settle(10);
+    EXPECT_EQ(view->Player().shown_picture_index(), released) << "no scrub seek comes after it";
+
+    EXPECT_EQ(view->Player().get_state(), 6);
+}
+
+}  // namespace
+}  // namespace kov
