@@ -84,9 +84,10 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
         ASSERT_NEAR(at, c.thumb, 1);  // a pixel of the track spans more than one picture
         ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == c.shown; }))
             << view->Player().shown_picture_index();
-        if (c.time)
+        if (c.time) {
             EXPECT_TRUE(wait_until([&] { return elapsed->text() == c.time; }))
-            << elapsed->text().toStdString();
+                << elapsed->text().toStdString();
+        }
         EXPECT_EQ(slider->GetPosition(), at) << "the thumb stays where the mouse put it";
         EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
     }
