@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "tests/support/fixtures.h"
 
@@ -26,6 +27,12 @@ TEST(QuietStderr, OnlyOurOwnMessagesUnlessVerbose) {
     // The browser engine says at least this much at start-up when its sandbox is off.
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     unsetenv("KOV_VERBOSE");
+    // Under LeakSanitizer the list of suppressions used is printed at exit; a real leak still
+    // fails the run through its exit code.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    const std::string lsan_options = (lsan ? std::string(lsan) + ":" : std::string()) +
+                                     "print_suppressions=0";
+    setenv("LSAN_OPTIONS", lsan_options.c_str(), 1);
     // A tile file that is not there: one message of our own must still get through.
     const std::string missing = dir.file("none.mbtiles");
     const test::RunResult quiet =
