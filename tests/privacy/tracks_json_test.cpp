@@ -91,7 +91,9 @@ TEST(TracksJson, BoxesOutsideThePictureOrPastTheLastPictureAreRefused) {
         set.tracks.push_back({1, TrackKind::Face, false, {c.box}});
         std::string why;
         EXPECT_EQ(check_tracks(set, 640, 480, 100, &why), *c.says == 0);
-        if (*c.says) EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        if (*c.says) {
+            EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        }
     }
 }
 
