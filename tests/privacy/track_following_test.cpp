@@ -75,7 +75,9 @@ TEST(TrackFollowing, StraightLineStepsJoinGivenBoxesAndTheTrackIsHeldWithinTheRa
         ASSERT_TRUE(is_complete(t));
         EXPECT_EQ(t.boxes.front().picture, c.first);
         EXPECT_EQ(t.boxes.back().picture, c.last);
-        if (const TrackBox* mid = t.at(25)) EXPECT_EQ(mid->box, (Box{150, 125, 50, 30}));
+        if (const TrackBox* mid = t.at(25)) {
+            EXPECT_EQ(mid->box, (Box{150, 125, 50, 30}));
+        }
         if (const TrackBox* before = t.at(15)) {
             EXPECT_EQ(before->box, (Box{100, 100, 40, 20}));
         }
