@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench/record_samples.h"
 #include "engine/client_site.h"
 #include "engine/color_converter.h"
 #include "engine/ffmpeg_wrapper.h"
@@ -76,25 +77,7 @@ std::string synth(const std::string& dir, const std::string& name, int w, int h,
     return path;
 }
 
-std::vector<std::unique_ptr<kov::MediaSample>> read_samples(const std::string& path) {
-    std::vector<std::unique_ptr<kov::MediaSample>> out;
-    kov::FileIO file;
-    if (!file.open(path)) return out;
-    kov::ChunkWalker walker(file);
-    kov::ReadContext ctx;
-    kov::Chunk c;
-    for (;;) {
-        const kov::ChunkKind k = walker.next(&c);
-        if (k == kov::ChunkKind::End) break;
-        if (k == kov::ChunkKind::Info) ctx.apply_info(c.info, c.start);
-        if (k == kov::ChunkKind::Video) {
-            auto s = kov::read_media_sample(walker, c, ctx);
-            if (!s) break;
-            out.push_back(std::move(s));
-        }
-    }
-    return out;
-}
+using kov::bench::read_samples;
 
 // Milliseconds to decode samples [from, to] with a codec opened beforehand.
 double decode_ms(const std::vector<std::unique_ptr<kov::MediaSample>>& samples, size_t from, size_t to) {

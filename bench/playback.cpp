@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include "bench/record_samples.h"
 #include "engine/client_site.h"
 #include "engine/ffmpeg_wrapper.h"
 #include "engine/file_io.h"
@@ -84,25 +85,7 @@ std::string synth(const std::string& dir, const std::string& name, kov::SynthOpt
     return path;
 }
 
-std::vector<std::unique_ptr<kov::MediaSample>> read_samples(const std::string& path) {
-    std::vector<std::unique_ptr<kov::MediaSample>> out;
-    kov::FileIO file;
-    if (!file.open(path)) return out;
-    kov::ChunkWalker walker(file);
-    kov::ReadContext ctx;
-    kov::Chunk c;
-    for (;;) {
-        const kov::ChunkKind k = walker.next(&c);
-        if (k == kov::ChunkKind::End) break;
-        if (k == kov::ChunkKind::Info) ctx.apply_info(c.info, c.start);
-        if (k == kov::ChunkKind::Video) {
-            auto s = kov::read_media_sample(walker, c, ctx);
-            if (!s) break;
-            out.push_back(std::move(s));
-        }
-    }
-    return out;
-}
+using kov::bench::read_samples;
 
 // Decodes every sample once on this thread; the seconds it took.
 double decode_only(const std::vector<std::unique_ptr<kov::MediaSample>>& samples, long* pictures) {
