@@ -261,8 +261,15 @@ int main() {
     if (!dir) return 1;
     kov::use_virtual_sound_device(true);
 
+    // KOV_BENCH_ONLY=seek or =reverse runs one half (for profiling it).
+    const std::string only = std::getenv("KOV_BENCH_ONLY") ? std::getenv("KOV_BENCH_ONLY") : "";
     const std::string big = synth(dir, "big.doz", 1280, 1024, 10);
-    seek_and_steps(big);
+    if (only != "reverse") seek_and_steps(big);
+    if (only == "seek") {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return 0;
+    }
 
     const std::string small = synth(dir, "small.doz", 640, 480, 10);
     for (const auto& [path, name] : {std::pair{small, "640x480"}, std::pair{big, "1280x1024"}}) {
