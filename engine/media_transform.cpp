@@ -244,6 +244,30 @@ int64_t c_ruza_media_transform::get_waited_timestamp() {
 // ---------------------------------------------------------------------------------------------
 // Decode thread
 
+FrameInfo c_ruza_media_transform::describe(const MediaSample& sample) {
+    FrameInfo info;
+    info.channel = sample.channel;
+    info.picture_count = 1;
+    info.date_time = sample.date_time;
+    std::memcpy(info.text, sample.text, sizeof info.text);
+    info.time_offset = sample.time_offset;
+    info.extra_hour = sample.extra_hour;
+    info.frame_rate = sample.frame_rate;
+    info.chunk_position = sample.chunk_position;
+    info.info_position = sample.info_position;
+    info.info_position_copy = sample.info_position_copy;
+    info.timestamp = sample.timestamp;
+    info.position_offset = sample.position_offset;
+    info.gsensor_x = sample.gsensor_x;
+    info.gsensor_y = sample.gsensor_y;
+    info.gsensor_z = sample.gsensor_z;
+    info.speed = sample.speed;
+    info.latitude = sample.latitude;
+    info.longitude = sample.longitude;
+    info.status = sample.status;
+    return info;
+}
+
 void c_ruza_media_transform::do_decode() {
     AlignedBuffer input(kInputBufferSize);
     std::unique_ptr<I_A_Codec> codec;
@@ -258,6 +282,11 @@ void c_ruza_media_transform::do_decode() {
     bool first_group = false;
     const bool backward = m_state && m_state->load() == 4;
     if (!backward) present_kept_picture();
+    m_catch_up_to = -1;
+    if (!backward && !m_codec_factory) {
+        const auto* ffmpeg = dynamic_cast<const CFFMpegWrapper*>(codec.get());
+        if (ffmpeg && ffmpeg->is_open() && !ffmpeg->on_hardware()) burst_to_target();
+    }
 
     while (!m_stop.load()) {
         std::unique_ptr<MediaSample> sample;
@@ -303,31 +332,12 @@ void c_ruza_media_transform::do_decode() {
                     continue;
                 }
                 const uint8_t* planes[3] = {call.planes[0], call.planes[1], call.planes[2]};
-                FrameInfo info;
+                FrameInfo info = describe(*sample);
                 info.planes = planes;
                 info.width = call.width;
                 info.height = call.height;
                 info.luma_stride = call.strides[0];
                 info.chroma_stride = call.strides[1];
-                info.channel = sample->channel;
-                info.picture_count = 1;
-                info.date_time = sample->date_time;
-                std::memcpy(info.text, sample->text, sizeof info.text);
-                info.time_offset = sample->time_offset;
-                info.extra_hour = sample->extra_hour;
-                info.frame_rate = sample->frame_rate;
-                info.chunk_position = sample->chunk_position;
-                info.info_position = sample->info_position;
-                info.info_position_copy = sample->info_position_copy;
-                info.timestamp = sample->timestamp;
-                info.position_offset = sample->position_offset;
-                info.gsensor_x = sample->gsensor_x;
-                info.gsensor_y = sample->gsensor_y;
-                info.gsensor_z = sample->gsensor_z;
-                info.speed = sample->speed;
-                info.latitude = sample->latitude;
-                info.longitude = sample->longitude;
-                info.status = sample->status;
 
                 if (backward) {
                     buffer_backward(info, &key_flag, &first_group);
@@ -394,12 +404,22 @@ bool c_ruza_media_transform::handle_target_picture(const FrameInfo& info) {
     const int64_t target = m_target_picture.load();
     if (target < 0) return false;
     const bool play_on = m_target_play_on.load();
+    const bool caught_up = m_catch_up_to >= 0;
     if (info.chunk_position < target) {
-        if (!play_on) keep_for_back_steps(info);
+        if (!play_on && !caught_up) keep_for_back_steps(info);
         return true;  // decoded, not shown
     }
     m_target_picture = -1;
     if (play_on) return false;  // the clock starts here: the dropped pictures did not anchor it
+    if (caught_up) {
+        // Shown and kept already: park here for the steps and play that follow.
+        m_catch_up_to = -1;
+        pause_after_step();
+        m_step_mode = 0;
+        m_step_target = -1;
+        m_parked_at = info.chunk_position;
+        return true;
+    }
     keep_for_back_steps(info);
     pause_after_step();
     m_step_mode = 0;
@@ -412,12 +432,13 @@ bool c_ruza_media_transform::handle_target_picture(const FrameInfo& info) {
 
 void c_ruza_media_transform::present_kept_picture() {
     const int64_t position = m_kept_target.exchange(-1);
-    if (position < 0 || !m_kept.copy_out(position, &m_kept_copy)) return;
+    const std::shared_ptr<const OwnedPicture> kept = position < 0 ? nullptr : m_kept.find(position);
+    if (!kept) return;
     pause_after_step();
     m_step_mode = 0;
     m_step_target = -1;
-    if (m_global_ts) m_global_ts->store(m_kept_copy.info.timestamp);
-    present(m_kept_copy.info);
+    if (m_global_ts) m_global_ts->store(kept->info.timestamp);
+    present(kept->info);
     m_run_event.wait();
 }
 

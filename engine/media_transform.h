@@ -127,6 +127,13 @@ private:
 
     void do_decode();
     void do_backward_display();
+    // The sample's fields of a picture (no planes or size).
+    static FrameInfo describe(const MediaSample& sample);
+    // The next queued sample, waiting for one; null when stopped.
+    std::unique_ptr<MediaSample> wait_for_sample();
+    // A paused run to a target picture: shows it early from a decoder on several threads and
+    // gives the samples back for the playing decoder to catch up (media_transform_burst.cpp).
+    void burst_to_target();
 
     // Forward presenting: clock anchor, step mode, callback, pacing.
     void anchor_clock(const MediaSample& sample, int64_t timestamp);
@@ -187,8 +194,10 @@ private:
     std::atomic<int64_t> m_kept_target{-1};
     std::atomic<int64_t> m_parked_at{-1};
     PictureCache m_kept;
-    OwnedPicture m_kept_copy;  // decode thread only
     bool m_sample_key = false;  // the sample being decoded is a key picture (decode thread only)
+    // The target already shown by burst_to_target: the playing decoder reaches it without
+    // showing or keeping anything (decode thread only).
+    int64_t m_catch_up_to = -1;
     std::atomic<int32_t> m_speed{1};
     std::atomic<uint8_t> m_flag{0};
 

@@ -7,6 +7,8 @@ namespace kov {
 
 bool OwnedPicture::copy(const FrameInfo& from) {
     info = from;
+    held.reset();
+    held_bytes = 0;
     const size_t luma = size_t(std::max(from.luma_stride, 0)) * size_t(std::max(from.height, 0));
     const size_t chroma =
         size_t(std::max(from.chroma_stride, 0)) * size_t(std::max(from.height, 0) / 2);
@@ -26,9 +28,33 @@ bool OwnedPicture::copy(const FrameInfo& from) {
     return true;
 }
 
+void OwnedPicture::hold(const FrameInfo& from, std::shared_ptr<const void> owner) {
+    info = from;
+    y.reset();
+    u.reset();
+    v.reset();
+    held = std::move(owner);
+    const size_t height = size_t(std::max(from.height, 0));
+    held_bytes = size_t(std::max(from.luma_stride, 0)) * height +
+                 2 * size_t(std::max(from.chroma_stride, 0)) * (height / 2);
+    for (int i = 0; i < 3; ++i) planes[i] = from.planes ? from.planes[i] : nullptr;
+    info.planes = planes;
+}
+
 void PictureCache::add(const FrameInfo& info) {
-    auto entry = std::make_unique<OwnedPicture>();
+    auto entry = std::make_shared<OwnedPicture>();
     if (!entry->copy(info)) return;
+    insert(std::move(entry));
+}
+
+void PictureCache::add_held(const FrameInfo& info, std::shared_ptr<const void> owner) {
+    auto entry = std::make_shared<OwnedPicture>();
+    entry->hold(info, std::move(owner));
+    insert(std::move(entry));
+}
+
+void PictureCache::insert(std::shared_ptr<OwnedPicture> entry) {
+    const FrameInfo& info = entry->info;
     const size_t bytes = entry->bytes();
     std::lock_guard<std::mutex> g(m_lock);
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
@@ -54,11 +80,11 @@ bool PictureCache::contains(int64_t chunk_position) const {
     return false;
 }
 
-bool PictureCache::copy_out(int64_t chunk_position, OwnedPicture* out) const {
+std::shared_ptr<const OwnedPicture> PictureCache::find(int64_t chunk_position) const {
     std::lock_guard<std::mutex> g(m_lock);
     for (const auto& e : m_entries)
-        if (e->info.chunk_position == chunk_position) return out->copy(e->info);
-    return false;
+        if (e->info.chunk_position == chunk_position) return e;
+    return nullptr;
 }
 
 void PictureCache::clear() {

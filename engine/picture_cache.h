@@ -14,14 +14,19 @@
 
 namespace kov {
 
-// A picture with its own copy of the planes (the decoder's are valid only until its next call).
+// A picture with its own copy of the planes (the decoder's are valid only until its next call),
+// or holding a decoded picture whose buffers outlive its decoder.
 struct OwnedPicture {
     FrameInfo info;
     AlignedBuffer y, u, v;
+    std::shared_ptr<const void> held;  // set instead of the copies
+    size_t held_bytes = 0;
     const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
     // Copies `from`; false when memory runs out.
     bool copy(const FrameInfo& from);
-    size_t bytes() const { return y.size() + u.size() + v.size(); }
+    // Points into `from`'s planes, which `owner` keeps alive.
+    void hold(const FrameInfo& from, std::shared_ptr<const void> owner);
+    size_t bytes() const { return held ? held_bytes : y.size() + u.size() + v.size(); }
 };
 
 class PictureCache {
@@ -33,16 +38,21 @@ public:
 
     // Keeps a copy of the picture (planes and data); replaces one at the same position.
     void add(const FrameInfo& info);
+    // Keeps the picture without copying it: `owner` keeps its planes alive.
+    void add_held(const FrameInfo& info, std::shared_ptr<const void> owner);
     bool contains(int64_t chunk_position) const;
-    // Copies the kept picture into `out` (its buffers reused); false when it is not kept.
-    bool copy_out(int64_t chunk_position, OwnedPicture* out) const;
+    // The kept picture (shared, so that dropping it from the cache leaves it whole for whoever
+    // shows it); null when it is not kept.
+    std::shared_ptr<const OwnedPicture> find(int64_t chunk_position) const;
     void clear();
     size_t bytes() const;
     size_t count() const;
 
 private:
+    void insert(std::shared_ptr<OwnedPicture> entry);
+
     mutable std::mutex m_lock;
-    std::deque<std::unique_ptr<OwnedPicture>> m_entries;  // in the order they were added
+    std::deque<std::shared_ptr<OwnedPicture>> m_entries;  // in the order they were added
     size_t m_bytes = 0;
     size_t m_budget;
 };

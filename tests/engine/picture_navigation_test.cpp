@@ -34,19 +34,34 @@ int marker_index(const FrameInfo& f) {
     return -1;
 }
 
+// FNV-1a over the visible bytes of the three planes.
+uint64_t digest(const FrameInfo& f) {
+    uint64_t h = 1469598103934665603ull;
+    for (int p = 0; p < 3; ++p) {
+        const int w = p ? f.width / 2 : f.width, rows = p ? f.height / 2 : f.height;
+        const int stride = p ? f.chroma_stride : f.luma_stride;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < w; ++x)
+                h = (h ^ f.planes[p][size_t(y) * size_t(stride) + size_t(x)]) * 1099511628211ull;
+    }
+    return h;
+}
+
 struct Shown {
     int64_t index;    // in the frame position list
     int64_t marker;   // what the picture shows
     int64_t timestamp;
+    uint64_t digest;
 };
 
 struct Navigation : ::testing::Test {
-    void open(bool damaged = false) {
+    void open(bool damaged = false, int detail = 0) {
         use_virtual_sound_device(true);
         SynthOptions o;
         o.seconds = 5;
         o.fps = kFps;
         o.damaged_block = damaged;
+        o.detail = detail;
         path = test::make_record(dir, o, damaged ? "damaged.doz" : "whole.doz", &report);
         ASSERT_FALSE(path.empty());
         OpenParams p;
@@ -64,7 +79,7 @@ struct Navigation : ::testing::Test {
                                   : -1;
         {
             std::lock_guard<std::mutex> g(self->m);
-            self->shown.push_back({index, marker_index(f), f.timestamp});
+            self->shown.push_back({index, marker_index(f), f.timestamp, digest(f)});
         }
         self->log.callback(f, &self->log);
     }
@@ -187,6 +202,33 @@ TEST_F(Navigation, ResumeAndSeeksWhilePlayingGoOnFromThePicture) {
     ASSERT_NE(first, shown.end());
     for (auto it = first; it != shown.end(); ++it)
         EXPECT_EQ(it->index, 33 + (it - first));
+}
+
+// A paused seek decodes its group on several threads and keeps it for the back steps: what it
+// shows must be what playing shows, byte for byte.
+TEST_F(Navigation, SeeksAndBackStepsShowWhatPlayingShowsByteForByte) {
+    ASSERT_NO_FATAL_FAILURE(open(false, 8));  // fine detail: the loop filter has work to do
+    const int64_t last = int64_t(positions.size()) - 1;
+    player.set_speed(4);
+    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(log.wait_until([&](const std::vector<test::Picture>& p) {
+        return !p.empty() && p.back().chunk_position == int64_t(positions[size_t(last)]);
+    }));
+    player.pause();
+    player.set_speed(1);
+    std::vector<uint64_t> played(size_t(last) + 1, 0);
+    for (const Shown& s : get())
+        if (s.index >= 0) played[size_t(s.index)] = s.digest;
+    const std::vector<Op> ops = {{"seek", 27, 27}, {"back", 0, 26}, {"back", 0, 25},
+                                 {"seek", 15, 15}, {"seek", 9, 9},   {"back", 0, 8},
+                                 {"seek", 38, 38}, {"step", 0, 39},  {"seek", last, last}};
+    for (const Op& op : ops) {
+        const size_t before = get().size();
+        ASSERT_NO_FATAL_FAILURE(run_paused_ops(*this, {op}));
+        const Shown now = get().at(before);
+        if (played[size_t(now.index)] == 0) continue;  // left out while playing
+        EXPECT_EQ(now.digest, played[size_t(now.index)]) << op.what << " to " << now.index;
+    }
 }
 
 // Backward play shows every picture in reverse order, across groups, down to the first; a
