@@ -37,7 +37,7 @@ bash scripts/build.sh build-asan -DKOV_BUILD_GUI=ON -DKOV_SANITIZE=address -DCMA
 
 echo "== engine tests under TSan"
 bash scripts/build.sh build-tsan -DKOV_BUILD_GUI=OFF -DKOV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../tests/sanitizers/tsan_libraries.supp" \
    ctest --output-on-failure -j "$jobs" -L engine)
 
 echo "== fuzzing: each harness 30 s (clang, ASan + UBSan)"
