@@ -38,8 +38,6 @@ void c_ruza_media_transform::burst_to_target() {
     const int64_t target = m_target_picture.load();
     const int threads = BurstDecoder::threads_to_use();
     if (target < 0 || m_target_play_on.load() || threads == 0) return;
-    BurstDecoder burst;
-    if (!burst.open(threads)) return;
 
     // Every sample taken goes back to the queue, whatever happens here.
     std::deque<std::unique_ptr<MediaSample>> taken;
@@ -56,6 +54,15 @@ void c_ruza_media_transform::burst_to_target() {
             self->m_data_event.set();
         }
     } give_back{this, &taken};
+
+    // A key picture as the target decodes as fast on one thread.
+    std::unique_ptr<MediaSample> first = wait_for_sample();
+    if (!first) return;
+    const bool target_first = first->chunk_position >= target;
+    taken.push_back(std::move(first));
+    if (target_first) return;
+    BurstDecoder burst;
+    if (!burst.open(threads)) return;
 
     // The pictures are kept for back steps as the decoder gave them, without a copy: copying
     // here would hold back feeding the other threads.
@@ -94,16 +101,17 @@ void c_ruza_media_transform::burst_to_target() {
         }
     };
 
-    while (!m_stop.load() && taken.size() < kMostBurstSamples) {
-        std::unique_ptr<MediaSample> sample = wait_for_sample();
-        if (!sample) return;
-        const int64_t position = sample->chunk_position;
-        const bool usable = sample->payload && sample->payload_size > 0 &&
-                            sample->payload_size <= kInputBufferSize;
-        const uint8_t* data = sample->payload.data();
-        const int32_t size = static_cast<int32_t>(sample->payload_size);
-        taken.push_back(std::move(sample));
-        if (usable) burst.send(data, size, position);
+    for (bool first_sample = true; !m_stop.load() && taken.size() < kMostBurstSamples;
+         first_sample = false) {
+        if (!first_sample) {
+            std::unique_ptr<MediaSample> sample = wait_for_sample();
+            if (!sample) return;
+            taken.push_back(std::move(sample));
+        }
+        const MediaSample& sample = *taken.back();
+        const int64_t position = sample.chunk_position;
+        if (sample.payload && sample.payload_size > 0 && sample.payload_size <= kInputBufferSize)
+            burst.send(sample.payload.data(), static_cast<int32_t>(sample.payload_size), position);
         take_pictures();
         if (damaged || shown || position >= target) break;
     }
