@@ -202,9 +202,11 @@ private:
 
     // Sliders (main_view_sliders.cpp).
     void OnSliderDrag(int id);
-    void OnSliderDragEnd(int id);
+    // `released`: where the thumb was let go (-1: where it stands now).
+    void OnSliderDragEnd(int id, int released = -1);
     // The picture a dragged thumb shows: the first of its second (a key picture, quick to show).
     int ScrubPictureFor(int index);
+    int DrawnPictureIndex() const;  // in the main window; -1: none of this record
     void OnHScroll(quintptr wParam, qintptr lParam);
     // Status panel (main_view_status_panel.cpp).
     void OnVideoSpeed(quintptr wParam, qintptr lParam);
@@ -281,6 +283,7 @@ private:
     QString m_strStartupFolder;
     CRecordFileList* m_pFileList = nullptr;
     std::vector<uint32_t> m_framePositions;
+    std::vector<uint32_t> m_infoPositions;  // asked once: the player stops reading to answer
     int32_t m_nPositionCount = 620;
     GoogleMap* m_pMap = nullptr;
     double m_latitude = 0, m_longitude = 0;

@@ -9,6 +9,7 @@
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
+#include "ui/widgets/video_wnd.h"
 
 namespace kov {
 namespace {
@@ -71,11 +72,13 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
     struct Case {
         int thumb;   // the index the thumb is moved to
         int shown;   // the picture shown while it stays there
-        const char* time;  // null: not checked
+        const char* time;
     };
-    // Ten pictures a second: the first of the thumb's second.
-    const Case cases[] = {{25, 20, nullptr}, {37, 30, "00:00:03 / 00:00:04"},
+    // Ten pictures a second: the first of the thumb's second. The first move comes right after
+    // FIRST, as a user's would.
+    const Case cases[] = {{25, 20, "00:00:02 / 00:00:04"}, {37, 30, "00:00:03 / 00:00:04"},
                           {12, 10, "00:00:01 / 00:00:04"}, {3, 0, "00:00:00 / 00:00:04"}};
+    CVideoWnd* main = view->VideoWindow(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.thumb);
         QTest::mouseMove(slider, QPoint(slider->Pos2Pixel(c.thumb), 5));
@@ -84,10 +87,12 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
         ASSERT_NEAR(at, c.thumb, 1);  // a pixel of the track spans more than one picture
         ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == c.shown; }))
             << view->Player().shown_picture_index();
-        if (c.time) {
-            EXPECT_TRUE(wait_until([&] { return elapsed->text() == c.time; }))
-                << elapsed->text().toStdString();
-        }
+        // Drawn in the window, not only named by the player.
+        EXPECT_TRUE(wait_until([&] {
+            return main->DrawnChunkPosition() == int64_t(positions[size_t(c.shown)]);
+        })) << main->DrawnChunkPosition();
+        EXPECT_TRUE(wait_until([&] { return elapsed->text() == c.time; }))
+            << elapsed->text().toStdString();
         EXPECT_EQ(slider->GetPosition(), at) << "the thumb stays where the mouse put it";
         EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
     }
@@ -98,7 +103,11 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
     const int released = slider->GetPosition();
     ASSERT_GT(released, 30);
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->Pos2Pixel(36), 5));
-    ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == released; }));
+    ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == released; }))
+        << view->Player().shown_picture_index();
+    EXPECT_TRUE(wait_until([&] {
+        return main->DrawnChunkPosition() == int64_t(positions[size_t(released)]);
+    }));
     test::settle(10);
     EXPECT_EQ(view->Player().shown_picture_index(), released) << "no scrub seek comes after it";
 
