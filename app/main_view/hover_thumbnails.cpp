@@ -14,9 +14,13 @@
 
 namespace kov {
 
-CHoverThumbnails::CHoverThumbnails(QWidget* view, CBitmapSlider* slider,
+CHoverThumbnails::CHoverThumbnails(QWidget* view, CBitmapSlider* slider, QWidget* keep_clear,
                                    std::function<QString()> record)
-    : QObject(view), m_pView(view), m_pSlider(slider), m_record(std::move(record)) {
+    : QObject(view),
+      m_pView(view),
+      m_pSlider(slider),
+      m_pKeepClear(keep_clear),
+      m_record(std::move(record)) {
     m_pPopup = new CThumbnailPopup(view);
     m_pPopup->setObjectName("thumbnail popup");
     slider->setMouseTracking(true);
@@ -91,7 +95,10 @@ void CHoverThumbnails::Run() {
                 // A result for a record no longer loaded, or after the mouse left, is dropped.
                 if (m_record() != path || !m_bHovering) return;
                 const QPoint thumb = m_pSlider->mapTo(m_pView, QPoint(m_nHoverX, 0));
-                m_pPopup->ShowAt(QPoint(thumb.x(), thumb.y() - 2), picture, time);
+                int bottom = thumb.y() - 2;
+                if (m_pKeepClear && m_pKeepClear->isVisible())
+                    bottom = std::min(bottom, m_pKeepClear->mapTo(m_pView, QPoint(0, 0)).y() - 2);
+                m_pPopup->ShowAt(QPoint(thumb.x(), bottom), picture, time);
             },
             Qt::QueuedConnection);
     }

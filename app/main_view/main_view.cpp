@@ -91,7 +91,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     connect(m_pChart, &CMirnChart::clickedAt, this, &C_mirn_eye_player_exe_view::OnChartClicked);
 
     CreateSliders();
-    new CHoverThumbnails(this, m_pPositionSlider, [this] {
+    new CHoverThumbnails(this, m_pPositionSlider, m_pChart, [this] {
         return m_bLoading || !m_player.is_open() || m_player.get_state() == 0 ? QString()
                                                                               : m_strCurrentRecord;
     });
