@@ -138,6 +138,7 @@ public:
 
     const QString& CurrentRecord() const { return m_strCurrentRecord; }
     const std::vector<uint32_t>& FramePositions() const { return m_framePositions; }
+    const CPositionScrub* Scrub() const { return m_pScrub; }  // null before the first drag
     int PositionCount() const { return m_nPositionCount; }
     const std::vector<double>& GSensorValues(int axis) const {
         return axis == 0 ? m_gsensorX : axis == 1 ? m_gsensorY : m_gsensorZ;
@@ -206,7 +207,6 @@ private:
     void OnSliderDragEnd(int id, int released = -1);
     // The picture a dragged thumb shows: the first of its second (a key picture, quick to show).
     int ScrubPictureFor(int index);
-    int DrawnPictureIndex() const;  // in the main window; -1: none of this record
     void OnHScroll(quintptr wParam, qintptr lParam);
     // Status panel (main_view_status_panel.cpp).
     void OnVideoSpeed(quintptr wParam, qintptr lParam);

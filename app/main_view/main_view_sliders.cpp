@@ -44,23 +44,15 @@ void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
     // A preview is not loaded for playback: its picture follows only the release.
     if (!m_player.is_open() || m_player.get_state() == 0) return;
     if (!m_pScrub) {
-        // A seek is on its way until its picture is drawn: the player names the target as
-        // shown from the moment it starts going there.
+        // A seek is on its way until the window draws a picture: the player names the target
+        // as shown from the moment it starts going there.
         m_pScrub = new CPositionScrub(
             this, [this](int index) { m_player.seek_picture(index); },
-            [this]() -> int64_t { return DrawnPictureIndex(); });
+            [this] { return m_pVideoWnd[0]->FramesRendered(); });
     }
     const int index = std::clamp(m_pPositionSlider->GetPosition(), 0,
                                  static_cast<int>(m_framePositions.size()) - 1);
     m_pScrub->Request(ScrubPictureFor(index));
-}
-
-int C_mirn_eye_player_exe_view::DrawnPictureIndex() const {
-    const int64_t drawn = m_pVideoWnd[0]->DrawnChunkPosition();
-    const auto it = std::lower_bound(m_framePositions.begin(), m_framePositions.end(), drawn,
-                                     [](uint32_t p, int64_t v) { return int64_t(p) < v; });
-    if (drawn < 0 || it == m_framePositions.end() || int64_t(*it) != drawn) return -1;
-    return static_cast<int>(it - m_framePositions.begin());
 }
 
 int C_mirn_eye_player_exe_view::ScrubPictureFor(int index) {

@@ -18,14 +18,15 @@ using test::wait_until;
 
 class ScrubbingTest : public test::ViewTest {};
 
-// A player whose picture comes only when the test says: what reaches it while a seek is on its way.
+// A window whose pictures come only when the test says: what reaches the player while a seek is
+// on its way.
 TEST_F(ScrubbingTest, OneSeekAtATimeAndTheLatestPositionWins) {
     std::vector<int> sent;
-    int64_t shown = -1;
+    uint64_t drawn = 0;
     QObject parent;
-    CPositionScrub scrub(&parent, [&](int i) { sent.push_back(i); }, [&] { return shown; });
+    CPositionScrub scrub(&parent, [&](int i) { sent.push_back(i); }, [&] { return drawn; });
     struct Step {
-        int request;      // -1: the picture of the seek on its way is shown now
+        int request;      // -1: the window draws the picture of the seek on its way
         std::vector<int> sent_after;
     };
     const Step steps[] = {
@@ -41,7 +42,7 @@ TEST_F(ScrubbingTest, OneSeekAtATimeAndTheLatestPositionWins) {
     };
     for (const Step& s : steps) {
         if (s.request < 0) {
-            shown = sent.back();
+            ++drawn;
             test::settle(3);
         } else {
             scrub.Request(s.request);
@@ -51,7 +52,7 @@ TEST_F(ScrubbingTest, OneSeekAtATimeAndTheLatestPositionWins) {
     // The release's exact seek takes over: what waits is dropped.
     scrub.Request(20);
     scrub.Cancel();
-    shown = 3;
+    ++drawn;
     test::settle(3);
     EXPECT_EQ(sent, (std::vector<int>{5, 12, 3}));
     EXPECT_FALSE(scrub.Busy());
@@ -81,7 +82,9 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
     CVideoWnd* main = view->VideoWindow(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.thumb);
+        // The mouse reports twice as it comes to rest, a pixel apart, in the same second.
         QTest::mouseMove(slider, QPoint(slider->Pos2Pixel(c.thumb), 5));
+        QTest::mouseMove(slider, QPoint(slider->Pos2Pixel(c.thumb) + 1, 5));
         ASSERT_TRUE(slider->IsDragging());
         const int at = slider->GetPosition();
         ASSERT_NEAR(at, c.thumb, 1);  // a pixel of the track spans more than one picture
@@ -93,6 +96,9 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
         })) << main->DrawnChunkPosition();
         EXPECT_TRUE(wait_until([&] { return elapsed->text() == c.time; }))
             << elapsed->text().toStdString();
+        // One seek for each place the thumb stops at: none was cut short and sent again.
+        ASSERT_NE(view->Scrub(), nullptr);
+        EXPECT_EQ(view->Scrub()->SeeksSent(), int(&c - cases) + 1);
         EXPECT_EQ(slider->GetPosition(), at) << "the thumb stays where the mouse put it";
         EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
     }
