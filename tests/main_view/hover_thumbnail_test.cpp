@@ -59,6 +59,11 @@ TEST_F(HoverThumbnailTest, TheKeyPictureOfTheHoveredMomentWithItsTime) {
     EXPECT_NE(pictures[0], pictures[1]);
     EXPECT_NE(pictures[1], pictures[2]);
     EXPECT_EQ(pictures[0], pictures[3]);
+    // In colour: the first picture's sixth bar (of eight, above the digits) is red.
+    const QColor red = pictures[2].pixelColor(CThumbnailPopup::kWidth * 11 / 16, 5);
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(red.green(), 60);
+    EXPECT_LT(red.blue(), 60);
     EXPECT_EQ(view->Player().get_state(), 6) << "hovering does not move the playback";
 
     // Leaving hides it.
