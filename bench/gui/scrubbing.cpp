@@ -4,9 +4,11 @@
 //
 // The reference is what the player can do at best for a moving thumb: while the thumb moves,
 // each new second of the record asks for its first picture (a key picture), so back-to-back
-// key-picture seeks are the ceiling. The ratio says how much of it the drag gets through (the
-// mouse events, the one-seek-at-a-time rule, the drawing); the absolute rates go to stderr,
-// beside the aim of 10 pictures a second.
+// key-picture seeks are about the ceiling. The ratio says how much of it the drag gets through
+// (the mouse events, the one-seek-at-a-time rule, the drawing); the absolute rates go to
+// stderr, beside the aim of 10 pictures a second. The reference's seeks jump across the whole
+// record while the drag's move a few seconds on each, nearer what was read last: with large
+// pictures the ratio can pass 1.
 //
 // 640 x 480 at KOV_BENCH_DETAIL (default none) and 1280 x 1024 at the recorder's detail;
 // KOV_BENCH_SCRUB_SECONDS sets the drag's length (default 10).
