@@ -7,15 +7,20 @@
 #include <algorithm>
 
 #include "app/main_view/main_view.h"
+#include "trip/picture_planes.h"
 #include "trip/record_pictures.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/widgets/thumbnail_popup.h"
 
 namespace kov {
 
-CHoverThumbnails::CHoverThumbnails(QWidget* view, CBitmapSlider* slider,
+CHoverThumbnails::CHoverThumbnails(QWidget* view, CBitmapSlider* slider, QWidget* keep_clear,
                                    std::function<QString()> record)
-    : QObject(view), m_pView(view), m_pSlider(slider), m_record(std::move(record)) {
+    : QObject(view),
+      m_pView(view),
+      m_pSlider(slider),
+      m_pKeepClear(keep_clear),
+      m_record(std::move(record)) {
     m_pPopup = new CThumbnailPopup(view);
     m_pPopup->setObjectName("thumbnail popup");
     slider->setMouseTracking(true);
@@ -90,7 +95,10 @@ void CHoverThumbnails::Run() {
                 // A result for a record no longer loaded, or after the mouse left, is dropped.
                 if (m_record() != path || !m_bHovering) return;
                 const QPoint thumb = m_pSlider->mapTo(m_pView, QPoint(m_nHoverX, 0));
-                m_pPopup->ShowAt(QPoint(thumb.x(), thumb.y() - 2), picture, time);
+                int bottom = thumb.y() - 2;
+                if (m_pKeepClear && m_pKeepClear->isVisible())
+                    bottom = std::min(bottom, m_pKeepClear->mapTo(m_pView, QPoint(0, 0)).y() - 2);
+                m_pPopup->ShowAt(QPoint(thumb.x(), bottom), picture, time);
             },
             Qt::QueuedConnection);
     }
@@ -100,7 +108,7 @@ void CHoverThumbnails::Decode(const Request& r, QImage* picture, QString* time) 
     if (r.path != m_openPath) {
         m_cache.clear();
         m_openPath = r.path;
-        m_pictures = std::make_unique<RecordPictures>();
+        m_pictures = std::make_unique<RecordPictures>(RecordPictures::Planes::Colour);
         std::string error;
         if (!m_pictures->open(r.path, &error)) m_pictures.reset();
     }
@@ -113,13 +121,14 @@ void CHoverThumbnails::Decode(const Request& r, QImage* picture, QString* time) 
     while (key > 0 && !trip.pictures[size_t(key)].key) --key;
     auto cached = m_cache.find(key);
     if (cached == m_cache.end()) {
-        const uint8_t* luma = nullptr;
-        int stride = 0;
+        PicturePlanes planes;
         QImage small;
-        if (m_pictures->luma(key, &luma, &stride)) {
-            const QImage full(luma, m_pictures->width(), m_pictures->height(), stride,
-                              QImage::Format_Grayscale8);
-            small = full.scaledToWidth(CThumbnailPopup::kWidth, Qt::SmoothTransformation);
+        if (m_pictures->key_picture(key, &planes) && planes.width > 0) {
+            const int w = CThumbnailPopup::kWidth;
+            const int h = std::max(1, static_cast<int>(int64_t(w) * planes.height / planes.width));
+            small = QImage(w, h, QImage::Format_RGB32);
+            if (!scale_to_rgb32(planes, w, h, small.bits(), static_cast<int>(small.bytesPerLine())))
+                small = QImage();
         }
         cached = m_cache.emplace(key, small).first;
     }

@@ -3,6 +3,7 @@
 // before that moment with its time, decoded on a thread of its own and kept per record.
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <condition_variable>
@@ -22,8 +23,11 @@ class RecordPictures;
 
 class CHoverThumbnails : public QObject {
 public:
-    // `record` names the record loaded for playback (empty: none, no popup).
-    CHoverThumbnails(QWidget* view, CBitmapSlider* slider, std::function<QString()> record);
+    // `record` names the record loaded for playback (empty: none, no popup). The popup stands
+    // above `keep_clear` (may be null), which shares the slider's time axis: the part of it at
+    // the hovered moment is what the user is reading.
+    CHoverThumbnails(QWidget* view, CBitmapSlider* slider, QWidget* keep_clear,
+                     std::function<QString()> record);
     ~CHoverThumbnails() override;
 
     CThumbnailPopup* Popup() const { return m_pPopup; }
@@ -43,6 +47,7 @@ private:
 
     QWidget* m_pView;
     CBitmapSlider* m_pSlider;
+    QPointer<QWidget> m_pKeepClear;
     CThumbnailPopup* m_pPopup;
     std::function<QString()> m_record;
     int m_nHoverX = 0;

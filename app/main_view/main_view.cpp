@@ -91,7 +91,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     connect(m_pChart, &CMirnChart::clickedAt, this, &C_mirn_eye_player_exe_view::OnChartClicked);
 
     CreateSliders();
-    new CHoverThumbnails(this, m_pPositionSlider, [this] {
+    new CHoverThumbnails(this, m_pPositionSlider, m_pChart, [this] {
         return m_bLoading || !m_player.is_open() || m_player.get_state() == 0 ? QString()
                                                                               : m_strCurrentRecord;
     });
@@ -397,7 +397,9 @@ bool C_mirn_eye_player_exe_view::OnMessage(unsigned msg, quintptr wParam, qintpt
     case WM_VIDEO_POSITION: OnVideoPosition(wParam, lParam); return true;
     case WM_VIDEO_FRAME: OnVideoFrame(); return true;
     case WM_SLIDER_DRAG: OnSliderDrag(static_cast<int>(wParam)); return true;
-    case WM_SLIDER_DRAG_END: OnSliderDragEnd(static_cast<int>(wParam)); return true;
+    case WM_SLIDER_DRAG_END:
+        OnSliderDragEnd(static_cast<int>(wParam), static_cast<int>(lParam));
+        return true;
     case WM_HSCROLL: OnHScroll(wParam, lParam); return true;
     default:
         // WM_VIDEO_SIZE and WM_VIDEO_DBLCLK take the default processing.

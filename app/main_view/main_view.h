@@ -138,6 +138,7 @@ public:
 
     const QString& CurrentRecord() const { return m_strCurrentRecord; }
     const std::vector<uint32_t>& FramePositions() const { return m_framePositions; }
+    const CPositionScrub* Scrub() const { return m_pScrub; }  // null before the first drag
     int PositionCount() const { return m_nPositionCount; }
     const std::vector<double>& GSensorValues(int axis) const {
         return axis == 0 ? m_gsensorX : axis == 1 ? m_gsensorY : m_gsensorZ;
@@ -202,7 +203,8 @@ private:
 
     // Sliders (main_view_sliders.cpp).
     void OnSliderDrag(int id);
-    void OnSliderDragEnd(int id);
+    // `released`: where the thumb was let go (-1: where it stands now).
+    void OnSliderDragEnd(int id, int released = -1);
     // The picture a dragged thumb shows: the first of its second (a key picture, quick to show).
     int ScrubPictureFor(int index);
     void OnHScroll(quintptr wParam, qintptr lParam);
@@ -281,6 +283,7 @@ private:
     QString m_strStartupFolder;
     CRecordFileList* m_pFileList = nullptr;
     std::vector<uint32_t> m_framePositions;
+    std::vector<uint32_t> m_infoPositions;  // asked once: the player stops reading to answer
     int32_t m_nPositionCount = 620;
     GoogleMap* m_pMap = nullptr;
     double m_latitude = 0, m_longitude = 0;

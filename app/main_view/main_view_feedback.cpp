@@ -61,6 +61,7 @@ void C_mirn_eye_player_exe_view::ClearRecordPanel(const QString& next_path) {
     m_startTime = m_currentTime = m_endTime = CalendarTime{};
     // Its pictures' positions and G values go with it: a preview of another record finds none.
     m_framePositions.clear();
+    m_infoPositions.clear();
     m_gsensorX.clear();
     m_gsensorY.clear();
     m_gsensorZ.clear();

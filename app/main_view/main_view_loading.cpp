@@ -157,6 +157,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
         return invalid_file();
 
     m_framePositions = m_player.list_positions(kPositionsVideo);
+    m_infoPositions = m_player.list_positions(kPositionsInfo);
     m_nPositionCount = static_cast<int32_t>(m_framePositions.size());
     if (m_nPositionCount == 0) return invalid_file();
 

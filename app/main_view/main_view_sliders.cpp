@@ -44,9 +44,11 @@ void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
     // A preview is not loaded for playback: its picture follows only the release.
     if (!m_player.is_open() || m_player.get_state() == 0) return;
     if (!m_pScrub) {
+        // A seek is on its way until the window draws a picture: the player names the target
+        // as shown from the moment it starts going there.
         m_pScrub = new CPositionScrub(
             this, [this](int index) { m_player.seek_picture(index); },
-            [this] { return m_player.shown_picture_index(); });
+            [this] { return m_pVideoWnd[0]->FramesRendered(); });
     }
     const int index = std::clamp(m_pPositionSlider->GetPosition(), 0,
                                  static_cast<int>(m_framePositions.size()) - 1);
@@ -54,7 +56,7 @@ void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
 }
 
 int C_mirn_eye_player_exe_view::ScrubPictureFor(int index) {
-    const std::vector<uint32_t> seconds = m_player.list_positions(kPositionsInfo);
+    const std::vector<uint32_t>& seconds = m_infoPositions;
     const uint32_t at = m_framePositions[static_cast<size_t>(index)];
     const auto info = std::upper_bound(seconds.begin(), seconds.end(), at);
     if (info == seconds.begin()) return index;  // before the first info chunk: as it is
@@ -62,7 +64,7 @@ int C_mirn_eye_player_exe_view::ScrubPictureFor(int index) {
     return static_cast<int>(first - m_framePositions.begin());
 }
 
-void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
+void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id, int released) {
     if (m_bLoading) return;
     if (id == idc::kSpeedSlider) {
         SetSpeedMark(m_pSpeedSlider->GetPosition());
@@ -71,6 +73,9 @@ void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id) {
         // Exactly the picture there, in the state the player is in: paused stays paused on it,
         // playing plays on from it. A preview (state 0) is not loaded for playback: it plays.
         if (m_player.get_state() == 0) OnPlay();
+        // A picture drawn between the release and this message puts the thumb back on it: the
+        // release's own place counts.
+        if (released >= 0) m_pPositionSlider->SetPosition(released);
         // The slider's maximum (one past the last picture) stands for the last picture.
         const int value = m_pPositionSlider->GetPosition();
         if (!m_framePositions.empty()) {

@@ -12,10 +12,14 @@ constexpr int kPollMs = 8;
 }  // namespace
 
 CPositionScrub::CPositionScrub(QObject* parent, std::function<void(int)> seek,
-                               std::function<int64_t()> shown)
-    : QObject(parent), m_seek(std::move(seek)), m_shown(std::move(shown)) {
+                               std::function<uint64_t()> drawn)
+    : QObject(parent), m_seek(std::move(seek)), m_drawn(std::move(drawn)) {
     m_timer.setInterval(kPollMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { Pump(); });
+}
+
+bool CPositionScrub::LastStillShown() const {
+    return m_bArrived && m_drawn() == m_nDrawnAtArrival;
 }
 
 void CPositionScrub::Request(int index) {
@@ -30,12 +34,21 @@ void CPositionScrub::Cancel() {
     m_nPending = -1;
     m_nInFlight = -1;
     m_nLastSent = -1;
+    m_bArrived = false;
     m_timer.stop();
 }
 
 void CPositionScrub::Pump() {
     if (m_nInFlight >= 0) {
-        if (m_shown() != m_nInFlight && m_sinceSent.elapsed() < kGiveUpMs) return;
+        // The player stops the run before it goes to a picture: whatever is drawn after the
+        // seek is the seek's.
+        const uint64_t drawn = m_drawn();
+        if (drawn != m_nDrawnAtSend) {
+            m_bArrived = true;
+            m_nDrawnAtArrival = drawn;
+        } else if (m_sinceSent.elapsed() < kGiveUpMs) {
+            return;
+        }
         m_nInFlight = -1;
     }
     if (m_nPending < 0) {
@@ -44,9 +57,11 @@ void CPositionScrub::Pump() {
     }
     const int index = m_nPending;
     m_nPending = -1;
-    if (index == m_nLastSent && m_shown() == index) return;
+    if (index == m_nLastSent && LastStillShown()) return;
     m_nInFlight = index;
     m_nLastSent = index;
+    m_bArrived = false;
+    m_nDrawnAtSend = m_drawn();
     ++m_nSent;
     m_sinceSent.start();
     m_seek(index);

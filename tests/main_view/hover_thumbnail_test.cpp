@@ -5,6 +5,7 @@
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
+#include "ui/widgets/mirn_chart.h"
 #include "ui/widgets/thumbnail_popup.h"
 
 namespace kov {
@@ -47,8 +48,10 @@ TEST_F(HoverThumbnailTest, TheKeyPictureOfTheHoveredMomentWithItsTime) {
         ASSERT_FALSE(popup->Picture().isNull());
         EXPECT_EQ(popup->Picture().width(), CThumbnailPopup::kWidth);
         EXPECT_EQ(popup->Picture().height(), CThumbnailPopup::kWidth * 480 / 640);
-        // Above the slider, inside the view.
+        // Above the slider, inside the view, and clear of the chart over the slider: the
+        // chart's part at the hovered moment stays readable.
         EXPECT_LE(popup->geometry().bottom(), slider->geometry().top());
+        EXPECT_FALSE(popup->geometry().intersects(view->Chart()->geometry()));
         EXPECT_TRUE(view->rect().contains(popup->geometry()));
         pictures.push_back(popup->Picture());
     }
@@ -56,6 +59,11 @@ TEST_F(HoverThumbnailTest, TheKeyPictureOfTheHoveredMomentWithItsTime) {
     EXPECT_NE(pictures[0], pictures[1]);
     EXPECT_NE(pictures[1], pictures[2]);
     EXPECT_EQ(pictures[0], pictures[3]);
+    // In colour: the first picture's sixth bar (of eight, above the digits) is red.
+    const QColor red = pictures[2].pixelColor(CThumbnailPopup::kWidth * 11 / 16, 5);
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(red.green(), 60);
+    EXPECT_LT(red.blue(), 60);
     EXPECT_EQ(view->Player().get_state(), 6) << "hovering does not move the playback";
 
     // Leaving hides it.

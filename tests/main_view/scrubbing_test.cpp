@@ -9,6 +9,7 @@
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
+#include "ui/widgets/video_wnd.h"
 
 namespace kov {
 namespace {
@@ -17,14 +18,15 @@ using test::wait_until;
 
 class ScrubbingTest : public test::ViewTest {};
 
-// A player whose picture comes only when the test says: what reaches it while a seek is on its way.
+// A window whose pictures come only when the test says: what reaches the player while a seek is
+// on its way.
 TEST_F(ScrubbingTest, OneSeekAtATimeAndTheLatestPositionWins) {
     std::vector<int> sent;
-    int64_t shown = -1;
+    uint64_t drawn = 0;
     QObject parent;
-    CPositionScrub scrub(&parent, [&](int i) { sent.push_back(i); }, [&] { return shown; });
+    CPositionScrub scrub(&parent, [&](int i) { sent.push_back(i); }, [&] { return drawn; });
     struct Step {
-        int request;      // -1: the picture of the seek on its way is shown now
+        int request;      // -1: the window draws the picture of the seek on its way
         std::vector<int> sent_after;
     };
     const Step steps[] = {
@@ -40,7 +42,7 @@ TEST_F(ScrubbingTest, OneSeekAtATimeAndTheLatestPositionWins) {
     };
     for (const Step& s : steps) {
         if (s.request < 0) {
-            shown = sent.back();
+            ++drawn;
             test::settle(3);
         } else {
             scrub.Request(s.request);
@@ -50,7 +52,7 @@ TEST_F(ScrubbingTest, OneSeekAtATimeAndTheLatestPositionWins) {
     // The release's exact seek takes over: what waits is dropped.
     scrub.Request(20);
     scrub.Cancel();
-    shown = 3;
+    ++drawn;
     test::settle(3);
     EXPECT_EQ(sent, (std::vector<int>{5, 12, 3}));
     EXPECT_FALSE(scrub.Busy());
@@ -71,23 +73,32 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
     struct Case {
         int thumb;   // the index the thumb is moved to
         int shown;   // the picture shown while it stays there
-        const char* time;  // null: not checked
+        const char* time;
     };
-    // Ten pictures a second: the first of the thumb's second.
-    const Case cases[] = {{25, 20, nullptr}, {37, 30, "00:00:03 / 00:00:04"},
+    // Ten pictures a second: the first of the thumb's second. The first move comes right after
+    // FIRST, as a user's would.
+    const Case cases[] = {{25, 20, "00:00:02 / 00:00:04"}, {37, 30, "00:00:03 / 00:00:04"},
                           {12, 10, "00:00:01 / 00:00:04"}, {3, 0, "00:00:00 / 00:00:04"}};
+    CVideoWnd* main = view->VideoWindow(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.thumb);
+        // The mouse reports twice as it comes to rest, a pixel apart, in the same second.
         QTest::mouseMove(slider, QPoint(slider->Pos2Pixel(c.thumb), 5));
+        QTest::mouseMove(slider, QPoint(slider->Pos2Pixel(c.thumb) + 1, 5));
         ASSERT_TRUE(slider->IsDragging());
         const int at = slider->GetPosition();
         ASSERT_NEAR(at, c.thumb, 1);  // a pixel of the track spans more than one picture
         ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == c.shown; }))
             << view->Player().shown_picture_index();
-        if (c.time) {
-            EXPECT_TRUE(wait_until([&] { return elapsed->text() == c.time; }))
-                << elapsed->text().toStdString();
-        }
+        // Drawn in the window, not only named by the player.
+        EXPECT_TRUE(wait_until([&] {
+            return main->DrawnChunkPosition() == int64_t(positions[size_t(c.shown)]);
+        })) << main->DrawnChunkPosition();
+        EXPECT_TRUE(wait_until([&] { return elapsed->text() == c.time; }))
+            << elapsed->text().toStdString();
+        // One seek for each place the thumb stops at: none was cut short and sent again.
+        ASSERT_NE(view->Scrub(), nullptr);
+        EXPECT_EQ(view->Scrub()->SeeksSent(), int(&c - cases) + 1);
         EXPECT_EQ(slider->GetPosition(), at) << "the thumb stays where the mouse put it";
         EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
     }
@@ -98,7 +109,11 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
     const int released = slider->GetPosition();
     ASSERT_GT(released, 30);
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->Pos2Pixel(36), 5));
-    ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == released; }));
+    ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == released; }))
+        << view->Player().shown_picture_index();
+    EXPECT_TRUE(wait_until([&] {
+        return main->DrawnChunkPosition() == int64_t(positions[size_t(released)]);
+    }));
     test::settle(10);
     EXPECT_EQ(view->Player().shown_picture_index(), released) << "no scrub seek comes after it";
 

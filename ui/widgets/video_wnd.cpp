@@ -139,6 +139,7 @@ void CVideoWnd::Close() {
         opened_ = false;
         kept_bgr_ = nullptr;
         spare_ = QImage();
+        drawn_chunk_position_ = -1;
     }
     idle_picture_ = QImage();
     converter_.reset();
@@ -150,6 +151,7 @@ void CVideoWnd::Clear() {
         kept_bgr_ = nullptr;
         time_text_.clear();
         last_frame_ = FrameInfo{};
+        drawn_chunk_position_ = -1;
     }
     Redraw();
 }
@@ -205,6 +207,7 @@ void CVideoWnd::RenderFrame(CVideoWnd* window, const FrameInfo* info, int from_p
     w.kept_bgr_ = w.converter_->convert(luma_stride, chroma_stride, planes, pw, ph);
     ++w.frames_rendered_;
     if (!w.kept_bgr_) return;
+    w.drawn_chunk_position_ = info->chunk_position;
 
     const int Z = w.zoom_amount_;
     if (W > 0 && H > 0) {

@@ -95,6 +95,8 @@ public:
     bool HasPicture();
     // Pictures drawn since the window was made; tells whether a new one arrived.
     uint64_t FramesRendered() const { return frames_rendered_; }
+    // The record position of the picture drawn last (-1: none since the window was cleared).
+    int64_t DrawnChunkPosition() const { return drawn_chunk_position_; }
     int FromPreview();
     // Texts of the overlay as last formatted (for the status panel and tests).
     QString DateText();
@@ -161,6 +163,7 @@ private:
     // Client size as seen by the rendering thread (widget geometry is UI-thread state).
     std::atomic<int> client_w_{0}, client_h_{0};
     std::atomic<uint64_t> frames_rendered_{0};
+    std::atomic<int64_t> drawn_chunk_position_{-1};
 
     std::mutex display_lock_;
     QImage display_;
