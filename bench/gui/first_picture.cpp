@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gui/window_bench.h"
 #include "platform/sound_buffer.h"
 #include "text/text_table.h"
 #include "tools/synth/record_synth.h"
@@ -45,14 +46,9 @@ double plain_read_ms(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    kov::bench::prepare_window_bench();
     QApplication app(argc, argv);
-    kov::use_virtual_sound_device(true);
-    // The map page is not part of this measure.
-    kov::SetMapPageUrl(QStringLiteral("about:blank"));
+    kov::bench::quiet_window_bench();
 
     const QString dir = QDir::tempPath() + QStringLiteral("/kov_bench_first_picture");
     QDir().mkpath(dir);

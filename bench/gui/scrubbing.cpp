@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gui/window_bench.h"
 #include "app/main_view/main_view.h"
 #include "engine/client_site.h"
 #include "engine/record_scan.h"
@@ -142,13 +143,9 @@ bool measure(kov::C_mirn_eye_player_exe_view& view, const std::string& path, dou
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    kov::bench::prepare_window_bench();
     QApplication app(argc, argv);
-    kov::use_virtual_sound_device(true);
-    kov::SetMapPageUrl(QStringLiteral("about:blank"));  // the map page is not part of this
+    kov::bench::quiet_window_bench();
 
     const char* env_s = std::getenv("KOV_BENCH_SCRUB_SECONDS");
     const double drag_s = env_s && std::atof(env_s) > 0 ? std::atof(env_s) : 10.0;
