@@ -350,7 +350,8 @@ void c_mirn_eye_media_source::get_g_sensor(std::vector<int32_t>* x, std::vector<
 }
 
 std::vector<uint32_t> c_mirn_eye_media_source::list_positions(int32_t kind) {
-    stop_read_thread();
+    // Only the first walk of the file stops reading (record_index): a later call must not cut
+    // off the play or seek under way.
     if (kind == kPositionsInfo) return record_index().info_positions;
     if (kind == kPositionsVideo) return record_index().video_positions;
     return {};

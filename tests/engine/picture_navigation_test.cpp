@@ -204,6 +204,21 @@ TEST_F(Navigation, ResumeAndSeeksWhilePlayingGoOnFromThePicture) {
         EXPECT_EQ(it->index, 33 + (it - first));
 }
 
+// Asking for the record's positions while a seek reads (as the window does while a thumb is
+// dragged) leaves the seek to finish.
+TEST_F(Navigation, ASeekGoesOnWhileThePositionsAreAskedFor) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    run_paused_ops(*this, {{"first", 0, 0}});
+    for (int64_t target : {29, 49, 19}) {
+        SCOPED_TRACE(target);
+        const size_t before = log.size();
+        ASSERT_TRUE(player.seek_picture(target));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(player.list_positions(4), positions);
+        ASSERT_TRUE(log.wait_count(before + 1));
+        EXPECT_EQ(get().back().index, target);
+    }
+}
+
 // A paused seek decodes its group on several threads and keeps it for the back steps: what it
 // shows must be what playing shows, byte for byte.
 TEST_F(Navigation, SeeksAndBackStepsShowWhatPlayingShowsByteForByte) {
