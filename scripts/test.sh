@@ -11,6 +11,10 @@ export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 export SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
+# Each stage's minutes in the log, to see where CI time goes.
+stage_start=$SECONDS
+at() { echo "$1 (at $(( (SECONDS - stage_start) / 60 )) min)"; }
+stage() { at "== $1"; }
 
 # A throwaway PostgreSQL server (Unix socket only) for the library tests' second backend,
 # stopped however the run ends.
@@ -19,12 +23,14 @@ trap 'bash scripts/pg-throwaway.sh stop "$pg_dir"' EXIT
 KOV_TEST_PG_URI=$(bash scripts/pg-throwaway.sh start "$pg_dir")
 export KOV_TEST_PG_URI
 
-echo "== build and test (all)"
+stage "build and test (all)"
 bash scripts/build.sh build
+at "-- built"
 (cd build && ctest --output-on-failure -j "$jobs")
 
-echo "== all tests under ASan + UBSan"
+stage "all tests under ASan + UBSan"
 bash scripts/build.sh build-asan -DKOV_BUILD_GUI=ON -DKOV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
+at "-- built"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" -L 'engine|nonui')
 # The UI tests, the map page's browser included. Two allowances, both for libraries that are not
@@ -35,10 +41,12 @@ bash scripts/build.sh build-asan -DKOV_BUILD_GUI=ON -DKOV_SANITIZE=address -DCMA
    LSAN_OPTIONS="suppressions=$PWD/../tests/sanitizers/lsan_libraries.supp" \
    UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" -L ui)
 
-echo "== engine tests under TSan"
+stage "engine tests under TSan"
 bash scripts/build.sh build-tsan -DKOV_BUILD_GUI=OFF -DKOV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
+at "-- built"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
    ctest --output-on-failure -j "$jobs" -L engine)
 
-echo "== fuzzing: each harness 30 s (clang, ASan + UBSan)"
+stage "fuzzing: each harness 30 s (clang, ASan + UBSan)"
 bash scripts/fuzz.sh 30
+stage "done"
