@@ -29,20 +29,26 @@ at "-- built"
 (cd build && ctest --output-on-failure -j "$jobs")
 
 stage "all tests under ASan + UBSan"
-bash scripts/build.sh build-asan -DKOV_BUILD_GUI=ON -DKOV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
+# The sanitizer trees compile files in batches (CMAKE_UNITY_BUILD), which halves their build; the
+# normal tree compiles each file alone, so a missing #include still shows.
+bash scripts/build.sh build-asan -DKOV_BUILD_GUI=ON -DKOV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug \
+  -DKOV_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
 at "-- built"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" -L 'engine|nonui')
-# The UI tests, the map page's browser included. Two allowances, both for libraries that are not
+# The UI tests, the map page's browser included (the label matched whole: 'ui' alone would also
+# match 'nonui' and run those again). Two allowances, both for libraries that are not
 # ours: LeakSanitizer leaves out what the libraries of tests/sanitizers/lsan_libraries.supp keep
 # until exit (the browser engine, fontconfig, udev, Mesa, D-Bus), and the sized-delete check is
 # off because Qt WebEngine frees one of its own objects with the wrong size whenever a page goes.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0 \
    LSAN_OPTIONS="suppressions=$PWD/../tests/sanitizers/lsan_libraries.supp" \
-   UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" -L ui)
+   UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" -L '^ui$')
 
 stage "engine tests under TSan"
-bash scripts/build.sh build-tsan -DKOV_BUILD_GUI=OFF -DKOV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Only the engine tests' program: nothing else of this tree is run.
+KOV_BUILD_TARGETS=test_engine bash scripts/build.sh build-tsan -DKOV_BUILD_GUI=OFF \
+  -DKOV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
 at "-- built"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
    ctest --output-on-failure -j "$jobs" -L engine)
