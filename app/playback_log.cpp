@@ -16,7 +16,7 @@ namespace kov {
 
 namespace {
 
-constexpr int kPollMs = 20;
+constexpr int kLogPollMs = 20;
 constexpr qint64 kWaitWorthALineMs = 500;
 constexpr qint64 kIdleMs = 2000;
 
@@ -61,7 +61,7 @@ bool PlaybackLog::Start(const QString& path, C_mirn_eye_player_exe_view* view, Q
     }
     view_ = view;
     clock_.start();
-    poll_.start(kPollMs);
+    poll_.start(kLogPollMs);
     // Decoders report on their own threads; the line is written on this one.
     decoder_listener_ = AddDecoderListener([this](const DecoderChoice& c) {
         const QString decoder = QString::fromStdString(c.decoder), reason = QString::fromStdString(c.reason);

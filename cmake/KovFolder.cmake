@@ -28,8 +28,9 @@ function(kov_install_beside target)
 endfunction()
 
 # One GoogleTest program per test folder; every test inside is a CTest test with the given labels.
+# NO_PROGRAMS: its tests run none of our programs, so it builds without them.
 function(kov_test_folder dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PROGRAMS" "" "LIBS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -39,10 +40,10 @@ function(kov_test_folder dir)
   target_link_libraries(${tname} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${tname} PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}"
                                               KOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  if(TARGET kovtool)
+  if(TARGET kovtool AND NOT ARG_NO_PROGRAMS)
     add_dependencies(${tname} kovtool)
   endif()
-  if(TARGET kov-manager)
+  if(TARGET kov-manager AND NOT ARG_NO_PROGRAMS)
     add_dependencies(${tname} kov-manager)
   endif()
   gtest_discover_tests(${tname} DISCOVERY_TIMEOUT 120

@@ -12,7 +12,7 @@ namespace kov {
 
 namespace {
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Backward display moves the clock to a picture this far ahead of it.
 constexpr int64_t kBackwardLeadMs = 240;
@@ -492,7 +492,7 @@ void c_ruza_media_transform::present_forward(const FrameInfo& info) {
 bool c_ruza_media_transform::sleep_budget(int64_t budget, int step) {
     for (int64_t left = budget; left > 0; left -= 10) {
         if (!running()) return false;
-        sleep_ms(step);
+        pause_ms(step);
     }
     return running();
 }
@@ -571,7 +571,7 @@ void c_ruza_media_transform::close_backward_group() {
     fill ^= 1;
     m_fill_index = fill;
     // The other queue is still being shown: filling goes on once it has been.
-    while (m_backward[fill].ready.load() && !m_stop.load()) sleep_ms(2);
+    while (m_backward[fill].ready.load() && !m_stop.load()) pause_ms(2);
     if (!m_display_thread.joinable() && !m_stop.load())
         m_display_thread = std::thread(&c_ruza_media_transform::do_backward_display, this);
 }
@@ -610,7 +610,7 @@ void c_ruza_media_transform::buffer_backward(const FrameInfo& info, bool* key_fl
             draining = shown.ready.load() && !shown.pictures.empty();
         }
         if (draining) {
-            sleep_ms(2);
+            pause_ms(2);
             continue;
         }
         BackwardQueue& q = m_backward[m_fill_index.load()];
@@ -632,7 +632,7 @@ void c_ruza_media_transform::do_backward_display() {
         const int32_t index = m_display_index.load();
         BackwardQueue& q = m_backward[index];
         if (!q.ready.load()) {
-            sleep_ms(2);
+            pause_ms(2);
             continue;
         }
         size_t group = 0;

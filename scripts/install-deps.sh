@@ -20,6 +20,7 @@ PKGS=(
   postgresql libqt6sql6-psql libsqlite3-dev libpq-dev
   nlohmann-json3-dev
   lintian appstream man-db
+  lld
 )
 
 missing=()

@@ -11,6 +11,10 @@ export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 export SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
+# Each stage's minutes in the log, to see where CI time goes.
+stage_start=$SECONDS
+at() { echo "$1 (at $(( (SECONDS - stage_start) / 60 )) min)"; }
+stage() { at "== $1"; }
 
 # A throwaway PostgreSQL server (Unix socket only) for the library tests' second backend,
 # stopped however the run ends.
@@ -19,26 +23,36 @@ trap 'bash scripts/pg-throwaway.sh stop "$pg_dir"' EXIT
 KOV_TEST_PG_URI=$(bash scripts/pg-throwaway.sh start "$pg_dir")
 export KOV_TEST_PG_URI
 
-echo "== build and test (all)"
+stage "build and test (all)"
 bash scripts/build.sh build
+at "-- built"
 (cd build && ctest --output-on-failure -j "$jobs")
 
-echo "== all tests under ASan + UBSan"
-bash scripts/build.sh build-asan -DKOV_BUILD_GUI=ON -DKOV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
+stage "all tests under ASan + UBSan"
+# The sanitizer trees compile files in batches (CMAKE_UNITY_BUILD), which halves their build; the
+# normal tree compiles each file alone, so a missing #include still shows.
+bash scripts/build.sh build-asan -DKOV_BUILD_GUI=ON -DKOV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug \
+  -DKOV_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
+at "-- built"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" -L 'engine|nonui')
-# The UI tests, the map page's browser included. Two allowances, both for libraries that are not
+# The UI tests, the map page's browser included (the label matched whole: 'ui' alone would also
+# match 'nonui' and run those again). Two allowances, both for libraries that are not
 # ours: LeakSanitizer leaves out what the libraries of tests/sanitizers/lsan_libraries.supp keep
 # until exit (the browser engine, fontconfig, udev, Mesa, D-Bus), and the sized-delete check is
 # off because Qt WebEngine frees one of its own objects with the wrong size whenever a page goes.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0 \
    LSAN_OPTIONS="suppressions=$PWD/../tests/sanitizers/lsan_libraries.supp" \
-   UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" -L ui)
+   UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" -L '^ui$')
 
-echo "== engine tests under TSan"
-bash scripts/build.sh build-tsan -DKOV_BUILD_GUI=OFF -DKOV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage "engine tests under TSan"
+# Only the engine tests' program: nothing else of this tree is run.
+KOV_BUILD_TARGETS=test_engine bash scripts/build.sh build-tsan -DKOV_BUILD_GUI=OFF \
+  -DKOV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
+at "-- built"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../tests/sanitizers/tsan_libraries.supp" \
    ctest --output-on-failure -j "$jobs" -L engine)
 
-echo "== fuzzing: each harness 30 s (clang, ASan + UBSan)"
+stage "fuzzing: each harness 30 s (clang, ASan + UBSan)"
 bash scripts/fuzz.sh 30
+stage "done"

@@ -13,7 +13,7 @@ namespace kov {
 
 namespace {
 
-bool stopped(const std::atomic<bool>* stop) {
+bool stop_asked(const std::atomic<bool>* stop) {
     return stop && stop->load(std::memory_order_relaxed);
 }
 
@@ -93,7 +93,7 @@ TripRecord read_trip(FileIO& file, const std::atomic<bool>* stop) {
     int64_t next_timestamp = 0;
     int32_t frame_rate = 0;
     GpsState gps;
-    while (file.position() < size && !stopped(stop)) {
+    while (file.position() < size && !stop_asked(stop)) {
         const ChunkKind kind = walker.next(&chunk);
         if (kind == ChunkKind::End) break;
         if (kind == ChunkKind::Info) {
@@ -130,7 +130,7 @@ TripRecord read_trip(FileIO& file, const std::atomic<bool>* stop) {
             trip.audio.push_back(TripAudio{chunk.start + kAudioHeaderSize, chunk.audio.timestamp});
         }
     }
-    trip.complete = !stopped(stop);
+    trip.complete = !stop_asked(stop);
     return trip;
 }
 

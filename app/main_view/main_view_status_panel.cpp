@@ -18,8 +18,8 @@ namespace kov {
 namespace {
 
 // The position a frame without a GPS fix carries.
-constexpr double kNoFix = -9;
-const QColor kGpsRed(255, 0, 0);
+constexpr double kPanelNoFix = -9;
+const QColor kPanelGpsRed(255, 0, 0);
 const QColor kGpsWhite(255, 255, 255);
 
 // Year, month, day, hour, minute and second of a packed date-time; the rest 0.
@@ -148,7 +148,7 @@ void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
 
 void C_mirn_eye_player_exe_view::OnSecondTimer() {
     if (m_bLoading) return;
-    const bool no_fix = m_latitude == kNoFix && m_longitude == kNoFix;
+    const bool no_fix = m_latitude == kPanelNoFix && m_longitude == kPanelNoFix;
     if (m_latitude != 0 && m_longitude != 0) {
         SetLabelText(Label(idc::kLatitude),
                      GetLangText(lang::LATITUDE).arg(QString::asprintf("%1.4f", m_latitude)));
@@ -164,7 +164,7 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
             m_lastLatitude = m_latitude;
             m_lastLongitude = m_longitude;
         }
-        SetLabelColour(Label(idc::kGpsIndicator), kGpsRed);
+        SetLabelColour(Label(idc::kGpsIndicator), kPanelGpsRed);
     }
     if (no_fix) SetLabelColour(Label(idc::kGpsIndicator), kGpsWhite);
 }

@@ -7,14 +7,14 @@ namespace {
 
 // A seek whose picture never comes (a damaged group) frees the way after this long.
 constexpr qint64 kGiveUpMs = 400;
-constexpr int kPollMs = 8;
+constexpr int kScrubPollMs = 8;
 
 }  // namespace
 
 CPositionScrub::CPositionScrub(QObject* parent, std::function<void(int)> seek,
                                std::function<uint64_t()> drawn)
     : QObject(parent), m_seek(std::move(seek)), m_drawn(std::move(drawn)) {
-    m_timer.setInterval(kPollMs);
+    m_timer.setInterval(kScrubPollMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { Pump(); });
 }
 

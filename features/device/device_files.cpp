@@ -60,7 +60,7 @@ std::string CardPath(const std::string& folder, const char* name) {
 
 namespace {
 
-std::string reason(int err) { return std::strerror(err); }
+std::string errno_text(int err) { return std::strerror(err); }
 
 // Writes the whole buffer to a new file at `path`; false with the reason otherwise. The file is
 // locked while it is written, so that another writer (a second window) neither writes into it
@@ -69,7 +69,7 @@ bool write_whole(const std::string& path, const uint8_t* data, std::size_t size,
                  std::string* error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        *error = reason(errno);
+        *error = errno_text(errno);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -79,7 +79,7 @@ bool write_whole(const std::string& path, const uint8_t* data, std::size_t size,
     }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-        *error = reason(errno);
+        *error = errno_text(errno);
         ::close(fd);
         ::unlink(path.c_str());
         return false;
@@ -89,7 +89,7 @@ bool write_whole(const std::string& path, const uint8_t* data, std::size_t size,
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            *error = n < 0 ? reason(errno) : std::string("the card took no more bytes");
+            *error = n < 0 ? errno_text(errno) : std::string("the card took no more bytes");
             ::close(fd);
             ::unlink(path.c_str());
             return false;
@@ -98,13 +98,13 @@ bool write_whole(const std::string& path, const uint8_t* data, std::size_t size,
     }
     // A card reader may hold the bytes in a cache; only a flushed file is really on the card.
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        *error = reason(errno);
+        *error = errno_text(errno);
         ::close(fd);
         ::unlink(path.c_str());
         return false;
     }
     if (::close(fd) != 0) {
-        *error = reason(errno);
+        *error = errno_text(errno);
         ::unlink(path.c_str());
         return false;
     }
@@ -134,7 +134,7 @@ bool ReplaceCardFile(const std::string& folder, const char* name, const char* te
     const std::string temp = CardPath(folder, temp_name);
     if (!write_whole(temp, data, size, error)) return false;
     if (::rename(temp.c_str(), CardPath(folder, name).c_str()) != 0) {
-        *error = reason(errno);
+        *error = errno_text(errno);
         ::unlink(temp.c_str());
         return false;
     }

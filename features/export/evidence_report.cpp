@@ -26,7 +26,7 @@ namespace {
 constexpr int kDpi = 150;
 constexpr double kChartSeconds = 5;  // the G-sensor chart: this long either side
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
 QString KindTitle(const EvidenceItem& item) {
     if (item.kind == EvidenceItem::Bookmark) return QStringLiteral("Bookmark");
@@ -233,17 +233,17 @@ QString Kilometres(double m) { return QString::number(m / 1000, 'f', 2) + QStrin
 
 QString RecorderTimeText(const TripRecord& trip, size_t picture) {
     CalendarTime t;
-    return trip.picture_time(picture, &t) ? Q(calendar_text_ms(t)) : QString();
+    return trip.picture_time(picture, &t) ? Qs(calendar_text_ms(t)) : QString();
 }
 
 QString UtcTimeText(const TripRecord& trip, const RecorderClock& clock, size_t picture) {
     CalendarTime t;
     if (clock.source == RecorderClock::None || !trip.picture_time(picture, &t)) return QString();
-    return Q(iso_utc_text(clock.utc_ms(calendar_to_epoch_ms(t))));
+    return Qs(iso_utc_text(clock.utc_ms(calendar_to_epoch_ms(t))));
 }
 
 QString ClockDescription(const RecorderClock& clock) {
-    const QString offset = QStringLiteral("UTC") + Q(utc_offset_text(clock.utc_offset_minutes));
+    const QString offset = QStringLiteral("UTC") + Qs(utc_offset_text(clock.utc_offset_minutes));
     switch (clock.source) {
     case RecorderClock::Gps:
         return QStringLiteral("%1, drift %2%3 s (from %4 GPS fixes)")
@@ -251,7 +251,7 @@ QString ClockDescription(const RecorderClock& clock) {
             .arg(clock.drift_s, 0, 'f', 1)
             .arg(clock.fixes);
     case RecorderClock::Zone:
-        return QStringLiteral("%1 from the time zone %2 (no GPS time)").arg(offset, Q(clock.zone));
+        return QStringLiteral("%1 from the time zone %2 (no GPS time)").arg(offset, Qs(clock.zone));
     case RecorderClock::None: break;
     }
     return QStringLiteral("unknown");
@@ -261,7 +261,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
     OutputFile out;
     std::string why;
     if (!out.create(path.toStdString(), &why)) {
-        if (error) *error = Q(why);
+        if (error) *error = Qs(why);
         return false;
     }
     const std::vector<TripRecord>& trips = *in.trips;
@@ -271,7 +271,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
         return false;
     }
     {
-        QPdfWriter writer(Q(out.temp_path()));
+        QPdfWriter writer(Qs(out.temp_path()));
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
@@ -292,8 +292,8 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
         pages.Heading(QStringLiteral("Records (byte-for-byte copies in records/)"));
         std::vector<QStringList> rows;
         for (const EvidenceRecordCopy& c : in.copies)
-            rows.push_back({Q(c.relative.substr(c.relative.find('/') + 1)),
-                            QString::number(qulonglong(c.size)), Q(c.sha256)});
+            rows.push_back({Qs(c.relative.substr(c.relative.find('/') + 1)),
+                            QString::number(qulonglong(c.size)), Qs(c.sha256)});
         pages.Table({QStringLiteral("Record"), QStringLiteral("Bytes"), QStringLiteral("SHA-256")},
                     rows, {0.22, 0.11, 0.67}, Font(7, false, true));
 
@@ -319,7 +319,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
         }
         for (size_t r = 0; r < trips.size(); ++r)
             pages.Text(QStringLiteral("Clock of %1: %2")
-                           .arg(QFileInfo(Q(in.copies[r].relative)).fileName(),
+                           .arg(QFileInfo(Qs(in.copies[r].relative)).fileName(),
                                 ClockDescription(in.clocks[r])),
                        Font(9));
         pages.Text(QStringLiteral("Events and bookmarks from: %1").arg(in.range_text), Font(9));
@@ -344,7 +344,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
         for (size_t i = 0; i < in.items.size(); ++i) {
             const EvidenceItem& it = in.items[i];
             const TripRecord& t = trips[it.record];
-            const QString rec = QFileInfo(Q(in.copies[it.record].relative)).fileName();
+            const QString rec = QFileInfo(Qs(in.copies[it.record].relative)).fileName();
             if (it.kind == EvidenceItem::Event)
                 events.push_back({ItemLabel(in.items, i), KindTitle(it),
                                   RecorderTimeText(t, it.picture),
@@ -354,7 +354,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
             else
                 bookmarks.push_back({ItemLabel(in.items, i), RecorderTimeText(t, it.picture),
                                      UtcTimeText(t, in.clocks[it.record], it.picture),
-                                     Q(it.note), rec});
+                                     Qs(it.note), rec});
         }
         pages.Heading(QStringLiteral("Events (%1)").arg(events.size()));
         if (events.empty()) {
@@ -418,7 +418,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
                                 UtcTimeText(t, in.clocks[it.record], it.picture)),
                        Font(10));
             pages.Text(QStringLiteral("Record %1, picture %2%3")
-                           .arg(QFileInfo(Q(in.copies[it.record].relative)).fileName())
+                           .arg(QFileInfo(Qs(in.copies[it.record].relative)).fileName())
                            .arg(it.picture)
                            .arg(it.kind == EvidenceItem::Event
                                     ? QStringLiteral(" (shown: picture %1, at the peak)").arg(it.event.peak)
@@ -437,7 +437,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
                                .arg(it.event.duration_ms / 1000, 0, 'f', 2),
                            Font(10));
             else
-                pages.Text(QStringLiteral("Note: %1").arg(it.note.empty() ? QStringLiteral("(none)") : Q(it.note)),
+                pages.Text(QStringLiteral("Note: %1").arg(it.note.empty() ? QStringLiteral("(none)") : Qs(it.note)),
                            Font(10));
             pages.Skip(8);
             const double chart_h = std::min(pages.Left() * 0.45, w * 0.28);
@@ -454,7 +454,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
         }
     }
     if (!out.commit(&why)) {
-        if (error) *error = Q(why);
+        if (error) *error = Qs(why);
         return false;
     }
     return true;

@@ -22,7 +22,7 @@ inline int cb_premultiplied(int a, int r, int g, int b) {
 inline int cr_premultiplied(int a, int r, int g, int b) {
     return 128 * a + (112 * r - 94 * g - 18 * b) * 255 / 256;
 }
-inline uint8_t clamp8(int v) { return uint8_t(std::clamp(v, 0, 255)); }
+inline uint8_t clamp_byte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
 }  // namespace
 
@@ -73,15 +73,15 @@ void COverlayBurner::Burn(uint8_t* const planes[3], const int strides[3], int wi
             for (int k = 0; k < 4; ++k) {
                 const int a = qAlpha(px[k]), r = qRed(px[k]), g = qGreen(px[k]), b = qBlue(px[k]);
                 if (a == 0) continue;
-                *ys[k] = clamp8((*ys[k] * (255 - a) + luma_premultiplied(a, r, g, b)) / 255);
+                *ys[k] = clamp_byte((*ys[k] * (255 - a) + luma_premultiplied(a, r, g, b)) / 255);
                 sum_a += a;
                 sum_cb += cb_premultiplied(a, r, g, b);
                 sum_cr += cr_premultiplied(a, r, g, b);
             }
             // Chroma covers the four pixels: their mean coverage and colour.
             const int ma = sum_a / 4;
-            u[x / 2] = clamp8((u[x / 2] * (255 - ma) + sum_cb / 4) / 255);
-            v[x / 2] = clamp8((v[x / 2] * (255 - ma) + sum_cr / 4) / 255);
+            u[x / 2] = clamp_byte((u[x / 2] * (255 - ma) + sum_cb / 4) / 255);
+            v[x / 2] = clamp_byte((v[x / 2] * (255 - ma) + sum_cr / 4) / 255);
         }
     }
 }

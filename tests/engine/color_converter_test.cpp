@@ -42,12 +42,12 @@ Bgr table_reference(int y, int cb, int cr) {
 
 // ---- pictures ----------------------------------------------------------------------------------
 
-struct Picture {
+struct ConvertedPicture {
     int width, height, luma_stride, chroma_stride;
     std::vector<uint8_t> y, u, v;
     const uint8_t* planes[3];
 
-    Picture(int w, int h, int ls, int cs)
+    ConvertedPicture(int w, int h, int ls, int cs)
         : width(w), height(h), luma_stride(ls), chroma_stride(cs),
           y(static_cast<size_t>(ls) * h), u(static_cast<size_t>(cs) * ((h + 1) / 2)), v(u.size()),
           planes{y.data(), u.data(), v.data()} {}
@@ -63,7 +63,7 @@ struct Picture {
 };
 
 // The output pixel of picture row r, column x (rows are stored bottom-up).
-const uint8_t* out_pixel(const uint8_t* out, const Picture& p, int x, int r) {
+const uint8_t* out_pixel(const uint8_t* out, const ConvertedPicture& p, int x, int r) {
     return out + (static_cast<size_t>(p.height - 1 - r) * p.width + x) * 3;
 }
 
@@ -71,7 +71,7 @@ using Reference = Bgr (*)(int, int, int);
 
 // Compares columns [0, converted) of every row with the reference; returns the mismatch count
 // and reports the first few.
-int compare(const uint8_t* out, Picture& p, int converted, Reference ref, const char* what) {
+int compare(const uint8_t* out, ConvertedPicture& p, int converted, Reference ref, const char* what) {
     int bad = 0;
     for (int r = 0; r < p.height; ++r)
         for (int x = 0; x < converted; ++x) {
@@ -103,7 +103,7 @@ const KernelCase kKernels[] = {{VectorKernel::Best, "best"},
 // (an odd multiplier is a bijection mod 65536) so that neighbouring blocks differ in U and V.
 TEST(ColorVector, EveryKernelMatchesTheFixedPointArithmeticForAllTriples) {
     constexpr int kSize = 1024, kBlocksPerRow = kSize / 2;
-    Picture p(kSize, kSize, kSize + 32, kSize / 2 + 48);  // padded strides, chroma not half
+    ConvertedPicture p(kSize, kSize, kSize + 32, kSize / 2 + 48);  // padded strides, chroma not half
     std::vector<uint8_t> out(static_cast<size_t>(kSize) * kSize * 3);
     std::vector<uint8_t> want(out.size());
     for (int picture = 0; picture < 16; ++picture) {
@@ -141,7 +141,7 @@ TEST(ColorVector, EveryKernelMatchesTheFixedPointArithmeticForAllTriples) {
 // Cb value; luma column x carries Y = x and chroma row k carries Cr = (x / 2 + k) mod 256, so the
 // 256 chroma rows give each Y every Cr.
 TEST(ColorTable, MatchesTheTablesForAllTriples) {
-    Picture p(256, 512, 256, 128);
+    ConvertedPicture p(256, 512, 256, 128);
     std::vector<uint8_t> out(static_cast<size_t>(p.width) * p.height * 3), want(out.size());
     for (int cb = 0; cb < 256; ++cb) {
         for (int r = 0; r < p.height; ++r)
@@ -176,7 +176,7 @@ TEST(ColorRoutines, KnownColours) {
         {255, 255, 255, {255, 125, 255}, {255, 121, 255}},
         {0, 0, 0, {0, 154, 0}, {0, 135, 0}},
     };
-    Picture p(8, 2, 8, 4);
+    ConvertedPicture p(8, 2, 8, 4);
     CColorConverter vec, table;
     vec.force_routine(CColorConverter::Routine::Vector);
     table.force_routine(CColorConverter::Routine::Table);
@@ -203,7 +203,7 @@ TEST(ColorRoutines, KnownColours) {
 TEST(ColorRoutines, RemainderColumnsAndOddSizes) {
     for (int width = 1; width <= 130; ++width)  // every chain of 64, 32, 16 and 8 pixel steps
         for (int height : {1, 2, 3, 5, 6}) {
-            Picture p(width, height, width + 5, (width + 1) / 2 + 3);
+            ConvertedPicture p(width, height, width + 5, (width + 1) / 2 + 3);
             p.randomize(static_cast<uint32_t>(width * 16 + height));
             const size_t bytes = static_cast<size_t>(width) * height * 3;
             std::vector<uint8_t> out(bytes + 64);
@@ -234,7 +234,7 @@ TEST(ColorRoutines, RemainderColumnsAndOddSizes) {
 TEST(ColorConverter, BufferSizeBottomRowFirstAndChromaStride) {
     CColorConverter conv;
     EXPECT_EQ(conv.routine(), CColorConverter::Routine::Vector);  // MMX, or not an x86
-    Picture p(640, 480, 704, 0);
+    ConvertedPicture p(640, 480, 704, 0);
     p.chroma_stride = 352;  // what 0 stands for: half the luma stride
     p.u.assign(static_cast<size_t>(352) * 240, 128);
     p.v.assign(p.u.size(), 128);
@@ -260,7 +260,7 @@ TEST(ColorConverter, BufferSizeBottomRowFirstAndChromaStride) {
     EXPECT_TRUE(std::all_of(out + bytes, out + 640 * 480 * 4, [](uint8_t b) { return b == 0; }));
 
     // Explicit chroma stride differing from half the luma stride is honoured by both routines.
-    Picture q(32, 4, 32, 40);
+    ConvertedPicture q(32, 4, 32, 40);
     q.randomize(3);
     for (auto r : {CColorConverter::Routine::Vector, CColorConverter::Routine::VectorPortable,
                    CColorConverter::Routine::Table}) {

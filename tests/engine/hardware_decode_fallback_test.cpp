@@ -16,12 +16,12 @@
 namespace kov {
 namespace {
 
-using Picture = std::vector<uint8_t>;
-constexpr int kW = 96, kH = 64, kFrames = 12, kGop = 5;
+using PlaneBytes = std::vector<uint8_t>;
+constexpr int kWidth = 96, kHeight = 64, kFrames = 12, kGop = 5;
 
 // Every plane's visible bytes, so two pictures compare by content.
-Picture copy_planes(const DecodeCall& c) {
-    Picture v;
+PlaneBytes copy_planes(const DecodeCall& c) {
+    PlaneBytes v;
     for (int p = 0; p < 3; ++p) {
         const int w = p ? c.width / 2 : c.width, h = p ? c.height / 2 : c.height;
         for (int y = 0; y < h; ++y)
@@ -32,7 +32,7 @@ Picture copy_planes(const DecodeCall& c) {
 
 class HardwareFallback : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { packets_ = test::encode_h264(kW, kH, kFrames, kGop); }
+    static void SetUpTestSuite() { packets_ = test::encode_h264(kWidth, kHeight, kFrames, kGop); }
     void SetUp() override {
         ASSERT_EQ(packets_.size(), size_t(kFrames)) << "libx264 encoder not available";
         listener_ = AddDecoderListener([this](const DecoderChoice& c) {
@@ -49,13 +49,13 @@ protected:
 
     // Decodes the stream as the transform does (the first unit three times, its third picture
     // kept) and returns every picture; `on_hardware` says where the wrapper ended.
-    std::vector<Picture> decode_all(bool* on_hardware = nullptr) {
+    std::vector<PlaneBytes> decode_all(bool* on_hardware = nullptr) {
         CFFMpegWrapper codec;
         {
             std::lock_guard<std::mutex> hold(codec_lock());
             EXPECT_TRUE(codec.open_codec(false));
         }
-        std::vector<Picture> pictures;
+        std::vector<PlaneBytes> pictures;
         for (int n = 0; n < kFrames; ++n) {
             for (int round = 0; round < (n == 0 ? 3 : 1); ++round) {
                 DecodeCall c;
@@ -86,7 +86,7 @@ std::vector<test::H264Packet> HardwareFallback::packets_;
 
 TEST_F(HardwareFallback, ADeviceThatFailsMidStreamLosesNoPicture) {
     SetHwDecodeMode(HwDecodeMode::kNo);
-    const std::vector<Picture> software = decode_all();
+    const std::vector<PlaneBytes> software = decode_all();
     ASSERT_EQ(software.size(), size_t(kFrames));
 
     // The stand-in counts copies from 0 including the warm-up's two extra ones: copy 2 is the
@@ -106,7 +106,7 @@ TEST_F(HardwareFallback, ADeviceThatFailsMidStreamLosesNoPicture) {
         SetHwDecodeTestHook({true, c.fail_at});
         reports_.clear();
         bool on_hardware = true;
-        const std::vector<Picture> pictures = decode_all(&on_hardware);
+        const std::vector<PlaneBytes> pictures = decode_all(&on_hardware);
         ASSERT_EQ(pictures.size(), software.size());
         for (size_t n = 0; n < pictures.size(); ++n)
             EXPECT_EQ(pictures[n], software[n]) << "picture " << n << " differs from software's";
@@ -122,7 +122,7 @@ TEST_F(HardwareFallback, ADeviceThatFailsMidStreamLosesNoPicture) {
 
 TEST_F(HardwareFallback, AWorkingDeviceStaysInUse) {
     SetHwDecodeMode(HwDecodeMode::kNo);
-    const std::vector<Picture> software = decode_all();
+    const std::vector<PlaneBytes> software = decode_all();
     SetHwDecodeMode(HwDecodeMode::kVaapi);
     SetHwDecodeTestHook({true, std::nullopt});
     reports_.clear();

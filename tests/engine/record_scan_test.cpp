@@ -26,11 +26,11 @@ InfoFields at_time(uint8_t minute, uint8_t second, uint32_t timestamp, std::stri
 }
 
 // Three seconds as the recorder writes them: info, video run, padding, audio.
-struct Record {
+struct ScanRecord {
     RecordBytes r;
     std::vector<uint32_t> infos, videos;
     std::vector<int32_t> gx, gy, gz;
-    explicit Record(bool gps = true, size_t lead_junk = 0) {
+    explicit ScanRecord(bool gps = true, size_t lead_junk = 0) {
         if (lead_junk) {
             r.junk(lead_junk);
             r.pad();
@@ -61,7 +61,7 @@ FileIO& open(FileIO& f, const ScratchDir& dir, const RecordBytes& r, const char*
 
 TEST(OpenScan, FindsFirstAndLastInfoChunkAndTheirTimes) {
     ScratchDir dir;
-    Record rec(true, 5000);
+    ScanRecord rec(true, 5000);
     FileIO f;
     const OpenScan s = open_scan(open(f, dir, rec.r));
     EXPECT_EQ(s.first_info_position, rec.infos.front());
@@ -72,7 +72,7 @@ TEST(OpenScan, FindsFirstAndLastInfoChunkAndTheirTimes) {
 
 TEST(OpenScan, LastInfoChunkMustBeFollowedByVideo) {
     ScratchDir dir;
-    Record rec;
+    ScanRecord rec;
     rec.r.pad();
     rec.r.info(at_time(5, 0, 9000));  // a closing info chunk with no picture after it
     FileIO f;
@@ -146,7 +146,7 @@ TEST(OpenScan, NothingFoundInEmptyTinyJunkOrCutFiles) {
 
 TEST(WholeFileWalks, PositionsAndGSensorSeries) {
     ScratchDir dir;
-    Record rec(true, 3000);
+    ScanRecord rec(true, 3000);
     FileIO f;
     open(f, dir, rec.r);
     f.seek(0, 12345);  // the walks start at 0 wherever the file is
@@ -176,7 +176,7 @@ TEST(WholeFileWalks, PositionsAndGSensorSeries) {
 
 TEST(WholeFileWalks, HasGpsOnlyWhenAnInfoChunkCarriesText) {
     ScratchDir dir;
-    Record rec(false);
+    ScanRecord rec(false);
     FileIO f;
     open(f, dir, rec.r);
     int32_t has_gps = 0;
@@ -188,7 +188,7 @@ TEST(WholeFileWalks, HasGpsOnlyWhenAnInfoChunkCarriesText) {
 
 TEST(WholeFileWalks, TruncatedAndOversizedChunksKeepTheListsInStep) {
     ScratchDir dir;
-    Record rec;
+    ScanRecord rec;
     // A damaged header claiming 6 MiB, then one more good second, then a frame cut short.
     rec.r.pad();
     rec.r.video_header(true, 6u << 20);
@@ -216,7 +216,7 @@ TEST(WholeFileWalks, TruncatedAndOversizedChunksKeepTheListsInStep) {
 
 TEST(WholeFileWalks, StopFlagEndsTheWalk) {
     ScratchDir dir;
-    Record rec;
+    ScanRecord rec;
     FileIO f;
     open(f, dir, rec.r);
     std::atomic<bool> stop{true};

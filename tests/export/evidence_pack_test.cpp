@@ -24,10 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 test::RunResult run(std::vector<std::string> args) { return test::run_program(args); }
-test::RunResult kovtool(std::vector<std::string> args) {
-    args.insert(args.begin(), test::kovtool_path());
-    return run(args);
-}
+using test::kovtool;
 test::RunResult in_folder(const std::string& dir, const std::string& command) {
     return run({"/bin/sh", "-c", "cd '" + dir + "' && " + command});
 }

@@ -11,10 +11,7 @@
 namespace kov {
 namespace {
 
-test::RunResult kovtool(std::vector<std::string> args) {
-    args.insert(args.begin(), test::kovtool_path());
-    return test::run_program(args);
-}
+using test::kovtool;
 
 TEST(ExportTimes, GpxAndCsvAgreeOnUtcWhenTheClockIsOffAndTheZoneIsNamedWithoutGps) {
     test::TempDir dir;

@@ -22,7 +22,7 @@ struct Point {
 using Track = std::vector<std::vector<Point>>;  // segments
 
 // Reads the document as XML; fails the test when it is not well-formed GPX 1.1.
-Track read_gpx(const QByteArray& doc) {
+Track read_gpx_points(const QByteArray& doc) {
     Track t;
     QXmlStreamReader r(doc);
     const QString gpx = QStringLiteral("http://www.topografix.com/GPX/1/1");
@@ -52,7 +52,7 @@ Track read_gpx(const QByteArray& doc) {
     return t;
 }
 
-TripRecord trip_of(const std::string& path) {
+TripRecord trip_at(const std::string& path) {
     FileIO f;
     EXPECT_TRUE(f.open(path));
     return read_trip(f);
@@ -73,7 +73,7 @@ TEST(GpxExport, OnePointPerSecondWithAFixAndSegmentsPerRecordAndAtALostFix) {
     const std::string b = test::make_record(dir, o, "b.doz");
 
     GpxStats stats;
-    const Track t = read_gpx(GpxDocument({trip_of(a), trip_of(b)}, QStringLiteral("a"), &stats));
+    const Track t = read_gpx_points(GpxDocument({trip_at(a), trip_at(b)}, QStringLiteral("a"), &stats));
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[0].size(), 4u);
     EXPECT_EQ(t[1].size(), 7u);
@@ -121,7 +121,7 @@ TEST(GpxExport, ImpossiblePositionsAreNoPointsAndTimesWithoutADateComeFromTheLoc
     const std::string saved = old_tz ? old_tz : "";
     setenv("TZ", "Asia/Seoul", 1);
     tzset();
-    const Track t = read_gpx(GpxDocument({trip_of(path)}, QStringLiteral("rec")));
+    const Track t = read_gpx_points(GpxDocument({trip_at(path)}, QStringLiteral("rec")));
     if (old_tz) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
     tzset();
 

@@ -28,10 +28,7 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-test::RunResult kovtool(std::vector<std::string> args) {
-    args.insert(args.begin(), test::kovtool_path());
-    return run_program(args);
-}
+using test::kovtool;
 
 size_t files_in(const std::string& dir) {
     size_t n = 0;

@@ -71,6 +71,11 @@ inline std::string bin_path(const std::string& program) {
     return std::string(KOV_BIN_DIR) + "/" + program;
 }
 inline std::string kovtool_path() { return bin_path("kovtool"); }
+// Runs the built kovtool with these arguments.
+inline RunResult kovtool(std::vector<std::string> args) {
+    args.insert(args.begin(), kovtool_path());
+    return run_program(args);
+}
 #endif
 
 }  // namespace kov::test

@@ -19,7 +19,7 @@ struct Posted {
     qintptr w, l;
 };
 
-class Recorder : public QObject {
+class FrameRecorder : public QObject {
 public:
     std::vector<Posted> got;
     bool event(QEvent* e) override {
@@ -51,7 +51,7 @@ protected:
         QCoreApplication::sendPostedEvents(&recorder);
         return recorder.got;
     }
-    Recorder recorder;
+    FrameRecorder recorder;
     CVideoWnd wnd{QStringLiteral("Video Window")};
 };
 
