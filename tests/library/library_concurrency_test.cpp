@@ -87,9 +87,11 @@ TEST_P(LibraryConcurrency, KilledImportLeavesAConsistentCatalogue) {
         }
     }
     // No partial copy under a record's name: whatever has its final name is a whole record.
-    for (const auto& e : fs::recursive_directory_iterator(archive.path()))
-        if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+    for (const auto& e : fs::recursive_directory_iterator(archive.path())) {
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.') {
             EXPECT_TRUE(card_hashes.count(Sha256OfFile(e.path().string()).value())) << e.path();
+        }
+    }
 
     // The next import completes the rest.
     const RunResult again = run_program(import_argv({"--copy-to", archive.path(), card.path()}));
