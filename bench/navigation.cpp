@@ -68,13 +68,7 @@ std::string synth(const std::string& dir, const std::string& name, int w, int h,
     o.height = h;
     o.audio = false;
     o.detail = kov::kRecorderDetail;
-    const std::string path = dir + "/" + name;
-    std::string error;
-    if (!kov::synthesize_record(path, o, &error)) {
-        std::fprintf(stderr, "bench_navigation: %s\n", error.c_str());
-        std::exit(1);
-    }
-    return path;
+    return kov::bench::synth_or_exit(dir + "/" + name, o, "bench_navigation");
 }
 
 using kov::bench::read_samples;

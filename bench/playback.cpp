@@ -75,14 +75,8 @@ struct Recorder {
 };
 
 std::string synth(const std::string& dir, const std::string& name, kov::SynthOptions o) {
-    const std::string path = dir + "/" + name;
     o.detail = kov::bench_detail_from_environment();
-    std::string error;
-    if (!kov::synthesize_record(path, o, &error)) {
-        std::fprintf(stderr, "bench_playback: %s\n", error.c_str());
-        std::exit(1);
-    }
-    return path;
+    return kov::bench::synth_or_exit(dir + "/" + name, o, "bench_playback");
 }
 
 using kov::bench::read_samples;

@@ -1,5 +1,8 @@
 #pragma once
-// A record's video samples in file order, read once before a benchmark times anything.
+// The records of the benchmarks: synthesized once, and their video samples in file order, read
+// once before a benchmark times anything.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,8 +10,20 @@
 #include "engine/file_io.h"
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
+#include "tools/synth/record_synth.h"
 
 namespace kov::bench {
+
+// Writes the record or ends the benchmark naming why (`program`: the benchmark's name).
+inline std::string synth_or_exit(const std::string& path, const SynthOptions& o,
+                                 const char* program) {
+    std::string error;
+    if (!synthesize_record(path, o, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        std::exit(1);
+    }
+    return path;
+}
 
 inline std::vector<std::unique_ptr<MediaSample>> read_samples(const std::string& path) {
     std::vector<std::unique_ptr<MediaSample>> out;
