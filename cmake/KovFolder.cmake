@@ -49,3 +49,28 @@ function(kov_test_folder dir)
   gtest_discover_tests(${tname} DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
 endfunction()
+
+# A layer of ARCHITECTURE.md's order: one library over its folders that links the layers it
+# builds on (USES: each below it; other targets such as Qt modules may be named too). The
+# layer_includes test checks every file of the folders against these links, so an include of a
+# layer above, or of one not linked, fails.
+function(kov_layer name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;USES;EXCLUDE" ${ARGN})
+  kov_folder_library(${name} ${ARG_FOLDERS} EXCLUDE ${ARG_EXCLUDE})
+  target_link_libraries(${name} PUBLIC ${ARG_USES})
+  string(REPLACE ";" "," folders "${ARG_FOLDERS}")
+  string(REPLACE ";" "," uses "${ARG_USES}")
+  set_property(GLOBAL APPEND PROPERTY KOV_LAYERS "${name}|${folders}|${uses}")
+endfunction()
+
+# The layers as defined so far, one line each (name|folders|uses), and the test that checks
+# every layer's includes against them.
+function(kov_layer_test)
+  get_property(layers GLOBAL PROPERTY KOV_LAYERS)
+  string(REPLACE ";" "\n" text "${layers}")
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${text}\n")
+  add_test(NAME layer_includes
+           COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers.txt
+                   -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/KovLayerCheck.cmake)
+  set_tests_properties(layer_includes PROPERTIES LABELS nonui)
+endfunction()

@@ -8,7 +8,7 @@ install(TARGETS kovtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(KOV_BUILD_GUI)
   file(RELATIVE_PATH data_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/kov-manager)
-  # On the one file that reads it, so that kov_gui's precompiled headers suit its tests too.
+  # On the one file that reads it, so that the precompiled headers of the Qt layers suit their tests too.
   set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/qt/program_paths.cpp APPEND PROPERTY
                COMPILE_DEFINITIONS KOV_DATA_FROM_BIN="${data_from_bin}")
 
