@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content_hash.h"
+#include "platform/posix_io.h"
 #include "trip/output_file.h"
 
 namespace kov {
@@ -32,16 +33,10 @@ bool WriteAll(const std::string& path, const std::string& text, std::string* err
         if (error) *error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (error) *error = path + ": write error: " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        done += size_t(n);
+    if (!write_all(fd, text.data(), text.size())) {
+        if (error) *error = path + ": write error: " + errno_text(errno);
+        ::close(fd);
+        return false;
     }
     // On disk before the rename, so a power cut leaves the old list or the new one.
     const bool synced = ::fsync(fd) == 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix_io.h"
 #include "trip/csv_export.h"
 #include "trip/output_file.h"
 #include "tools/kovtool/command.h"
@@ -97,8 +98,7 @@ int run(const std::vector<std::string>& args) {
         why = errno;
     }
     if (!wrote)
-        return input_error(out, std::string("cannot write the file: ") +
-                                    std::strerror(why ? why : EIO));
+        return input_error(out, "cannot write the file: " + kov::errno_text(why));
     if (!file.commit(&err)) {
         std::fprintf(stderr, "kovtool: %s\n", err.c_str());
         return kBadInput;

@@ -17,6 +17,7 @@
 #include "engine/color_converter.h"
 #include "engine/file_io.h"
 #include "engine/hw_decoder.h"
+#include "platform/little_endian.h"
 #include "platform/sound_buffer.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/output.h"
@@ -130,20 +131,18 @@ bool write_bmp(const std::string& path, const uint8_t* bgr, int width, int heigh
     const uint32_t padded = (row + 3) & ~3u;
     const uint32_t image = padded * uint32_t(height);
     uint8_t header[54] = {};
-    auto put16 = [&](int at, uint32_t v) { header[at] = uint8_t(v); header[at + 1] = uint8_t(v >> 8); };
-    auto put32 = [&](int at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
     header[0] = 'B';
     header[1] = 'M';
-    put32(2, 54 + image);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));  // positive: bottom-up rows
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, image);
-    put32(38, 2835);
-    put32(42, 2835);
+    kov::store_le32(header + 2, 54 + image);
+    kov::store_le32(header + 10, 54);
+    kov::store_le32(header + 14, 40);
+    kov::store_le32(header + 18, uint32_t(width));
+    kov::store_le32(header + 22, uint32_t(height));  // positive: bottom-up rows
+    kov::store_le16(header + 26, 1);
+    kov::store_le16(header + 28, 24);
+    kov::store_le32(header + 34, image);
+    kov::store_le32(header + 38, 2835);
+    kov::store_le32(header + 42, 2835);
     std::ofstream f(path, std::ios::binary);
     if (!f) return false;
     f.write(reinterpret_cast<const char*>(header), sizeof header);
