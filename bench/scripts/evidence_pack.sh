@@ -5,7 +5,7 @@
 # as each takes a while). The record is in the page cache for every run.
 # Usage: evidence_pack.sh BUILD_DIR
 set -euo pipefail
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)  # relative or absolute
 kovtool="$build/bin/kovtool"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
