@@ -224,7 +224,7 @@ void CMainViewTrips::ImportFolder(const QString& folder) {
         return;
     }
     const auto files = library::CollectImportFiles({folder.toStdString()}, "", nullptr);
-    int counts[4] = {0, 0, 0, 0};
+    int counts[5] = {};
     QString error;
     bool opened = true;
     {
