@@ -112,17 +112,13 @@ struct PgRow {
     }
     bool Null(int c) const { return PQgetisnull(r, row, c); }
     std::string Text(int c) const { return std::string(At(c), size_t(Len(c))); }
-    // bytea in the server's text form: \x and two hex digits a byte.
+    // bytea in the server's text form (hex, or the escape form Qt's driver asks for).
     std::string Bytes(int c) const {
-        const char* t = At(c);
-        const int n = Len(c);
-        std::string out;
-        if (n < 2 || t[0] != '\\' || t[1] != 'x') return out;
-        for (int i = 2; i + 1 < n; i += 2) {
-            unsigned v = 0;
-            std::from_chars(t + i, t + i + 2, v, 16);
-            out += char(v);
-        }
+        size_t n = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(At(c)), &n);
+        if (!raw) return {};
+        std::string out(reinterpret_cast<const char*>(raw), n);
+        PQfreemem(raw);
         return out;
     }
 };
