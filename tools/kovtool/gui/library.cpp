@@ -90,7 +90,7 @@ std::unique_ptr<kov::library::Library> open(const QString& location, kov::librar
     auto lib = kov::library::OpenLibrary(location, &error, access);
     if (!lib) std::fprintf(stderr, "kovtool library: %s\n", error.toLocal8Bit().constData());
     else if (lib->ReadOnly())
-        std::fprintf(stderr, "kovtool library: %s: cannot be written here; read read-only\n",
+        std::fprintf(stderr, "kovtool library: %s: cannot be written here; reading it read-only\n",
                      lib->Describe().toLocal8Bit().constData());
     return lib;
 }
