@@ -147,6 +147,10 @@ public:
     virtual bool Bookmarks(const std::string& sha256, std::vector<Bookmark>* out,
                            QString* error) = 0;
 
+    // A short text that changes when records are added or get an archive copy (by this or
+    // any other program), so that a view can tell when to read the trips again.
+    virtual bool ChangeStamp(std::string* stamp, QString* error) = 0;
+
     // The catalogue's own soundness: on SQLite its integrity check (`quick`: the quick check),
     // on both backends records stored twice under one hash, read past the indexes (a broken
     // unique index would hide them).

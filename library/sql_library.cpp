@@ -239,6 +239,16 @@ public:
         return true;
     }
 
+    bool ChangeStamp(std::string* stamp, QString* error) override {
+        QSqlQuery q;
+        if (!c_.Exec(q, QStringLiteral("SELECT COUNT(*), MAX(id), COUNT(archive_path) FROM records"),
+                     {}, error) ||
+            !q.next())
+            return false;
+        *stamp = Str(q.value(0)) + "/" + Str(q.value(1)) + "/" + Str(q.value(2));
+        return true;
+    }
+
     bool CheckCatalogue(bool quick, std::vector<CatalogueProblem>* problems,
                         QString* error) override {
         problems->clear();
