@@ -79,6 +79,11 @@ bool ApplyServerUri(const QString& location, QSqlDatabase& db, QString* error) {
 
 }  // namespace
 
+int SqliteBusyTimeoutMs() {
+    const int seconds = qEnvironmentVariableIntValue("KOV_LIBRARY_BUSY_TIMEOUT");
+    return seconds > 0 ? seconds * 1000 : 60000;
+}
+
 bool IsServerLocation(const QString& location) {
     return location.startsWith(QLatin1String("postgresql://")) ||
            location.startsWith(QLatin1String("postgres://"));
@@ -121,7 +126,7 @@ bool SqlConnection::OpenSqlite(const QString& location, Access access, QString* 
         *error = describe_ + QStringLiteral(": no such folder: ") + info.absolutePath();
         return false;
     }
-    const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs);
+    const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs());
     if (access == Access::ReadWrite || !info.exists() || Writable(location))
         return OpenSqliteAs(location, busy, error);
     read_only_ = true;

@@ -15,8 +15,8 @@ namespace kov::library {
 enum class Dialect { Sqlite, Postgres };
 
 // SQLite's wait for another program's write lock: an import's transaction is one record, so
-// this is far beyond any fair wait.
-inline constexpr int kSqliteBusyTimeoutMs = 60000;
+// 60 s is far beyond any fair wait. KOV_LIBRARY_BUSY_TIMEOUT (seconds) sets it (tests).
+int SqliteBusyTimeoutMs();
 
 class SqlConnection {
 public:

@@ -106,17 +106,27 @@ run_backend sqlite sqlite_location
 if [ -n "$pg" ]; then run_backend postgres pg_location; pg_drop; fi
 
 if [ -n "$reference" ]; then
-  echo "import throughput, this build (A) against $reference (B), one importer, $n records:"
-  farm-bench -n 7 --timeout 600 \
-    -- sh -c "rm -f '$dir/tA.sqlite'*; exec '$kovtool' library --library '$dir/tA.sqlite' import '$dir/card' >/dev/null" \
-    --vs "sh -c \"rm -f '$dir/tB.sqlite'*; exec '$reference' library --library '$dir/tB.sqlite' import '$dir/card' >/dev/null\"" \
-    | sed 's/^/  sqlite: /'
+  # Records at the recorder's detail for the throughput (KOV_BENCH_THROUGHPUT_RECORDS, 40).
+  t=${KOV_BENCH_THROUGHPUT_RECORDS:-40}
+  mkdir -p "$dir/big"
+  for i in $(seq 0 $((t - 1))); do
+    "$kovtool" synth "$dir/big" --length 60 --detail recorder --seed $((i + 1)) \
+      --start "$(printf '2026-12-19 %02d:%02d:00' $((8 + i / 60)) $((i % 60)))" >/dev/null &
+    if (( (i + 1) % 4 == 0 )); then wait; fi
+  done
+  wait
+  cat "$dir"/big/* >/dev/null
+  echo "import throughput, this build (A) against $reference (B), one importer, $t one-minute records ($(du -sm "$dir/big" | cut -f1) MB):"
+  farm-bench -n 7 --timeout 1200 \
+    --vs "sh -c \"rm -f '$dir/tB.sqlite'*; exec '$reference' library --library '$dir/tB.sqlite' import '$dir/big' >/dev/null\"" \
+    -- sh -c "rm -f '$dir/tA.sqlite'*; exec '$kovtool' library --library '$dir/tA.sqlite' import '$dir/big' >/dev/null" \
+    | grep -E 'wall s|A/B (cpu|wall)' | sed 's/^/  sqlite: /'
   if [ -n "$pg" ]; then
     a=$(pg_location A) b=$(pg_location B)
-    farm-bench -n 7 --timeout 600 \
-      -- sh -c "psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_A CASCADE; CREATE SCHEMA bench_conc_$$_A' >/dev/null 2>&1; exec '$kovtool' library --library '$a' import '$dir/card' >/dev/null" \
-      --vs "sh -c \"psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_B CASCADE; CREATE SCHEMA bench_conc_$$_B' >/dev/null 2>&1; exec '$reference' library --library '$b' import '$dir/card' >/dev/null\"" \
-      | sed 's/^/  postgres: /'
+    farm-bench -n 7 --timeout 1200 \
+      --vs "sh -c \"psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_B CASCADE; CREATE SCHEMA bench_conc_$$_B' >/dev/null 2>&1; exec '$reference' library --library '$b' import '$dir/big' >/dev/null\"" \
+      -- sh -c "psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_A CASCADE; CREATE SCHEMA bench_conc_$$_A' >/dev/null 2>&1; exec '$kovtool' library --library '$a' import '$dir/big' >/dev/null" \
+      | grep -E 'wall s|A/B (cpu|wall)' | sed 's/^/  postgres: /'
     psql "$pg" -Xqc "DROP SCHEMA bench_conc_$$_A CASCADE; DROP SCHEMA bench_conc_$$_B CASCADE" >/dev/null 2>&1
   fi
 fi

@@ -220,5 +220,33 @@ TEST_P(LibraryConcurrency, ImportersOfOverlappingFoldersBesideAReaderLoseNothing
     EXPECT_EQ(q.value(0).toInt(), kRecords * kSeconds);  // every route whole
 }
 
+// Another program holding the write lock past the wait: the record fails as "busy", naming the
+// library, and goes in once the lock is free.
+TEST(LibraryBusy, AWriteLockNotHadInTimeIsNamedBusy) {
+    library_app();
+    TempDir dir, card;
+    const std::string location = dir.file("library.sqlite");
+    make_record(card, small_record(calendar_time(2026, 12, 18, 8, 0, 0)));
+    const std::vector<std::string> import = {kovtool_path(), "library", "--library", location, "import", card.path()};
+    QString error;
+    ASSERT_TRUE(library::OpenLibrary(QString::fromStdString(location), &error)) << error.toStdString();
+    library::SqlConnection writer;
+    ASSERT_TRUE(writer.Open(QString::fromStdString(location), &error)) << error.toStdString();
+    ASSERT_TRUE(writer.Begin(&error)) << error.toStdString();
+    setenv("KOV_LIBRARY_BUSY_TIMEOUT", "1", 1);
+    const RunResult busy = run_program(import);
+    unsetenv("KOV_LIBRARY_BUSY_TIMEOUT");
+    EXPECT_EQ(busy.exit_code, 1);
+    const auto lines = json_lines(busy.out);
+    ASSERT_EQ(lines.size(), 1u) << busy.out;
+    EXPECT_EQ(str(lines[0], "status"), "failed");
+    EXPECT_NE(str(lines[0], "error").find(location + ": the library is busy: another program is writing it"),
+              std::string::npos) << str(lines[0], "error");
+    writer.Rollback();
+    const RunResult after = run_program(import);
+    EXPECT_EQ(after.exit_code, 0) << after.err;
+    EXPECT_EQ(str(json_lines(after.out).at(0), "status"), "added");
+}
+
 }  // namespace
 }  // namespace kov::test
