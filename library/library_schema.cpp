@@ -3,7 +3,9 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "library/sql_connection.h"
@@ -126,6 +128,27 @@ bool StoredVersion(SqlConnection& c, int* version, QString* error) {
     return true;
 }
 
+// Several programs read and write one file: WAL lets readers go on beside the writer. The switch
+// needs the file to itself, and SQLite does not wait for that: it is asked again while other
+// programs open a new catalogue at the same moment.
+bool SetWal(SqlConnection& c, QString* error) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SqliteBusyTimeoutMs());
+    for (;;) {
+        QSqlQuery mode;
+        QString why;
+        const bool ran = c.Exec(mode, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &why);
+        const QString now = ran && mode.next() ? mode.value(0).toString() : QString();
+        if (now.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            *error = ran ? c.describe() + QStringLiteral(": the library cannot be put in WAL mode "
+                                                         "(journal mode %1)").arg(now)
+                         : why;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 bool PrepareSchema(SqlConnection& c, int* version, QString* error) {
@@ -150,16 +173,7 @@ bool PrepareSchema(SqlConnection& c, int* version, QString* error) {
                                                   .arg(stored).arg(kSchemaVersion));
         return false;
     }
-    if (c.dialect() == Dialect::Sqlite) {
-        // Several programs read and write one file: WAL lets readers go on beside a writer.
-        QSqlQuery mode;
-        if (!c.Exec(mode, QStringLiteral("PRAGMA journal_mode=WAL"), {}, error)) return false;
-        if (!mode.next() || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-            *error = c.describe() + QStringLiteral(": the library cannot be put in WAL mode "
-                                                   "(journal mode %1)").arg(mode.value(0).toString());
-            return false;
-        }
-    }
+    if (c.dialect() == Dialect::Sqlite && !SetWal(c, error)) return false;
     // Two programs opening a new catalogue at once: the transaction (and on the server an
     // advisory lock) lets one build it; the other then finds it built.
     if (!c.Begin(error)) return false;

@@ -3,7 +3,7 @@
 # of overlapping folders at once while a reader runs `trips` / `near` in a loop, ROUNDS rounds
 # (KOV_BENCH_ROUNDS, 20) into a fresh SQLite file and, when KOV_BENCH_PG_URI (or KOV_TEST_PG_URI)
 # names a server, a fresh PostgreSQL schema. Counts per backend: records failed, reader runs
-# failed, catalogue problems `verify` names (SQLite's integrity check, doubles), SQLite
+# failed (and importers that exited with a failure), catalogue problems `verify` names (SQLite's integrity check, doubles), SQLite
 # integrity_check lines other than ok, hashes stored twice, records missing.
 # With REFERENCE_BUILD, also times one import of the card with this build against that one
 # (farm-bench, pairwise), index only, into SQLite and PostgreSQL.
@@ -48,21 +48,25 @@ round() {  # location: prints "failed reader_failed verify_problems integrity do
   ( while [ ! -e "$r/stop" ]; do
       for q in trips "near 37.5757,126.9768 --radius 500"; do
         # shellcheck disable=SC2086
-        "$kovtool" library --library "$loc" $q >/dev/null 2>>"$r/reader.err" || echo failed >>"$r/reader.fail"
+        "$kovtool" library --library "$loc" $q >/dev/null 2>>"$r/stderr.txt" || echo failed >>"$r/reader.fail"
       done
     done ) &
   local reader=$! p=()
   local sets=("$dir/a" "$dir/b" "$dir/c" "$dir/a $dir/b" "$dir/card" "$dir/c $dir/a" "$dir/b $dir/card" "$dir/card")
   for k in "${!sets[@]}"; do
     # shellcheck disable=SC2086
-    "$kovtool" library --library "$loc" import --jobs 3 ${sets[$k]} >"$r/import$k.out" 2>/dev/null &
+    "$kovtool" library --library "$loc" import --jobs 3 ${sets[$k]} >"$r/import$k.out" 2>>"$r/stderr.txt" &
     p+=($!)
   done
-  for pid in "${p[@]}"; do wait "$pid" || true; done
+  local exits=0
+  for pid in "${p[@]}"; do wait "$pid" || exits=$((exits + 1)); done
   touch "$r/stop"; wait "$reader" || true
   local failed reader_failed problems integrity=0 doubles missing
-  failed=$(cat "$r"/import*.out | grep -vc '"status": "\(added\|known\)"' || true)
+  # A record not added or known, and an importer that ended with a failure.
+  failed=$(( $(cat "$r"/import*.out | grep -vc '"status": "\(added\|known\)"' || true) + exits ))
   reader_failed=$( [ -f "$r/reader.fail" ] && wc -l <"$r/reader.fail" || echo 0)
+  [ -s "$r/stderr.txt" ] && cat "$r/stderr.txt" >>"$dir/messages.log"
+  grep -h '"status": "failed"' "$r"/import*.out >>"$dir/messages.log" || true
   problems=$("$kovtool" library --library "$loc" verify 2>/dev/null | grep -c '"check"' || true)
   if [[ $loc != postgres* ]]; then
     integrity=$(sqlite3 "$loc" 'PRAGMA integrity_check' 2>&1 | grep -vcx ok || true)
@@ -92,6 +96,9 @@ run_backend() {  # name make_location
   echo "${name}_integrity_check_lines: ${totals[3]}"
   echo "${name}_doubles: ${totals[4]}"
   echo "${name}_missing_records: ${totals[5]}"
+  if [ -s "$dir/messages.log" ]; then
+    echo "${name} messages (first 5):"; head -5 "$dir/messages.log" | sed 's/^/  /'; rm -f "$dir/messages.log"
+  fi
 }
 
 sqlite_location() { rm -f "$dir/lib$1.sqlite"*; echo "$dir/lib$1.sqlite"; }
@@ -117,13 +124,13 @@ if [ -n "$reference" ]; then
   wait
   cat "$dir"/big/* >/dev/null
   echo "import throughput, this build (A) against $reference (B), one importer, $t one-minute records ($(du -sm "$dir/big" | cut -f1) MB):"
-  farm-bench -n 7 --timeout 1200 \
+  farm-bench -n 11 --timeout 1200 \
     --vs "sh -c \"rm -f '$dir/tB.sqlite'*; exec '$reference' library --library '$dir/tB.sqlite' import '$dir/big' >/dev/null\"" \
     -- sh -c "rm -f '$dir/tA.sqlite'*; exec '$kovtool' library --library '$dir/tA.sqlite' import '$dir/big' >/dev/null" \
     | grep -E 'wall s|A/B (cpu|wall)' | sed 's/^/  sqlite: /'
   if [ -n "$pg" ]; then
     a=$(pg_location A) b=$(pg_location B)
-    farm-bench -n 7 --timeout 1200 \
+    farm-bench -n 11 --timeout 1200 \
       --vs "sh -c \"psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_B CASCADE; CREATE SCHEMA bench_conc_$$_B' >/dev/null 2>&1; exec '$reference' library --library '$b' import '$dir/big' >/dev/null\"" \
       -- sh -c "psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_A CASCADE; CREATE SCHEMA bench_conc_$$_A' >/dev/null 2>&1; exec '$kovtool' library --library '$a' import '$dir/big' >/dev/null" \
       | grep -E 'wall s|A/B (cpu|wall)' | sed 's/^/  postgres: /'
