@@ -52,7 +52,8 @@ ImportOutcome ImportOne(Library& lib, const ImportFile& in, const ImportOptions&
     out.sha256 = *hash;
     if (lib.Find(*hash, &stored, &qerr)) {
         out.status = ImportOutcome::Known;
-        if (!o.copy_to.empty() && stored.archive_path.empty()) {
+        if (o.copy_to.empty()) return out;
+        if (stored.archive_path.empty()) {
             if (!CopyIntoArchive(in.path, *hash, o.copy_to, stored.start, &out.archive_path, &error)) {
                 out.status = ImportOutcome::Failed;
                 out.error = error;
@@ -60,6 +61,16 @@ ImportOutcome ImportOne(Library& lib, const ImportFile& in, const ImportOptions&
                 out.status = ImportOutcome::Failed;
                 out.error = qerr.toStdString();
             }
+            return out;
+        }
+        // The offload again: the card's file mends an archive copy gone missing or changed.
+        bool repaired = false;
+        out.archive_path = stored.archive_path;
+        if (!RepairArchiveCopy(in.path, *hash, stored.archive_path, &repaired, &out.set_aside, &error)) {
+            out.status = ImportOutcome::Failed;
+            out.error = error;
+        } else if (repaired) {
+            out.status = ImportOutcome::Repaired;
         }
         return out;
     }
@@ -98,6 +109,7 @@ const char* StatusName(ImportOutcome::Status s) {
     case ImportOutcome::Added: return "added";
     case ImportOutcome::Known: return "known";
     case ImportOutcome::Damaged: return "damaged";
+    case ImportOutcome::Repaired: return "repaired";
     case ImportOutcome::Failed: break;
     }
     return "failed";

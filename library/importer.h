@@ -23,12 +23,14 @@ std::vector<ImportFile> CollectImportFiles(const std::vector<std::string>& paths
                                            std::vector<std::string>* missing);
 
 struct ImportOutcome {
-    enum Status { Added, Known, Damaged, Failed };
+    // Repaired: known, and its missing or changed archive copy was copied again.
+    enum Status { Added, Known, Damaged, Failed, Repaired };
     std::string file;
     Status status = Failed;
     std::string sha256;
     std::string error;
     std::string archive_path;  // with a copy
+    std::string set_aside;     // where a damaged archive copy was kept
 };
 const char* StatusName(ImportOutcome::Status s);
 

@@ -42,13 +42,13 @@ QString RedactLocation(const QString& location) {
     return text;
 }
 
-std::unique_ptr<Library> OpenLibrary(const QString& location, QString* error) {
+std::unique_ptr<Library> OpenLibrary(const QString& location, QString* error, Access access) {
     if (location.isEmpty()) {
         *error = QStringLiteral("no library: neither --library nor KOV_LIBRARY is set and there "
                                 "is no data folder (HOME unset)");
         return nullptr;
     }
-    return OpenSqlLibrary(location, error);
+    return OpenSqlLibrary(location, error, access);
 }
 
 std::string LocalText(LocalMs t) {

@@ -96,6 +96,16 @@ struct Bookmark {
 
 enum class AddStatus { Added, Known };
 
+// A fault in the catalogue itself (not in the archive).
+struct CatalogueProblem {
+    std::string check;   // "integrity_check", "quick_check", "doubles"
+    std::string detail;  // the database's words, or the hash stored twice
+};
+
+// How a catalogue is wanted: for writing, or for reading (then read-only when it cannot be
+// written, e.g. in a read-only folder).
+enum class Access { ReadWrite, Read };
+
 class Library {
 public:
     virtual ~Library() = default;
@@ -103,6 +113,8 @@ public:
     // Where it is, for messages (a server's password left out).
     virtual QString Describe() const = 0;
     virtual int SchemaVersion() const = 0;
+    // Opened read-only (Access::Read on a file this process cannot write).
+    virtual bool ReadOnly() const = 0;
 
     // Whether a record with this hash is in the catalogue (and its row).
     virtual bool Find(const std::string& sha256, StoredRecord* out, QString* error) = 0;
@@ -134,6 +146,16 @@ public:
                                   QString* error) = 0;
     virtual bool Bookmarks(const std::string& sha256, std::vector<Bookmark>* out,
                            QString* error) = 0;
+
+    // A short text that changes when records are added or get an archive copy (by this or
+    // any other program), so that a view can tell when to read the trips again.
+    virtual bool ChangeStamp(std::string* stamp, QString* error) = 0;
+
+    // The catalogue's own soundness: on SQLite its integrity check (`quick`: the quick check),
+    // on both backends records stored twice under one hash, read past the indexes (a broken
+    // unique index would hide them).
+    virtual bool CheckCatalogue(bool quick, std::vector<CatalogueProblem>* problems,
+                                QString* error) = 0;
 };
 
 // The location given by --library / KOV_LIBRARY, else UserDataDir()/library.sqlite.
@@ -143,7 +165,8 @@ QString LocationFromEnvironment();
 // Opens (and for a new one creates or brings up to date) the catalogue at `location`: a file
 // path (SQLite) or a postgresql:// URI. Null with a message when it is not a catalogue, has a
 // newer schema than this program, or the server refuses; nothing is changed then.
-std::unique_ptr<Library> OpenLibrary(const QString& location, QString* error);
+std::unique_ptr<Library> OpenLibrary(const QString& location, QString* error,
+                                     Access access = Access::ReadWrite);
 
 // The location without its password, for messages.
 QString RedactLocation(const QString& location);

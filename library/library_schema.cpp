@@ -3,7 +3,9 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "library/sql_connection.h"
@@ -12,11 +14,13 @@ namespace kov::library {
 
 namespace {
 
-// Types both databases read alike; only the generated key is spelt differently.
+// Types both databases read alike; only the generated key and bytes are spelt differently.
 QString Ddl(Dialect d, QString sql) {
-    return sql.replace(QLatin1String("%ID%"), d == Dialect::Sqlite
-                                                  ? QLatin1String("INTEGER PRIMARY KEY")
-                                                  : QLatin1String("BIGSERIAL PRIMARY KEY"));
+    const bool lite = d == Dialect::Sqlite;
+    return sql
+        .replace(QLatin1String("%ID%"), lite ? QLatin1String("INTEGER PRIMARY KEY")
+                                             : QLatin1String("BIGSERIAL PRIMARY KEY"))
+        .replace(QLatin1String("%BYTES%"), lite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
 }
 
 QStringList Version1(Dialect d) {
@@ -75,9 +79,19 @@ QStringList Version3(Dialect) {
     };
 }
 
+// A path's bytes when they are not UTF-8 (the text column then shows them with U+FFFD): the
+// file system's name comes back exactly. Null for every other path, and for the rows written
+// before, whose text is what they had.
+QStringList Version4(Dialect) {
+    return {
+        "ALTER TABLE records ADD COLUMN path_bytes %BYTES%",
+        "ALTER TABLE records ADD COLUMN archive_path_bytes %BYTES%",
+    };
+}
+
 const std::vector<std::function<QStringList(Dialect)>>& Steps() {
     static const std::vector<std::function<QStringList(Dialect)>> steps = {Version1, Version2,
-                                                                           Version3};
+                                                                           Version3, Version4};
     return steps;
 }
 
@@ -114,6 +128,27 @@ bool StoredVersion(SqlConnection& c, int* version, QString* error) {
     return true;
 }
 
+// Several programs read and write one file: WAL lets readers go on beside the writer. The switch
+// needs the file to itself, and SQLite does not wait for that: it is asked again while other
+// programs open a new catalogue at the same moment.
+bool SetWal(SqlConnection& c, QString* error) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SqliteBusyTimeoutMs());
+    for (;;) {
+        QSqlQuery mode;
+        QString why;
+        const bool ran = c.Exec(mode, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &why);
+        const QString now = ran && mode.next() ? mode.value(0).toString() : QString();
+        if (now.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            *error = ran ? c.describe() + QStringLiteral(": the library cannot be put in WAL mode "
+                                                         "(journal mode %1)").arg(now)
+                         : why;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 bool PrepareSchema(SqlConnection& c, int* version, QString* error) {
@@ -129,8 +164,16 @@ bool PrepareSchema(SqlConnection& c, int* version, QString* error) {
         *version = stored;
         return true;
     }
-    if (c.dialect() == Dialect::Sqlite && !c.Exec(QStringLiteral("PRAGMA journal_mode=WAL"), error))
+    if (c.read_only()) {
+        *error = c.describe() + (stored < 0 ? QStringLiteral(": holds no library yet, and it cannot "
+                                                             "be written here")
+                                            : QStringLiteral(": the library (schema version %1) "
+                                                             "must be brought up to version %2, "
+                                                             "which needs it writable")
+                                                  .arg(stored).arg(kSchemaVersion));
         return false;
+    }
+    if (c.dialect() == Dialect::Sqlite && !SetWal(c, error)) return false;
     // Two programs opening a new catalogue at once: the transaction (and on the server an
     // advisory lock) lets one build it; the other then finds it built.
     if (!c.Begin(error)) return false;

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <unistd.h>
+
 #include <atomic>
 
 #include "library/library.h"
@@ -17,6 +19,25 @@ namespace kov::library {
 namespace {
 
 std::atomic<int> g_connection_counter{0};
+
+constexpr int kSqliteBusy = 5, kSqliteLocked = 6, kSqliteNotADatabase = 26;
+
+// Whether this process may write the library file, asked without opening it.
+bool Writable(const QString& location) {
+    const QByteArray file = QFile::encodeName(location);
+    if (::access(file.constData(), W_OK) != 0) return false;
+    if (::access(QFile::encodeName(QFileInfo(location).absolutePath()).constData(), W_OK) == 0)
+        return true;
+    // A folder that cannot be written still serves when the WAL's two files are there.
+    return ::access((file + "-wal").constData(), W_OK) == 0 &&
+           ::access((file + "-shm").constData(), W_OK) == 0;
+}
+
+QString SqliteUri(const QString& path, const char* query) {
+    return QStringLiteral("file:") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")) +
+           u'?' + QLatin1String(query);
+}
 
 // libpq's URI in Qt's fields: host (a folder for a Unix socket), port, database, user and
 // password; every other query item is handed on as a connection option.
@@ -58,19 +79,19 @@ bool ApplyServerUri(const QString& location, QSqlDatabase& db, QString* error) {
 
 }  // namespace
 
+int SqliteBusyTimeoutMs() {
+    const int seconds = qEnvironmentVariableIntValue("KOV_LIBRARY_BUSY_TIMEOUT");
+    return seconds > 0 ? seconds * 1000 : 60000;
+}
+
 bool IsServerLocation(const QString& location) {
     return location.startsWith(QLatin1String("postgresql://")) ||
            location.startsWith(QLatin1String("postgres://"));
 }
 
-SqlConnection::~SqlConnection() {
-    if (name_.isEmpty()) return;
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name_);
-}
+SqlConnection::~SqlConnection() { Close(); }
 
-bool SqlConnection::Open(const QString& location, QString* error) {
+bool SqlConnection::Open(const QString& location, QString* error, Access access) {
     describe_ = RedactLocation(location);
     name_ = QStringLiteral("kov_library_%1").arg(g_connection_counter.fetch_add(1));
     if (IsServerLocation(location)) {
@@ -91,6 +112,10 @@ bool SqlConnection::Open(const QString& location, QString* error) {
         return true;
     }
 
+    return OpenSqlite(location, access, error);
+}
+
+bool SqlConnection::OpenSqlite(const QString& location, Access access, QString* error) {
     dialect_ = Dialect::Sqlite;
     const QFileInfo info(location);
     if (info.isDir()) {
@@ -101,29 +126,51 @@ bool SqlConnection::Open(const QString& location, QString* error) {
         *error = describe_ + QStringLiteral(": no such folder: ") + info.absolutePath();
         return false;
     }
-    if (info.exists() && info.size() > 0) {
-        // Checked before SQLite touches it: a journal mode or a table written into somebody's
-        // file would be a change.
-        QFile f(location);
-        if (!f.open(QIODevice::ReadOnly)) {
-            *error = describe_ + QStringLiteral(": cannot be read: ") + f.errorString();
-            return false;
-        }
-        if (f.read(16) != QByteArray("SQLite format 3\0", 16)) {
-            *error = describe_ + QStringLiteral(": is not a library (not an SQLite database)");
-            return false;
-        }
-    }
+    const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs());
+    if (access == Access::ReadWrite || !info.exists() || Writable(location))
+        return OpenSqliteAs(location, busy, error);
+    read_only_ = true;
+    // Read-only; where even the WAL's shared memory cannot be made (a read-only folder), as
+    // a file nobody changes.
+    const QString ro_options = busy + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+    QString why;
+    if (OpenSqliteAs(SqliteUri(location, "mode=ro"), ro_options, &why)) return true;
+    Close();
+    if (OpenSqliteAs(SqliteUri(location, "immutable=1"), ro_options, error)) return true;
+    if (error->isEmpty()) *error = why;
+    return false;
+}
+
+void SqlConnection::Close() {
+    if (name_.isEmpty()) return;
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+bool SqlConnection::OpenSqliteAs(const QString& name, const QString& options, QString* error) {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-    db_.setDatabaseName(location);
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+    db_.setDatabaseName(name);
+    db_.setConnectOptions(options);
     if (!db_.open()) {
         *error = describe_ + QStringLiteral(": cannot be opened: ") + db_.lastError().text();
         return false;
     }
-    // This connection's page cache and a mapped file: trips and places read many rows. Neither
-    // changes the file.
     QSqlQuery q(db_);
+    // Reads the header through SQLite itself (nothing is written): somebody's file that is
+    // not a database is refused untouched.
+    if (!q.exec(QStringLiteral("PRAGMA schema_version"))) {
+        const QSqlError e = q.lastError();
+        if ((e.nativeErrorCode().toInt() & 0xff) == kSqliteNotADatabase) {
+            *error = describe_ + QStringLiteral(": is not a library (not an SQLite database)");
+            return false;
+        }
+        return Fail(e, error);
+    }
+    // Every connection alike. FULL: in WAL mode each commit reaches the disk before an import
+    // reports the record (a card may be wiped once offloaded). This connection's page cache and
+    // a mapped file: trips and places read many rows. None of these changes the file.
+    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     q.exec(QStringLiteral("PRAGMA cache_size=-65536"));
     q.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     return true;
@@ -131,10 +178,18 @@ bool SqlConnection::Open(const QString& location, QString* error) {
 
 bool SqlConnection::Fail(const QSqlError& e, QString* error) {
     const QString code = e.nativeErrorCode();
-    if (dialect_ == Dialect::Postgres)
+    if (dialect_ == Dialect::Postgres) {
         transient_ = code == QLatin1String("40001") || code == QLatin1String("40P01");
-    else  // SQLITE_BUSY and SQLITE_LOCKED with their extended codes
-        transient_ = (code.toInt() & 0xff) == 5 || (code.toInt() & 0xff) == 6;
+    } else if ((code.toInt() & 0xff) == kSqliteBusy) {
+        // SQLite's busy handler has waited already: running it again would only wait again.
+        transient_ = false;
+        if (error)
+            *error = describe_ + QStringLiteral(": the library is busy: another program is "
+                                                "writing it (%1)").arg(e.databaseText().trimmed());
+        return false;
+    } else {
+        transient_ = (code.toInt() & 0xff) == kSqliteLocked;
+    }
     if (error) *error = describe_ + QStringLiteral(": ") + e.text().trimmed();
     return false;
 }

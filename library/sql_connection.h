@@ -8,9 +8,15 @@
 
 #include <initializer_list>
 
+#include "library/library.h"
+
 namespace kov::library {
 
 enum class Dialect { Sqlite, Postgres };
+
+// SQLite's wait for another program's write lock: an import's transaction is one record, so
+// 60 s is far beyond any fair wait. KOV_LIBRARY_BUSY_TIMEOUT (seconds) sets it (tests).
+int SqliteBusyTimeoutMs();
 
 class SqlConnection {
 public:
@@ -20,8 +26,11 @@ public:
     SqlConnection& operator=(const SqlConnection&) = delete;
 
     // Connects without changing anything: a file that is not an SQLite database, or a folder
-    // that does not exist, is refused here.
-    bool Open(const QString& location, QString* error);
+    // that does not exist, is refused here. The SQLite file is only ever opened through SQLite:
+    // closing any other descriptor of it would drop this process's locks on it.
+    bool Open(const QString& location, QString* error, Access access = Access::ReadWrite);
+    // Opened read-only because the file or its folder cannot be written.
+    bool read_only() const { return read_only_; }
 
     Dialect dialect() const { return dialect_; }
     QSqlDatabase& db() { return db_; }
@@ -42,11 +51,15 @@ public:
     bool Fail(const QSqlError& e, QString* error);
 
 private:
+    void Close();
+    bool OpenSqlite(const QString& location, Access access, QString* error);
+    bool OpenSqliteAs(const QString& name, const QString& options, QString* error);
 
     QSqlDatabase db_;
     QString name_, describe_;
     Dialect dialect_ = Dialect::Sqlite;
     bool transient_ = false;
+    bool read_only_ = false;
 };
 
 // A location is a server when it is a postgresql:// or postgres:// URI.

@@ -26,6 +26,26 @@ QVariant TimeOrNull(LocalMs t) { return t == kNoTime ? NullInt() : Int(t); }
 LocalMs TimeOf(const QVariant& v) { return v.isNull() ? kNoTime : LocalMs(v.toLongLong()); }
 std::string Str(const QVariant& v) { return v.toString().toStdString(); }
 
+// A path as text (U+FFFD where its bytes are not UTF-8) and, only then, as its bytes.
+QVariant PathText(const std::string& path) {
+    return path.empty() ? QVariant(QMetaType::fromType<QString>()) : Text(path);
+}
+QVariant PathBytes(const std::string& path) {
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    if (QString::fromUtf8(bytes).toUtf8() == bytes) return QVariant(QMetaType::fromType<QByteArray>());
+    return bytes;
+}
+// The path back from its two columns.
+std::string PathOf(const QVariant& text, const QVariant& bytes) {
+    if (!bytes.isNull()) return bytes.toByteArray().toStdString();
+    return text.isNull() ? std::string() : Str(text);
+}
+// The path a user opens (the archive's copy when there is one), from text and bytes of both.
+std::string OpenPathOf(const QVariant& path, const QVariant& path_bytes,
+                       const QVariant& archive, const QVariant& archive_bytes) {
+    return archive.isNull() ? PathOf(path, path_bytes) : PathOf(archive, archive_bytes);
+}
+
 // Appends " AND column >= ?" style conditions for an optional range.
 void RangeConditions(const TimeRange& r, const char* from_column, const char* to_column,
                      QString* sql, QVariantList* values) {
@@ -41,13 +61,14 @@ void RangeConditions(const TimeRange& r, const char* from_column, const char* to
 
 class SqlLibrary final : public Library {
 public:
-    bool Open(const QString& location, QString* error) {
-        if (!c_.Open(location, error)) return false;
+    bool Open(const QString& location, Access access, QString* error) {
+        if (!c_.Open(location, error, access)) return false;
         return PrepareSchema(c_, &version_, error);
     }
 
     QString Describe() const override { return c_.describe(); }
     int SchemaVersion() const override { return version_; }
+    bool ReadOnly() const override { return c_.read_only(); }
 
     bool Find(const std::string& sha256, StoredRecord* out, QString* error) override {
         std::vector<StoredRecord> rows;
@@ -78,9 +99,9 @@ public:
     bool SetArchivePath(const std::string& sha256, const std::string& archive_path,
                         QString* error) override {
         QSqlQuery q;
-        return c_.Exec(q, QStringLiteral("UPDATE records SET archive_path = ? WHERE sha256 = ? "
-                                         "AND archive_path IS NULL"),
-                       {Text(archive_path), Text(sha256)}, error);
+        return c_.Exec(q, QStringLiteral("UPDATE records SET archive_path = ?, archive_path_bytes = ?"
+                                         " WHERE sha256 = ? AND archive_path IS NULL"),
+                       {PathText(archive_path), PathBytes(archive_path), Text(sha256)}, error);
     }
 
     bool TripPieces(const TimeRange& range, const std::string& source, std::vector<TripPiece>* out,
@@ -95,8 +116,9 @@ public:
         QString sql = QStringLiteral(
             "SELECT r.id, r.source_id, COALESCE(r.archive_path, r.path), r.start_ms, r.end_ms,"
             " r.distance_m, r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.last_lat,"
-            " r.last_lon, r.min_lat, r.min_lon, r.max_lat, r.max_lon FROM records r"
-            " WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
+            " r.last_lon, r.min_lat, r.min_lon, r.max_lat, r.max_lon,"
+            " CASE WHEN r.archive_path IS NULL THEN r.path_bytes ELSE r.archive_path_bytes END"
+            " FROM records r WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
         QVariantList values;
         RangeConditions(range, "r.end_ms", "r.start_ms", &sql, &values);
         if (!source.empty()) {
@@ -121,7 +143,7 @@ public:
                      const TimeRange& range, std::vector<PassPoint>* out, QString* error) override {
         QString sql = QStringLiteral(
             "SELECT p.record_id, r.path, r.archive_path, p.t, p.lat, p.lon, p.speed_kmh,"
-            " p.picture_index FROM ");
+            " p.picture_index, r.path_bytes, r.archive_path_bytes FROM ");
         QVariantList values;
         if (c_.dialect() == Dialect::Sqlite) {
             sql += QStringLiteral(
@@ -146,7 +168,7 @@ public:
         while (q.next()) {
             PassPoint p;
             p.record_id = q.value(0).toLongLong();
-            p.path = q.value(2).isNull() ? Str(q.value(1)) : Str(q.value(2));
+            p.path = OpenPathOf(q.value(1), q.value(8), q.value(2), q.value(9));
             p.point = RoutePoint{q.value(3).toLongLong(), q.value(4).toDouble(),
                                  q.value(5).toDouble(), q.value(6).toDouble(),
                                  q.value(7).toLongLong()};
@@ -172,8 +194,8 @@ public:
     bool Events(const TimeRange& range, const std::string& axis, std::vector<EventHit>* out,
                 QString* error) override {
         QString sql = QStringLiteral(
-            "SELECT r.path, r.archive_path, e.t, e.picture_index, e.axis, e.peak_mg"
-            " FROM events e JOIN records r ON r.id = e.record_id WHERE e.t IS NOT NULL");
+            "SELECT r.path, r.archive_path, e.t, e.picture_index, e.axis, e.peak_mg,"
+            " r.path_bytes, r.archive_path_bytes FROM events e JOIN records r ON r.id = e.record_id WHERE e.t IS NOT NULL");
         QVariantList values;
         RangeConditions(range, "e.t", "e.t", &sql, &values);
         if (!axis.empty()) {
@@ -186,7 +208,7 @@ public:
         out->clear();
         while (q.next()) {
             EventHit h;
-            h.path = q.value(1).isNull() ? Str(q.value(0)) : Str(q.value(1));
+            h.path = OpenPathOf(q.value(0), q.value(6), q.value(1), q.value(7));
             h.event = EventRow{q.value(2).toLongLong(), q.value(3).toLongLong(), Str(q.value(4)),
                                q.value(5).toInt()};
             out->push_back(std::move(h));
@@ -214,6 +236,54 @@ public:
         out->clear();
         while (q.next())
             out->push_back(Bookmark{Str(q.value(0)), q.value(1).toLongLong(), Str(q.value(2))});
+        return true;
+    }
+
+    bool ChangeStamp(std::string* stamp, QString* error) override {
+        QSqlQuery q;
+        if (!c_.Exec(q, QStringLiteral("SELECT COUNT(*), MAX(id), COUNT(archive_path) FROM records"),
+                     {}, error) ||
+            !q.next())
+            return false;
+        *stamp = Str(q.value(0)) + "/" + Str(q.value(1)) + "/" + Str(q.value(2));
+        return true;
+    }
+
+    bool CheckCatalogue(bool quick, std::vector<CatalogueProblem>* problems,
+                        QString* error) override {
+        problems->clear();
+        QSqlQuery q;
+        if (c_.dialect() == Dialect::Sqlite) {
+            const QString check = quick ? QStringLiteral("quick_check") : QStringLiteral("integrity_check");
+            QString why;
+            if (!c_.Exec(q, QStringLiteral("PRAGMA ") + check, {}, &why)) {
+                // Too damaged even to be checked.
+                problems->push_back({check.toStdString(), why.toStdString()});
+            } else {
+                while (q.next())
+                    if (const QString line = q.value(0).toString(); line != QLatin1String("ok"))
+                        problems->push_back({check.toStdString(), line.toStdString()});
+            }
+        }
+        // Past the indexes: a unique index that lost rows would hide the doubles it let in.
+        const bool lite = c_.dialect() == Dialect::Sqlite;
+        if (!lite && !(c_.Begin(error) && c_.Exec(QStringLiteral("SET LOCAL enable_indexscan = off"), error) &&
+                       c_.Exec(QStringLiteral("SET LOCAL enable_indexonlyscan = off"), error) &&
+                       c_.Exec(QStringLiteral("SET LOCAL enable_bitmapscan = off"), error))) {
+            c_.Rollback();
+            return false;
+        }
+        QString why;
+        const bool read = c_.Exec(q, QStringLiteral("SELECT sha256, COUNT(*) FROM records %1 GROUP BY "
+                                                    "sha256 HAVING COUNT(*) > 1 ORDER BY sha256")
+                                         .arg(lite ? QStringLiteral("NOT INDEXED") : QString()),
+                                  {}, &why);
+        while (read && q.next())
+            problems->push_back({"doubles", Str(q.value(0)) + " is stored " +
+                                                std::to_string(q.value(1).toLongLong()) + " times"});
+        q = QSqlQuery();
+        if (!lite) c_.Rollback();
+        if (!read) problems->push_back({"doubles", why.toStdString()});
         return true;
     }
 
@@ -254,7 +324,8 @@ private:
                        std::vector<StoredRecord>* out, QString* error) {
         QSqlQuery q;
         if (!c_.Exec(q, QStringLiteral("SELECT r.id, r.sha256, r.size, r.path, r.archive_path,"
-                                       " s.label, r.start_ms, r.end_ms FROM records r"
+                                       " s.label, r.start_ms, r.end_ms, r.path_bytes, r.archive_path_bytes"
+                                       " FROM records r"
                                        " JOIN sources s ON s.id = r.source_id") + tail,
                      values, error))
             return false;
@@ -264,8 +335,8 @@ private:
             r.id = q.value(0).toLongLong();
             r.sha256 = Str(q.value(1));
             r.size = q.value(2).toLongLong();
-            r.path = Str(q.value(3));
-            r.archive_path = q.value(4).isNull() ? std::string() : Str(q.value(4));
+            r.path = PathOf(q.value(3), q.value(8));
+            r.archive_path = PathOf(q.value(4), q.value(9));
             r.source = Str(q.value(5));
             r.start = TimeOf(q.value(6));
             r.end = TimeOf(q.value(7));
@@ -308,11 +379,10 @@ private:
                     " start_ms, end_ms, seconds, pictures, width, height, has_gps,"
                     " damaged_stretches, cut_at_end, distance_m, top_speed_kmh, events,"
                     " first_t, first_lat, first_lon, last_t, last_lat, last_lon,"
-                    " min_lat, min_lon, max_lat, max_lon, imported_at)"
+                    " min_lat, min_lon, max_lat, max_lon, imported_at, path_bytes, archive_path_bytes)"
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                    " ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING RETURNING id"),
-                {Text(f.sha256), Int(f.size), source_id, Text(f.path),
-                 archive_path.empty() ? QVariant(QMetaType::fromType<QString>()) : Text(archive_path),
+                    " ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING RETURNING id"),
+                {Text(f.sha256), Int(f.size), source_id, Text(f.path), PathText(archive_path),
                  Text(f.name), Text(f.kind), TimeOrNull(f.start), TimeOrNull(f.end), Int(f.seconds),
                  Int(f.pictures), f.width, f.height, int(f.has_gps), Int(f.damaged_stretches),
                  int(f.cut_at_end), f.distance_m, f.top_speed_kmh, Int(int64_t(f.events.size())),
@@ -321,7 +391,8 @@ private:
                  fix ? f.last_fix->latitude : no_real, fix ? f.last_fix->longitude : no_real,
                  fix ? f.min_lat : no_real, fix ? f.min_lon : no_real, fix ? f.max_lat : no_real,
                  fix ? f.max_lon : no_real,
-                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate), PathBytes(f.path),
+                 PathBytes(archive_path)},
                 error))
             return false;
         if (!q.next()) {  // the hash is there already
@@ -394,9 +465,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Library> OpenSqlLibrary(const QString& location, QString* error) {
+std::unique_ptr<Library> OpenSqlLibrary(const QString& location, QString* error, Access access) {
     auto lib = std::make_unique<SqlLibrary>();
-    if (!lib->Open(location, error)) return nullptr;
+    if (!lib->Open(location, access, error)) return nullptr;
     return lib;
 }
 

@@ -7,6 +7,6 @@
 
 namespace kov::library {
 
-std::unique_ptr<Library> OpenSqlLibrary(const QString& location, QString* error);
+std::unique_ptr<Library> OpenSqlLibrary(const QString& location, QString* error, Access access);
 
 }  // namespace kov::library

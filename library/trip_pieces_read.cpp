@@ -26,7 +26,8 @@ void FillPiece(const Row& row, const std::map<int64_t, std::string>& labels, int
         *label = it == labels.end() ? &none : &it->second;
     }
     p->source = **label;
-    p->path = row.Text(2);
+    // The path's bytes where they are not UTF-8, else its text.
+    p->path = row.Null(16) ? row.Text(2) : row.Bytes(16);
     p->start = row.Int(3);
     p->end = row.Int(4);
     p->distance_m = row.Real(5);
@@ -50,6 +51,10 @@ struct SqliteRow {
     std::string Text(int c) const {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
         return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
+    }
+    std::string Bytes(int c) const {
+        const auto* b = static_cast<const char*>(sqlite3_column_blob(s, c));
+        return b ? std::string(b, size_t(sqlite3_column_bytes(s, c))) : std::string();
     }
 };
 
@@ -107,6 +112,15 @@ struct PgRow {
     }
     bool Null(int c) const { return PQgetisnull(r, row, c); }
     std::string Text(int c) const { return std::string(At(c), size_t(Len(c))); }
+    // bytea in the server's text form (hex, or the escape form Qt's driver asks for).
+    std::string Bytes(int c) const {
+        size_t n = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(At(c)), &n);
+        if (!raw) return {};
+        std::string out(reinterpret_cast<const char*>(raw), n);
+        PQfreemem(raw);
+        return out;
+    }
 };
 
 bool ReadPostgres(PGconn* conn, const std::string& sql, const std::vector<SqlValue>& values,

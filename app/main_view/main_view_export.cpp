@@ -1,5 +1,6 @@
 #include "app/main_view/main_view_export.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -258,7 +259,7 @@ void CMainViewExport::ExportEvidence() {
                                   GetLangText(lang::EVIDENCE_FOLDER) + QStringLiteral(" (*)"));
     if (out.isEmpty()) return;
     EvidenceRequest req;
-    req.records = records;
+    for (const QString& r : records) req.records.push_back(QFile::encodeName(r).toStdString());
     req.out_dir = out;
     req.events = event_settings_from_environment();
     req.zone_name = system_zone_name();

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -54,6 +55,10 @@ CMainViewTrips::CMainViewTrips(C_mirn_eye_player_exe_view* view) : QObject(view)
     m_message = [](QWidget* owner, const QString& text) {
         QMessageBox::information(owner, GetLangText(lang::MESSAGE_TITLE), text);
     };
+    // Another program's import shows once it has committed: a cheap count every two seconds.
+    m_watch = new QTimer(this);
+    m_watch->setInterval(2000);
+    connect(m_watch, &QTimer::timeout, this, &CMainViewTrips::WatchForChanges);
 
     m_toggle = new QPushButton(GetLangText(lang::TRIPS), view);
     m_toggle->setObjectName(QStringLiteral("tripsToggle"));
@@ -145,24 +150,54 @@ void CMainViewTrips::ShowTrips(bool on) {
     if (on) {
         m_list->raise();
         Refresh();
+        m_watch->start();
+    } else {
+        m_watch->stop();
     }
 }
 
-void CMainViewTrips::Refresh() {
-    m_list->clear();
-    m_trips.clear();
+void CMainViewTrips::Refresh() { Reload(true); }
+
+void CMainViewTrips::WatchForChanges() {
+    if (!m_library || !TripsShown()) return;
+    std::string stamp;
+    QString error;
+    // A library busy for a moment is asked again at the next tick, without a word.
+    if (!m_library->ChangeStamp(&stamp, &error) || stamp == m_stamp) return;
+    const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
+    const library::Trip* was = row >= 0 && size_t(row) < m_trips.size() ? &m_trips[size_t(row)] : nullptr;
+    const std::pair<std::string, library::LocalMs> selected =
+        was ? std::pair(was->source, was->start) : std::pair(std::string(), library::kNoTime);
+    if (!Reload(false)) return;
+    // The trip that was selected stays selected (its route is drawn already).
+    for (size_t i = 0; i < m_trips.size(); ++i)
+        if (m_trips[i].source == selected.first && m_trips[i].start == selected.second) {
+            const QSignalBlocker quiet(m_list);
+            m_list->setCurrentItem(m_list->topLevelItem(int(i)));
+        }
+}
+
+bool CMainViewTrips::Reload(bool report) {
+    if (report) {  // asked for: no list that may be out of date
+        m_list->clear();
+        m_trips.clear();
+    }
     library::Library* lib = Open();
     if (!lib) {
-        ShowLibraryError();
-        return;
+        if (report) ShowLibraryError();
+        return false;
     }
-    std::vector<library::Trip> trips;
+    // Read before the trips: a change in between shows at the next look.
     QString error;
+    if (!lib->ChangeStamp(&m_stamp, &error)) m_stamp.clear();
+    std::vector<library::Trip> trips;
     if (!library::FindTrips(*lib, {}, "", library::kDefaultTripGapMs, &trips, &error)) {
         m_error = error;
-        ShowLibraryError();
-        return;
+        if (report) ShowLibraryError();
+        return false;
     }
+    m_list->clear();
+    m_trips.clear();
     // Newest first.
     m_trips.assign(trips.rbegin(), trips.rend());
     for (const library::Trip& t : m_trips) {
@@ -173,6 +208,7 @@ void CMainViewTrips::Refresh() {
         for (int c = 0; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
         m_list->addTopLevelItem(item);
     }
+    return true;
 }
 
 void CMainViewTrips::SelectTrip(int row) {
@@ -224,7 +260,7 @@ void CMainViewTrips::ImportFolder(const QString& folder) {
         return;
     }
     const auto files = library::CollectImportFiles({folder.toStdString()}, "", nullptr);
-    int counts[4] = {0, 0, 0, 0};
+    int counts[5] = {};
     QString error;
     bool opened = true;
     {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "library/library.h"
@@ -17,6 +18,7 @@
 
 class QDialog;
 class QMenu;
+class QTimer;
 class QPushButton;
 class QTreeWidget;
 
@@ -69,6 +71,9 @@ protected:
 private:
     library::Library* Open();
     void ShowLibraryError();
+    // While the trips are shown: reads them again once another import has changed the records.
+    void WatchForChanges();
+    bool Reload(bool report);  // false when the library could not be read (said when `report`)
 
     C_mirn_eye_player_exe_view* m_view;
     QPushButton* m_toggle = nullptr;
@@ -77,6 +82,8 @@ private:
     std::unique_ptr<library::Library> m_library;
     QString m_error;
     std::vector<library::Trip> m_trips;
+    QTimer* m_watch = nullptr;
+    std::string m_stamp;  // the records as the list shows them
     FolderChooser m_chooser;
     Message m_message;
 };

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "engine/file_io.h"
@@ -45,6 +46,12 @@ EvidenceResult Stopped() {
     return r;
 }
 
+std::string JoinedPaths(const std::vector<std::string>& paths) {
+    std::string out;
+    for (const std::string& p : paths) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
 QString RangeText(const EvidenceRequest& req) {
     auto one = [](const ClipTime& t) {
         if (t.kind == ClipTime::Seconds) return QStringLiteral("%1 s").arg(double(t.ms) / 1000);
@@ -72,21 +79,25 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
     auto report = [&](int64_t done) {
         if (progress) progress(std::min(done, kTotal), kTotal);
     };
-    if (req.records.isEmpty()) return Failed(QStringLiteral("no record files given"));
+    if (req.records.empty()) return Failed(QStringLiteral("no record files given"));
     EvidenceFolder folder;
     std::string why;
     if (!folder.Open(req.out_dir.toStdString(), &why)) return Failed(Q(why));
 
     // The records, copied and verified; everything else is made from the copies.
     uint64_t total_bytes = 0;
-    for (const QString& r : req.records) total_bytes += uint64_t(std::max<qint64>(0, QFileInfo(r).size()));
+    for (const std::string& r : req.records) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(r, ec);
+        if (!ec) total_bytes += uint64_t(size);
+    }
     total_bytes = std::max<uint64_t>(1, total_bytes);
     std::vector<EvidenceRecordCopy> copies;
     uint64_t before = 0;
-    for (const QString& r : req.records) {
+    for (const std::string& r : req.records) {
         EvidenceRecordCopy copy;
         const auto copied = [&](uint64_t n) { report(int64_t((before + n) * kCopied / total_bytes)); };
-        if (!folder.CopyRecord(r.toStdString(), &copy, copied, &stop, &why))
+        if (!folder.CopyRecord(r, &copy, copied, &stop, &why))
             return stop ? Stopped() : Failed(Q(why));
         before += copy.size;
         copies.push_back(copy);
@@ -109,7 +120,7 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
     const ClipTimeline timeline = build_clip_timeline(trips);
     const ClipRange range = resolve_clip_range(timeline, req.from, req.to);
     if (range.empty())
-        return Failed(req.records.join(QStringLiteral(", ")) +
+        return Failed(Q(JoinedPaths(req.records)) +
                       QStringLiteral(": no pictures between --from and --to"));
     std::vector<size_t> first_joined(trips.size(), 0);
     for (size_t r = 1; r < trips.size(); ++r)
@@ -130,8 +141,8 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
     in.map_tiles = req.map_tiles;
     in.clip = req.clip;
     QStringList sources;
-    for (const QString& r : req.records) {
-        const QString dir = QDir::toNativeSeparators(QFileInfo(r).absolutePath());
+    for (const std::string& r : req.records) {
+        const QString dir = QDir::toNativeSeparators(QFileInfo(Q(r)).absolutePath());
         if (!sources.contains(dir)) sources << dir;
     }
     in.source = sources.join(QStringLiteral(", "));
@@ -141,7 +152,7 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
         if (req.bookmarks) {
             std::string error;
             bookmarks[r] = req.bookmarks->Load(copies[r].sha256, &error);
-            if (!error.empty()) return Failed(req.records[int(r)] + QStringLiteral(": ") + Q(error));
+            if (!error.empty()) return Failed(Q(req.records[r]) + QStringLiteral(": ") + Q(error));
         }
         for (const DrivingEvent& e : events[r])
             if (inside(r, e.first)) {
@@ -193,7 +204,7 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
     {
         GpxStats stats;
         const QByteArray gpx = GpxDocument(
-            trips, QFileInfo(req.records.front()).completeBaseName(), &stats, &bookmarks);
+            trips, QFileInfo(Q(req.records.front())).completeBaseName(), &stats, &bookmarks);
         if (!folder.WriteFile("route.gpx", gpx.toStdString(), &why)) return Failed(Q(why));
         std::string csv = csv_header();
         for (size_t r = 0; r < trips.size(); ++r)

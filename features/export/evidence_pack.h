@@ -19,7 +19,7 @@
 namespace kov {
 
 struct EvidenceRequest {
-    QStringList records;         // in play order
+    std::vector<std::string> records;  // in play order; the file system's bytes, any encoding
     QString out_dir;             // must not exist yet, or be empty
     ClipTime from, to;           // the part the clip, events and bookmarks come from
     bool clip = true;            // clip.mp4 with the overlay burnt in

@@ -1,4 +1,5 @@
-// Importers that are killed, and importers that run side by side into one catalogue.
+// Importers that are killed, importers that run side by side into one catalogue, and readers
+// beside them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QSqlQuery>
+
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/content_hash.h"
@@ -21,11 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRecords = 24;
+constexpr int kSeconds = 40;
 
-std::vector<std::string> make_card(const TempDir& card) {
+std::vector<std::string> make_card(const TempDir& card, int seconds = 6) {
     std::vector<std::string> paths;
     for (int i = 0; i < kRecords; ++i)
-        paths.push_back(make_record(card, small_record(calendar_time(2026, 12, 18, 8, i, 0), 6)));
+        paths.push_back(make_record(card, small_record(calendar_time(2026, 12, 18, 8, i, 0), seconds)));
     return paths;
 }
 
@@ -136,6 +141,111 @@ TEST_P(LibraryConcurrency, SideBySideImportersAddEachRecordOnce) {
         ASSERT_TRUE(lib->Route(r.id, &route, &error));
         EXPECT_EQ(route.size(), 6u);
     }
+}
+
+// Importers of overlapping folders into a catalogue none of them finds made, while another
+// program reads trips and places in a loop: every record once and whole, no failure anywhere,
+// and a catalogue that passes its own checks.
+TEST_P(LibraryConcurrency, ImportersOfOverlappingFoldersBesideAReaderLoseNothing) {
+    TempDir card;
+    const auto paths = make_card(card, kSeconds);
+    std::map<std::string, std::string> hashes;  // hash -> name
+    for (const auto& p : paths) hashes[Sha256OfFile(p).value()] = fs::path(p).filename().string();
+    // Three folders holding overlapping thirds of the card, the same files by content.
+    TempDir a, b, c;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string name = fs::path(paths[i]).filename().string();
+        if (i < 16) fs::copy_file(paths[i], a.file(name));
+        if (i >= 8) fs::copy_file(paths[i], b.file(name));
+        if (i % 2 == 0) fs::copy_file(paths[i], c.file(name));
+    }
+    const std::string stop = dir_.file("stop"), reader_log = dir_.file("reader.log");
+    // The reader: trips, places and events until told to stop; one line per failure.
+    const pid_t reader = spawn(
+        {"/bin/sh", "-c",
+         "n=0; while [ ! -e \"$1\" ] || [ $n -lt 1 ]; do n=$((n+1));"
+         " for q in trips 'near 0,0 --radius 20000000' events; do"
+         "  \"$2\" library --library \"$3\" $q >/dev/null 2>>\"$4\" || echo \"$q failed\" >>\"$4\";"
+         " done; done; echo $n",
+         "sh", stop, kovtool_path(), location_, reader_log},
+        dir_.file("reader.out"));
+    const std::vector<std::vector<std::string>> runs = {
+        {a.path()}, {b.path()}, {c.path()}, {a.path(), b.path()},
+        {card.path()}, {c.path(), a.path()}, {b.path(), card.path()}, {card.path()}};
+    std::vector<pid_t> pids;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::vector<std::string> args = {"--jobs", "3"};
+        args.insert(args.end(), runs[i].begin(), runs[i].end());
+        pids.push_back(spawn(import_argv(args), dir_.file("importer" + std::to_string(i) + ".out")));
+    }
+    for (size_t i = 0; i < pids.size(); ++i) {
+        int st = 0;
+        waitpid(pids[i], &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "importer " << i;
+        for (const QJsonObject& o : json_lines(read_text_file(dir_.file("importer" + std::to_string(i) + ".out"))))
+            EXPECT_TRUE(str(o, "status") == "added" || str(o, "status") == "known")
+                << str(o, "file") << ": " << str(o, "status") << " " << str(o, "error");
+    }
+    write_text_file(stop, "");
+    int st = 0;
+    waitpid(reader, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    const std::string reader_errors = read_text_file(reader_log);
+    EXPECT_EQ(reader_errors.find("failed"), std::string::npos) << reader_errors;
+    EXPECT_GE(std::atoi(read_text_file(dir_.file("reader.out")).c_str()), 1);
+
+    // The catalogue's own checks (SQLite's integrity check, doubles past the indexes).
+    const RunResult v = kovtool_library({"verify"});
+    EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
+    library::SqlConnection conn;
+    QString error;
+    ASSERT_TRUE(conn.Open(QString::fromStdString(location_), &error)) << error.toStdString();
+    QSqlQuery q;
+    if (conn.dialect() == library::Dialect::Sqlite) {
+        ASSERT_TRUE(conn.Exec(q, QStringLiteral("PRAGMA integrity_check"), {}, &error)) << error.toStdString();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString().toStdString(), "ok");
+    }
+    ASSERT_TRUE(conn.Exec(q, QStringLiteral("SELECT sha256, COUNT(*) FROM records %1 GROUP BY sha256")
+                                 .arg(conn.dialect() == library::Dialect::Sqlite ? "NOT INDEXED" : ""),
+                          {}, &error))
+        << error.toStdString();
+    std::map<std::string, int> stored;
+    while (q.next()) stored[q.value(0).toString().toStdString()] = q.value(1).toInt();
+    EXPECT_EQ(stored.size(), hashes.size());
+    for (const auto& [hash, name] : hashes) EXPECT_EQ(stored[hash], 1) << name;
+    q = QSqlQuery();
+    ASSERT_TRUE(conn.Exec(q, QStringLiteral("SELECT COUNT(*) FROM route_points"), {}, &error));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), kRecords * kSeconds);  // every route whole
+}
+
+// Another program holding the write lock past the wait: the record fails as "busy", naming the
+// library, and goes in once the lock is free.
+TEST(LibraryBusy, AWriteLockNotHadInTimeIsNamedBusy) {
+    library_app();
+    TempDir dir, card;
+    const std::string location = dir.file("library.sqlite");
+    make_record(card, small_record(calendar_time(2026, 12, 18, 8, 0, 0)));
+    const std::vector<std::string> import = {kovtool_path(), "library", "--library", location, "import", card.path()};
+    QString error;
+    ASSERT_TRUE(library::OpenLibrary(QString::fromStdString(location), &error)) << error.toStdString();
+    library::SqlConnection writer;
+    ASSERT_TRUE(writer.Open(QString::fromStdString(location), &error)) << error.toStdString();
+    ASSERT_TRUE(writer.Begin(&error)) << error.toStdString();
+    setenv("KOV_LIBRARY_BUSY_TIMEOUT", "1", 1);
+    const RunResult busy = run_program(import);
+    unsetenv("KOV_LIBRARY_BUSY_TIMEOUT");
+    EXPECT_EQ(busy.exit_code, 1);
+    const auto lines = json_lines(busy.out);
+    ASSERT_EQ(lines.size(), 1u) << busy.out;
+    EXPECT_EQ(str(lines[0], "status"), "failed");
+    EXPECT_NE(str(lines[0], "error").find(location + ": the library is busy: another program is writing it"),
+              std::string::npos) << str(lines[0], "error");
+    writer.Rollback();
+    const RunResult after = run_program(import);
+    EXPECT_EQ(after.exit_code, 0) << after.err;
+    EXPECT_EQ(str(json_lines(after.out).at(0), "status"), "added");
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST_P(LibraryImport, NewerSchemaIsRefusedAndLeftAlone) {
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
-// A catalogue an earlier program wrote (before the trips index held the id) is brought up to
-// date on open and keeps its records.
+// A catalogue an earlier program wrote (before the trips index held the id, and before paths
+// kept their bytes) is brought up to date on open and keeps its records.
 TEST_P(LibraryImport, EarlierCatalogueIsUpgradedOnOpen) {
     TempDir card;
     make_record(card, small_record(calendar_time(2026, 12, 18, 12, 0, 0)));
@@ -136,6 +136,8 @@ TEST_P(LibraryImport, EarlierCatalogueIsUpgradedOnOpen) {
         ASSERT_TRUE(c.Open(QString::fromStdString(location_), &error)) << error.toStdString();
         for (const char* sql : {"DROP INDEX records_by_source_start_id",
                                 "CREATE INDEX records_by_source_start ON records (source_id, start_ms)",
+                                "ALTER TABLE records DROP COLUMN path_bytes",
+                                "ALTER TABLE records DROP COLUMN archive_path_bytes",
                                 "UPDATE kov_library SET value = '2' WHERE key = 'schema_version'"})
             ASSERT_TRUE(c.Exec(QString::fromLatin1(sql), &error)) << error.toStdString();
     }

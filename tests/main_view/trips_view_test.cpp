@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -110,6 +111,25 @@ TEST_F(TripsViewTest, RecordingsNearHerePlaysFromThePassesPicture) {
     const int at = view->Slider(idc::kPositionSlider)->GetPosition();
     EXPECT_GE(at, int(place.picture_index));
     EXPECT_LT(at, int(place.picture_index) + 5);
+}
+
+// Trips shown while another program imports into the library: the new records appear once it
+// has committed them, and nothing is reported as an error meanwhile.
+TEST_F(TripsViewTest, AnotherProgramsImportShowsWhenItEnds) {
+    for (int i = 0; i < 8; ++i) record(20, i * 3);
+    auto view = make_view();
+    CMainViewTrips* t = trips_of(*view);
+    t->ShowTrips(true);
+    EXPECT_EQ(t->TripList()->topLevelItemCount(), 0);
+    QProcess importer;
+    importer.start(qs(test::kovtool_path()),
+                   {QStringLiteral("library"), QStringLiteral("--library"), qs(library_.file("library.sqlite")),
+                    QStringLiteral("import"), QStringLiteral("--jobs"), QStringLiteral("2"), qs(dir_.path())});
+    ASSERT_TRUE(importer.waitForStarted());
+    ASSERT_TRUE(wait_until([&] { return importer.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(importer.exitCode(), 0) << importer.readAllStandardError().toStdString();
+    EXPECT_TRUE(wait_until([&] { return t->TripList()->topLevelItemCount() == 8; }));
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
 }
 
 TEST_F(TripsViewTest, WithoutAUsableLibraryTheFileListStillWorks) {

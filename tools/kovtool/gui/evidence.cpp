@@ -85,7 +85,7 @@ int run(const std::vector<std::string>& args) {
     for (const std::string& f : files) {
         kov::FileIO probe;
         if (!open_record(f, probe)) return kBadInput;
-        req.records << QString::fromStdString(f);
+        req.records.push_back(f);
     }
 
     // The report's fonts need a GUI application; no window is shown.

@@ -43,6 +43,8 @@ const Command kLibrary{
     "      \"axis\", \"peak_mg\"}.\n"
     "\n"
     "T is \"YYYY-MM-DD hh:mm:ss\" or a date, in the recorder's clock.\n"
+    "Reading subcommands (verify, trips, near, events) open a library they cannot write\n"
+    "read-only. Several programs may import into and read one library at once.\n"
     "Exit status: 0 success, 1 an unusable input or library, 2 usage error.",
     run};
 const Registrar kRegister(kLibrary);
@@ -83,10 +85,13 @@ namespace library_cmd {
 
 int usage(const std::string& message) { return usage_error(kLibrary, message); }
 
-std::unique_ptr<kov::library::Library> open(const QString& location) {
+std::unique_ptr<kov::library::Library> open(const QString& location, kov::library::Access access) {
     QString error;
-    auto lib = kov::library::OpenLibrary(location, &error);
+    auto lib = kov::library::OpenLibrary(location, &error, access);
     if (!lib) std::fprintf(stderr, "kovtool library: %s\n", error.toLocal8Bit().constData());
+    else if (lib->ReadOnly())
+        std::fprintf(stderr, "kovtool library: %s: cannot be written here; reading it read-only\n",
+                     lib->Describe().toLocal8Bit().constData());
     return lib;
 }
 

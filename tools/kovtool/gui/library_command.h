@@ -17,8 +17,10 @@ int events(const QString& location, const std::vector<std::string>& args);
 
 // Prints the usage error of `kovtool library`; returns kUsage.
 int usage(const std::string& message);
-// Opens the library or prints why not (null then).
-std::unique_ptr<kov::library::Library> open(const QString& location);
+// Opens the library or prints why not (null then). For reading, a library this process cannot
+// write is opened read-only, said once on stderr.
+std::unique_ptr<kov::library::Library> open(const QString& location,
+                                            kov::library::Access access = kov::library::Access::ReadWrite);
 // --from / --to values: "YYYY-MM-DD hh:mm:ss" or a date (a day's start, for --to its end).
 bool parse_range(const std::vector<std::pair<std::string, std::string>>& options,
                  kov::library::TimeRange* range, std::string* error);

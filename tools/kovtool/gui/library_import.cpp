@@ -76,6 +76,7 @@ int import(const QString& location, const std::vector<std::string>& args) {
                                "\", \"sha256\": " + null_or(out.sha256) +
                                ", \"error\": " + null_or(out.error);
             if (!out.archive_path.empty()) line += ", \"archive\": " + json::string(out.archive_path);
+            if (!out.set_aside.empty()) line += ", \"damaged_copy\": " + json::string(out.set_aside);
             std::printf("%s}\n", line.c_str());
             std::fflush(stdout);
             if (out.status == kov::library::ImportOutcome::Failed) {
@@ -93,16 +94,34 @@ int import(const QString& location, const std::vector<std::string>& args) {
 }
 
 int verify(const QString& location, const std::vector<std::string>& args) {
-    if (!args.empty()) return usage("verify takes no arguments");
-    auto lib = open(location);
+    bool quick = false;
+    for (const std::string& a : args) {
+        if (a == "--quick") quick = true;
+        else if (a.size() > 1 && a[0] == '-') return usage("unknown option '" + a + "'");
+        else return usage("verify takes no PATH");
+    }
+    auto lib = open(location, kov::library::Access::Read);
     if (!lib) return kBadInput;
-    std::vector<kov::library::StoredRecord> records;
+    int status = kOk;
+    // The catalogue first: a damaged one may also list the records wrongly.
+    std::vector<kov::library::CatalogueProblem> problems;
     QString error;
+    if (!lib->CheckCatalogue(quick, &problems, &error)) {
+        std::fprintf(stderr, "kovtool library: %s\n", error.toLocal8Bit().constData());
+        return kBadInput;
+    }
+    for (const auto& p : problems) {
+        std::printf("{\"check\": %s, \"status\": \"problem\", \"detail\": %s}\n",
+                    json::string(p.check).c_str(), json::string(p.detail).c_str());
+        std::fprintf(stderr, "kovtool library: %s: %s: %s\n",
+                     lib->Describe().toLocal8Bit().constData(), p.check.c_str(), p.detail.c_str());
+        status = kBadInput;
+    }
+    std::vector<kov::library::StoredRecord> records;
     if (!lib->Records(&records, &error)) {
         std::fprintf(stderr, "kovtool library: %s\n", error.toLocal8Bit().constData());
         return kBadInput;
     }
-    int status = kOk;
     for (const auto& r : records) {
         const std::string& path = r.open_path();
         std::error_code ec;

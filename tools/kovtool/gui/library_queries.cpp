@@ -52,7 +52,7 @@ int trips(const QString& location, const std::vector<std::string>& args) {
         }
         if (name == "--source") source = value;
     }
-    auto lib = open(location);
+    auto lib = open(location, kov::library::Access::Read);
     if (!lib) return kBadInput;
     std::vector<kov::library::Trip> found;
     QString error;
@@ -101,7 +101,7 @@ int near(const QString& location, const std::vector<std::string>& args) {
     for (const auto& [name, value] : options)
         if (name == "--radius" && (!parse_number(value, &radius) || radius <= 0))
             return usage("--radius needs metres (more than 0)");
-    auto lib = open(location);
+    auto lib = open(location, kov::library::Access::Read);
     if (!lib) return kBadInput;
     std::vector<kov::library::Pass> passes;
     QString error;
@@ -127,7 +127,7 @@ int events(const QString& location, const std::vector<std::string>& args) {
             if (value != "x" && value != "y" && value != "z") return usage("--kind is x, y or z");
             axis = value;
         }
-    auto lib = open(location);
+    auto lib = open(location, kov::library::Access::Read);
     if (!lib) return kBadInput;
     std::vector<kov::library::EventHit> hits;
     QString error;
