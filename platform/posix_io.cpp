@@ -10,38 +10,24 @@ namespace kov {
 
 std::string errno_text(int err) { return std::strerror(err ? err : EIO); }
 
-bool write_all(int fd, const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool pwrite_all(int fd, const void* data, size_t size, uint64_t offset) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        size -= size_t(n);
-        offset += uint64_t(n);
-    }
-    return true;
-}
-
 namespace {
+
+// One loop for write and pwrite: `at` < 0 writes at the file position.
+bool write_loop(int fd, const void* data, size_t size, int64_t at) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = at < 0 ? ::write(fd, p, size) : ::pwrite(fd, p, size, off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+        if (at >= 0) at += n;
+    }
+    return true;
+}
 
 // One loop for read and pread: `at` < 0 reads at the file position.
 size_t read_loop(int fd, void* data, size_t size, int64_t at, int* err) {
@@ -65,6 +51,12 @@ void set_error(std::string* error, const char* what, int err) {
 }
 
 }  // namespace
+
+bool write_all(int fd, const void* data, size_t size) { return write_loop(fd, data, size, -1); }
+
+bool pwrite_all(int fd, const void* data, size_t size, uint64_t offset) {
+    return write_loop(fd, data, size, int64_t(offset));
+}
 
 size_t read_full(int fd, void* data, size_t size, int* err) { return read_loop(fd, data, size, -1, err); }
 

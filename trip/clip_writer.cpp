@@ -68,8 +68,19 @@ bool ClipWriter::write_pictures(std::vector<AvPacketPtr>* packets, std::string* 
 
 void ClipWriter::add_sound_chunk(int64_t ms, const uint8_t* mulaw) { sound_->add(ms, mulaw); }
 
-bool ClipWriter::write_sound_packets(std::string* error) {
+bool ClipWriter::write_sound(std::string* error) { return write_sound_packets(false, error); }
+
+bool ClipWriter::finish_sound(std::string* error) { return write_sound_packets(true, error); }
+
+bool ClipWriter::write_sound_packets(bool last, std::string* error) {
+    if (!sound_) return true;
     std::string why;
+    const bool ok =
+        last ? sound_->finish(&sound_packets_, &why) : sound_->take(&sound_packets_, &why);
+    if (!ok) {
+        *error = named(why);
+        return false;
+    }
     for (auto& p : sound_packets_)
         if (!mp4_.write(p.get(), audio_stream_, AacEncoder::kSampleRate, &why)) {
             *error = named(why);
@@ -77,26 +88,6 @@ bool ClipWriter::write_sound_packets(std::string* error) {
         }
     sound_packets_.clear();
     return true;
-}
-
-bool ClipWriter::write_sound(std::string* error) {
-    if (!sound_) return true;
-    std::string why;
-    if (!sound_->take(&sound_packets_, &why)) {
-        *error = named(why);
-        return false;
-    }
-    return write_sound_packets(error);
-}
-
-bool ClipWriter::finish_sound(std::string* error) {
-    if (!sound_) return true;
-    std::string why;
-    if (!sound_->finish(&sound_packets_, &why)) {
-        *error = named(why);
-        return false;
-    }
-    return write_sound_packets(error);
 }
 
 bool ClipWriter::finish(std::string* error) {

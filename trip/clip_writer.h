@@ -55,7 +55,8 @@ public:
     std::string named(const std::string& why) const { return out_ + ": " + why; }
 
 private:
-    bool write_sound_packets(std::string* error);
+    // The packets the sound's thread has so far (all of them when `last`), into the file.
+    bool write_sound_packets(bool last, std::string* error);
 
     std::string out_;
     OutputFile output_;
