@@ -73,4 +73,20 @@ function(kov_layer_test)
            COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers.txt
                    -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/KovLayerCheck.cmake)
   set_tests_properties(layer_includes PROPERTIES LABELS nonui)
+  # Each layer's objects linked whole, with only what the layer links, into a shared object
+  # that may leave nothing undefined: a call into a layer it does not link (one above) fails
+  # the build. Not in the sanitizer trees, whose runtimes are resolved only in the programs.
+  if(KOV_SANITIZE STREQUAL "" AND NOT KOV_FUZZ)
+    set(empty ${CMAKE_BINARY_DIR}/empty_layer_link.cpp)
+    file(WRITE ${empty} "// the layer's own objects are the content\n")
+    foreach(line IN LISTS layers)
+      string(REPLACE "|" ";" parts "${line}")
+      list(GET parts 0 layer)
+      add_library(${layer}_link_check SHARED ${empty})
+      target_link_libraries(${layer}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
+      target_link_options(${layer}_link_check PRIVATE LINKER:--no-undefined LINKER:--strip-debug)
+      set_target_properties(${layer}_link_check PROPERTIES AUTOMOC OFF AUTORCC OFF
+                            LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer_link_check)
+    endforeach()
+  endif()
 endfunction()
