@@ -27,6 +27,9 @@ if(KOV_BUILD_GUI)
     message(STATUS \"Linking: \$ENV{DESTDIR}\${map_dir}/leaflet -> \${target}\")")
   install(FILES ${CMAKE_SOURCE_DIR}/resources/kov-manager.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The record files' type (by extension and first bytes), named in the desktop entry's MimeType=.
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/kov-manager-mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kov-manager.xml)
   install(FILES ${KOV_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   foreach(size IN LISTS KOV_ICON_SIZES)
     install(FILES ${KOV_ICON_DIR}/${size}x${size}/apps/kov-manager.png
