@@ -99,7 +99,7 @@ QString help_epilogue() {
     QString keys = QStringLiteral("\nKeys (F1 shows them in the window):\n");
     for (const KeyHelpRow& row :
          KeyHelpRows([](const LangText& t) { return QString::fromUtf8(t.english); }, false))
-        keys += QStringLiteral("  %1  %2\n").arg(row.keys, -26).arg(row.text);
+        keys += QStringLiteral("  %1  %2\n").arg(row.keys, -32).arg(row.text);
     return QStringLiteral(R"(
 Environment:
   KOV_CARD=DIR                 The recorder's card folder, as --card.
