@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-webengine-dev-tools
   libavcodec-dev libavutil-dev libswscale-dev
-  libjpeg62-turbo-dev libsdl2-dev
+  libjpeg62-turbo-dev libpng-dev libsdl2-dev
   libgtest-dev libgmock-dev ffmpeg
   fonts-liberation fonts-dejavu-core
   xvfb xauth imagemagick
