@@ -43,7 +43,7 @@ page_refs_resolve() {  # MAP_HTML
 }
 [ -L "$share/kov-manager/map/leaflet" ] || fail "map/leaflet is no link to the system's library"
 page_refs_resolve "$share/kov-manager/map.html"
-if [ -n "$(find "$prefix" -name 'leaflet*.js' -not -path '*/map/leaflet/*')" ]; then fail "a copy of the map library is installed"; fi
+if [ -n "$(find "$prefix" -name 'leaflet*.js')" ]; then fail "a copy of the map library is installed"; fi
 # Each PNG is of the size its folder names (width and height from the PNG header).
 sizes=0
 for png in "$share"/icons/hicolor/*x*/apps/kov-manager.png; do
@@ -213,6 +213,7 @@ answers_without_display "$root/usr/bin"
   { cat "$tmp/err_root" >&2; fail "the package's kov-manager did not start and end cleanly"; }
 if grep -q 'map page not found' "$tmp/err_root"; then fail "the package's map page not found"; fi
 grep -qxF ./usr/share/mime/packages/kov-manager.xml "$tmp/contents" || fail "package lacks its MIME type"
+if grep -q 'leaflet.*\.js' "$tmp/contents"; then fail "the package carries a copy of the map library"; fi
 # Debian's own checks: no error and no warning (information and pedantic notes are allowed).
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh)"
 lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 ||
