@@ -170,6 +170,19 @@ echo "== kov-manager from the prefix"
 "$prefix/bin/kov-manager" --quit-after 1.5 "$rec" >"$tmp/out" 2>"$tmp/err" ||
   { cat "$tmp/err" >&2; fail "kov-manager did not start and end cleanly"; }
 if grep -q 'map page not found' "$tmp/err"; then cat "$tmp/err" >&2; fail "map page not found"; fi
+# Without a folder an installed program lists the folder used last (kept at exit), else home
+# (no Videos folder here, no card): never its own bin/.
+settings=$XDG_CONFIG_HOME/kov-manager/kov-manager.conf
+last_folder() { sed -n 's/^last_folder=//p' "$settings" 2>/dev/null; }
+echo '[]' >"$tmp/no_volumes.json"
+[ "$(last_folder)" = "$rec" ] || fail "the folder listed last is not kept ($(last_folder))"
+KOV_VOLUMES=$tmp/no_volumes.json "$prefix/bin/kov-manager" --quit-after 1 >/dev/null 2>&1 ||
+  fail "kov-manager without a folder"
+[ "$(last_folder)" = "$rec" ] || fail "without a folder it listed $(last_folder), not the folder used last"
+rm -f "$settings"
+KOV_VOLUMES=$tmp/no_volumes.json "$prefix/bin/kov-manager" --quit-after 1 >/dev/null 2>&1 ||
+  fail "kov-manager without a folder"
+[ "$(last_folder)" = "$HOME" ] || fail "without a folder or settings it listed $(last_folder), not home"
 # The same program alone (nothing beside it, no share folder) says so: the check above can fail.
 mkdir -p "$tmp/alone/bin" && cp "$prefix/bin/kov-manager" "$tmp/alone/bin/"
 "$tmp/alone/bin/kov-manager" --quit-after 0.5 >/dev/null 2>"$tmp/err_alone" || true
