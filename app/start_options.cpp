@@ -58,8 +58,9 @@ struct Options {
                        "does with checked rows (at --speed).")};
     QCommandLineOption speed{
         QStringLiteral("speed"),
-        QStringLiteral("Speed for --play: 4, 2, 1, -2 or -4 (fourfold to quarter; default 1)."),
-        QStringLiteral("CODE")};
+        QStringLiteral("Speed of what plays at start (record files, --play, --play-all): fourfold "
+                       "to quarter (default 1)."),
+        QStringLiteral("4|2|1|-2|-4")};
     QCommandLineOption quit_after{
         QStringLiteral("quit-after"),
         QStringLiteral("End the program SECONDS after start-up (after --play has started)."),

@@ -19,12 +19,12 @@ options_in() { { grep -oE -- '--[a-z][a-z0-9-]*' || true; } | sort -u | tr '\n' 
 offered_options() { awk 'NR == 1, /^$/ {print; next} /^[ \t]+(-[a-zA-Z], )?--/ {print}' | options_in; }
 # "--opt VALUES" pairs of a help text: the options with a fixed set of values.
 value_sets() {
-  { grep -oE -- '--[a-z][a-z0-9-]*[ =]<?[a-z0-9,]+(\|[a-z0-9,]+)+>?' || true; } | tr -d '<>' |
+  { grep -oE -- '--[a-z][a-z0-9-]*[ =]<?-?[a-z0-9,]+(\|-?[a-z0-9,]+)+>?' || true; } | tr -d '<>' |
     sed 's/=/ /' | sort -u
 }
 # Options followed by a value: a placeholder (upper case, or <...>) or a value set.
 value_options() {
-  { grep -oE -- '--[a-z][a-z0-9-]*[ =](<|[A-Z]|[a-z0-9,]+\|)' || true; } | sed 's/[ =].*//' |
+  { grep -oE -- '--[a-z][a-z0-9-]*[ =](<|[A-Z]|-?[a-z0-9,]+\|)' || true; } | sed 's/[ =].*//' |
     sort -u | tr '\n' ' ' | sed 's/ $//'
 }
 q() { printf '%q' "$1"; }

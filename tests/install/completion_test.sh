@@ -79,6 +79,7 @@ has "$(kt device time --)" --yes --card
 # kov-manager: its options, the values of --hwdec, files for the rest.
 has "$(km --)" --help --version --hwdec --play --card --map-tiles --quit-after
 has "$(km --hwdec '')" auto vaapi no
+has "$(km --speed '')" 4 2 1 -2 -4
 [ "$(km --sp)" = --speed ] || fail "kov-manager --sp offers $(km --sp)"
 [ -z "$(km '')" ] || fail "kov-manager offers words for a record: $(km '')"
 echo ok
