@@ -31,6 +31,9 @@ PlaybackLog::~PlaybackLog() {
 }
 
 void PlaybackLog::DecoderChanged(const QString& decoder, const QString& reason) {
+    // Before the first record line there is nothing to change: that line names the decoder in
+    // use when it is written (a report can come before or after the first poll).
+    if (current_.isEmpty()) return;
     if (decoder == decoder_ && reason == decoder_reason_) return;
     decoder_ = decoder;
     decoder_reason_ = reason;

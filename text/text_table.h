@@ -20,6 +20,8 @@ inline constexpr LangText CONTINUOUS{"CONTINUOUS", "Continuous"};
 inline constexpr LangText SENSOR{"SENSOR", "Sensor"};
 inline constexpr LangText MANUAL{"MANUAL", "Manual"};
 inline constexpr LangText UNKNOWN{"UNKNOWN", "Unknown"};
+// A record whose name does not say its kind (renamed by its owner).
+inline constexpr LangText OTHER{"OTHER", "Other"};
 inline constexpr LangText KM_H{"KM/H", "km/h"};
 inline constexpr LangText M_H{"M/H", "m/h"};
 inline constexpr LangText FILE_LIST{"FILE_LIST", "File List"};
@@ -167,10 +169,8 @@ inline constexpr LangText SOUND_OFF{"SOUND_OFF", "Sound off (M turns it on)"};
 inline constexpr LangText SOUND_ON{"SOUND_ON", "Sound on"};
 inline constexpr LangText TIP_MUTE{"TIP_MUTE", "Sound off / on"};
 inline constexpr LangText LIST_EMPTY{"LIST_EMPTY", "No recordings in %1"};
-inline constexpr LangText LIST_NOT_LISTED{
-    "LIST_NOT_LISTED", "%1 files not listed: not named as the recorder names them"};
-inline constexpr LangText LIST_NOT_LISTED_ONE{
-    "LIST_NOT_LISTED_ONE", "1 file not listed: not named as the recorder names it"};
+inline constexpr LangText LIST_NOT_RECORDS{"LIST_NOT_RECORDS", "%1 .doz files not listed: not recordings"};
+inline constexpr LangText LIST_NOT_RECORDS_ONE{"LIST_NOT_RECORDS_ONE", "1 .doz file not listed: not a recording"};
 inline constexpr LangText FOLDER_CAPTION{"FOLDER_CAPTION", "FOLDER"};
 inline constexpr LangText PLAY_LIST_CAPTION{"PLAY_LIST_CAPTION", "PLAY LIST"};
 inline constexpr LangText GPS_MAP_CAPTION{"GPS_MAP_CAPTION", "GPS MAP"};
@@ -237,7 +237,7 @@ inline constexpr LangText kAll[] = {
     RECORD_SKIPPED,
     NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
     BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,
-    TIP_MUTE, LIST_EMPTY, LIST_NOT_LISTED, LIST_NOT_LISTED_ONE,
+    TIP_MUTE, LIST_EMPTY, LIST_NOT_RECORDS, LIST_NOT_RECORDS_ONE, OTHER,
     FOLDER_CAPTION, PLAY_LIST_CAPTION, GPS_MAP_CAPTION, LATITUDE, LONGITUDE, MAP_FOLLOW};
 }  // namespace lang
 

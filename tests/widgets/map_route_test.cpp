@@ -197,7 +197,7 @@ TEST_F(MapRouteTest, PlainViewDrawsTheRouteAndAClickSeeks) {
 
 TEST_F(MapRouteTest, LeafletViewDrawsTheRouteAndAClickSeeks) {
     const QString page = test::leaflet_page();
-    if (page.isEmpty()) GTEST_SKIP() << "map library not installed (scripts/install-map-lib.sh)";
+    ASSERT_FALSE(page.isEmpty()) << "the build links map/leaflet beside the programs";
     check_route_and_seek(page, "leaflet");
 }
 

@@ -1,5 +1,5 @@
 #include "tools/kovtool/command.h"
-#include "tools/kovtool/output.h"
+#include "platform/version.h"
 #include "tools/kovtool/output.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ static void print_overview() {
     auto cmds = kovtool::commands();
     std::sort(cmds.begin(), cmds.end(),
               [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
-    kovtool::outf("usage: kovtool COMMAND [ARGS...]\n\ncommands:\n");
+    kovtool::outf("usage: kovtool COMMAND [ARGS...]\n       kovtool --version\n\ncommands:\n");
     for (const auto& c : cmds) kovtool::outf("  %-10s %s\n", c.name, c.summary);
     kovtool::outf("\n'kovtool COMMAND --help' describes one command.\n");
 }
@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         print_overview();
+        return kovtool::finish_output(kovtool::kOk);
+    }
+    if (name == "--version" || name == "-v" || name == "version") {
+        kovtool::outf("kovtool %s\n", kov::kProgramVersion);
         return kovtool::finish_output(kovtool::kOk);
     }
     for (const auto& c : kovtool::commands()) {

@@ -22,7 +22,8 @@ const std::string kUsage = std::string(
     "usage: kovtool evidence --out DIR [--from T] [--to T] [--no-clip] [--map-tiles FILE]\n"
     "                        [options] FILE...\n"
     "\n"
-    "Writes an evidence pack of the records into the new (or empty) folder DIR:\n"
+    "Writes an evidence pack of the records (in the order they were recorded unless\n"
+    "--keep-order is given) into the new (or empty) folder DIR:\n"
     "  records/     the record files byte for byte, each copy read back and checked\n"
     "  report.pdf   page 1: the records and their SHA-256, the time range in recorder time and\n"
     "               UTC with the clock's offset and drift, distance, top speed, the events and\n"
@@ -45,7 +46,7 @@ const std::string kUsage = std::string(
     "  --no-clip           no clip.mp4\n"
     "  --map-tiles FILE    draw the report's route on the tiles of an MBTiles file (else on a\n"
     "                      plain grid with a scale bar)\n") +
-    kEventOptionsHelp + kTimeZoneHelp +
+    kOrderHelp + kEventOptionsHelp + kTimeZoneHelp +
     "\n"
     "Exit status: 0 written, 1 unusable file, DIR or range, 2 usage error, 130 stopped.";
 
@@ -53,7 +54,9 @@ const Command kEvidence{"evidence", "evidence pack of records (verified copies, 
                         kUsage.c_str(), run};
 const Registrar kRegister(kEvidence);
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
+    const bool keep_order = take_keep_order(&args);
     std::vector<std::string> rest, files;
     kov::EvidenceRequest req;
     for (const std::string& a : args) {
@@ -85,8 +88,9 @@ int run(const std::vector<std::string>& args) {
     for (const std::string& f : files) {
         kov::FileIO probe;
         if (!open_record(f, probe)) return kBadInput;
-        req.records.push_back(f);
     }
+    if (!keep_order && files.size() > 1 && !order_records(&files, nullptr, req.zone_name)) return kBadInput;
+    for (const std::string& f : files) req.records.push_back(f);
 
     // The report's fonts need a GUI application; no window is shown.
     const std::unique_ptr<QGuiApplication> app = make_drawing_app();

@@ -29,7 +29,10 @@ const kovtool::Command kList{
     "Prints one JSON object per row of the record file list, in row order:\n"
     "  {\"date\": TEXT, \"time\": TEXT, \"kind\": TEXT, \"path\": TEXT}\n"
     "with the date, time and kind texts the list shows (system locale, or NAME such as\n"
-    "en_US, de_DE, ko_KR) and the row's file path.",
+    "en_US, de_DE, ko_KR) and the row's file path. A file named as the recorder names it\n"
+    "(KIND_YYMMDD_hhmmss.doz) is dated by its name; any other .doz file by its first info\n"
+    "chunk (kind Other unless the name starts with CONT, EVTs or EVTp). The .doz files that\n"
+    "are no recordings are counted on stderr.",
     run_list};
 
 const kovtool::Registrar kRegister(kList);
@@ -63,7 +66,12 @@ int run_list(const std::vector<std::string>& args) {
                             : kov::locale_pictures(QLocale(QString::fromStdString(locale_name)));
     QString with_slash = path;
     if (!with_slash.endsWith(u'/')) with_slash += u'/';
-    for (const kov::RecordRow& row : kov::list_record_rows(with_slash, locale)) {
+    const kov::RecordListing listing = kov::list_record_folder(with_slash, locale);
+    if (listing.not_records > 0)
+        std::fprintf(stderr, "kovtool: %s: %d .doz file%s not listed: no recording%s\n", folder.c_str(),
+                     listing.not_records, listing.not_records == 1 ? "" : "s",
+                     listing.not_records == 1 ? "" : "s");
+    for (const kov::RecordRow& row : listing.rows) {
         kovtool::outf("{\"date\": %s, \"time\": %s, \"kind\": %s, \"path\": %s}\n",
                     json_string(row.date).c_str(), json_string(row.time).c_str(),
                     json_string(row.kind).c_str(), json_string(row.path).c_str());
