@@ -223,7 +223,9 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
         folder.Adopt("clip.mp4");
     }
     if (stop) return Stopped();
-    if (!folder.Finish(&why)) return Failed(Q(why));
+    if (!folder.WriteSums(&why)) return Failed(Q(why));
+    if (stop) return Stopped();
+    if (!folder.Commit(&why)) return Failed(Q(why));
     report(kTotal);
     result.files = folder.Files();
     result.outcome.kind = ExportOutcome::Done;
