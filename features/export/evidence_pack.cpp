@@ -8,13 +8,20 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "engine/file_io.h"
+#include "features/export/evidence_custody.h"
 #include "features/export/evidence_report.h"
+#include "features/export/evidence_seal.h"
+#include "features/export/evidence_signature.h"
+#include "features/export/evidence_verify.h"
 #include "features/export/evidence_still.h"
 #include "features/export/gpx_export.h"
 #include "features/export/overlay_burner.h"
+#include "library/library.h"
 #include "text/text_table.h"
 #include "trip/clip_export.h"
 #include "trip/csv_export.h"
@@ -65,6 +72,46 @@ QString RangeText(const EvidenceRequest& req) {
              req.to.kind == ClipTime::None ? QStringLiteral("the end") : one(req.to));
 }
 
+// The custody record's part that does not come from the records.
+EvidenceCustody CustodyOf(const EvidenceRequest& req) {
+    EvidenceCustody c = CustodyNow();
+    c.action = req.action.empty() ? std::string("(not given)") : req.action;
+    c.options = {{"range", RangeText(req).toStdString()},
+                 {"map tiles", req.map_tiles.isEmpty() ? std::string("none (a plain grid)")
+                                                        : req.map_tiles.toStdString()},
+                 {"clip", req.clip ? "clip.mp4 with the overlay burnt in" : "none"},
+                 {"event threshold", std::to_string(req.events.threshold_mg) + " mg"}};
+    c.files.push_back({"records/", "master",
+                       "the records, copied bit for bit and read back; never changed"});
+    c.files.push_back({"report.pdf", "report",
+                       "made from the masters; its pictures are processed working copies "
+                       "(decoded, overlay burnt in, not blurred)"});
+    c.files.push_back({"route.gpx", "derived data", "the GPS fixes of the masters, times in UTC"});
+    c.files.push_back({"data.csv", "derived data", "one row per picture of the masters"});
+    if (req.clip)
+        c.files.push_back({"clip.mp4", "processed working copy",
+                           "re-encoded H.264 with the overlay burnt in, not blurred; sound as AAC"});
+    c.files.push_back({"custody.json", "custody record", "this record"});
+    c.files.push_back({kEvidenceVerifyName, "instructions", "how to check the pack"});
+    return c;
+}
+
+// When the library took each record in (by content), where the request names a library.
+void LookUpImports(const QString& location, EvidenceCustody* c) {
+    if (location.isEmpty()) return;
+    QString error;
+    const std::unique_ptr<library::Library> lib = library::OpenLibrary(location, &error);
+    c->library = library::RedactLocation(location).toStdString();
+    if (!lib) {
+        c->library += " (not readable: " + error.toStdString() + ")";
+        return;
+    }
+    for (CustodyRecord& r : c->records) {
+        library::StoredRecord stored;
+        if (lib->Find(r.sha256, &stored, &error)) r.imported_utc = stored.imported_at;
+    }
+}
+
 }  // namespace
 
 EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<bool>& stop,
@@ -73,9 +120,18 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
         if (progress) progress(std::min(done, kTotal), kTotal);
     };
     if (req.records.isEmpty()) return Failed(QStringLiteral("no record files given"));
-    EvidenceFolder folder;
+    // The signer first: a wrong passphrase is told before the records are copied.
+    std::unique_ptr<CmsSigner> signer;
     std::string why;
+    if (!req.signing.empty()) {
+        signer = std::make_unique<CmsSigner>();
+        if (!signer->Load(req.signing, &why)) return Failed(Q(why));
+    }
+    EvidenceFolder folder;
     if (!folder.Open(req.out_dir.toStdString(), &why)) return Failed(Q(why));
+    EvidenceCustody custody = CustodyOf(req);
+    if (signer) custody.signature = signer->Subject();
+    custody.time_stamp = req.tsa_url.toStdString();
 
     // The records, copied and verified; everything else is made from the copies.
     uint64_t total_bytes = 0;
@@ -85,10 +141,16 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
     uint64_t before = 0;
     for (const QString& r : req.records) {
         EvidenceRecordCopy copy;
+        CustodyRecord facts;
+        if (!CustodyOfFile(r.toStdString(), &facts))
+            return Failed(r + QStringLiteral(": cannot open: ") + QString::fromLocal8Bit(std::strerror(errno)));
         const auto copied = [&](uint64_t n) { report(int64_t((before + n) * kCopied / total_bytes)); };
         if (!folder.CopyRecord(r.toStdString(), &copy, copied, &stop, &why))
             return stop ? Stopped() : Failed(Q(why));
         before += copy.size;
+        facts.relative = copy.relative;
+        facts.sha256 = copy.sha256;
+        custody.records.push_back(facts);
         copies.push_back(copy);
     }
     std::vector<TripRecord> trips;
@@ -120,6 +182,9 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
     };
 
     const std::vector<RecorderClock> clocks = recorder_clocks(trips, req.zone_name);
+    for (size_t r = 0; r < clocks.size(); ++r)
+        custody.records[r].clock = ClockDescription(clocks[r]).toStdString();
+    LookUpImports(req.library, &custody);
     std::vector<std::vector<DrivingEvent>> events(trips.size());
     std::vector<std::vector<Bookmark>> bookmarks(trips.size());
     EvidenceReportInput in;
@@ -129,6 +194,7 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
     in.range_text = RangeText(req);
     in.map_tiles = req.map_tiles;
     in.clip = req.clip;
+    in.custody = &custody;
     QStringList sources;
     for (const QString& r : req.records) {
         const QString dir = QDir::toNativeSeparators(QFileInfo(r).absolutePath());
@@ -223,8 +289,17 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
         folder.Adopt("clip.mp4");
     }
     if (stop) return Stopped();
-    if (!folder.WriteSums(&why)) return Failed(Q(why));
+    if (!folder.WriteFile("custody.json", CustodyJson(custody).toStdString(), &why) ||
+        !folder.WriteFile(kEvidenceVerifyName, VerifyInstructions(bool(signer), !req.tsa_url.isEmpty()), &why))
+        return Failed(Q(why));
+    std::string sums;
+    if (!folder.WriteSums(&why, &sums)) return Failed(Q(why));
+    const SealResult seal =
+        SealEvidencePack(folder, sums, signer.get(), req.tsa_url, req.tsa_timeout_ms, stop);
     if (stop) return Stopped();
+    if (!seal.ok) return Failed(seal.error);
+    result.stamp_time = seal.stamp_time;
+    result.signer = custody.signature;
     if (!folder.Commit(&why)) return Failed(Q(why));
     report(kTotal);
     result.files = folder.Files();
