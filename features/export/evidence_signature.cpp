@@ -236,6 +236,7 @@ bool CheckTimeStampReply(const std::string& query, const std::string& reply, std
     // The token must be over our hash and carry our nonce; its signature is checked by whoever
     // trusts the authority (verify --tsa-ca).
     TsCtx ctx(TS_REQ_to_TS_VERIFY_CTX(req.get(), nullptr));
+    if (ctx) TS_VERIFY_CTX_set_flags(ctx.get(), TS_VFY_VERSION | TS_VFY_IMPRINT | TS_VFY_NONCE);
     if (!ctx || TS_RESP_verify_response(ctx.get(), resp.get()) != 1)
         return Fail(error, "the time stamp is not for this query: " + SslError());
     TokenFacts(resp.get(), time, authority);

@@ -99,7 +99,7 @@ TEST_F(EvidencePackTest, ThePackProvesItsRecordsAndItsReportSaysWhatHappened) {
           std::string("by KOV Manager ") + kProgramVersion, std::string("Reading"),
           std::string("Deviation"), std::string("steps implying more than 300 km/h are left out as GPS"),
           std::string("Acquisition"), std::string("no trusted time stamp"),
-          std::string("records/first.doz (master)"), std::string("processed working copy")})
+          std::string("records/second.doz (master)"), std::string("processed working copy")})
         EXPECT_NE(text.out.find(want), std::string::npos) << want << "\n" << text.out;
 
     // One picture with its overlay per event and bookmark, and pages that render.
