@@ -72,7 +72,7 @@ std::vector<RouteMark> MarksOf(const EvidenceReportInput& in, int highlighted) {
     return marks;
 }
 
-QString Kilometres(double m) { return QString::number(m / 1000, 'f', 2) + QStringLiteral(" km"); }
+QString Kilometres(double m) { return QString::number(m / 1000, 'f', 3) + QStringLiteral(" km"); }
 
 }  // namespace
 
