@@ -214,6 +214,43 @@ TEST_F(EvidencePackTest, RefusedAndFailedPacksLeaveNothingOfTheirOwn) {
     EXPECT_EQ(count(test::read_text_file(empty + "/SHA256SUMS"), "\n"), 6u);
 }
 
+// The record names in page 1's tables stand whole inside the page's margins, however long.
+TEST_F(EvidencePackTest, RecordNamesFitTheirTables) {
+    SynthOptions o;
+    o.seconds = 8;
+    o.fps = 10;
+    o.calm = true;
+    o.g_pulses = {{40, 1, -3.0, 1}};
+    const std::vector<std::string> names{"CONT_120228_235945.doz",
+                                         "evidence_from_the_second_card_renamed.doz"};
+    std::vector<std::string> args{"evidence", "--no-clip", "--out", dir_.file("named")};
+    for (const std::string& n : names) {
+        const std::string path = test::make_record(dir_, o, n);
+        std::string error;
+        ASSERT_TRUE(BookmarkStore().Save(*Sha256OfFile(path), {{20, "here"}}, &error)) << error;
+        args.push_back(path);
+        o.seed++;  // another record's bytes
+    }
+    const test::RunResult r = kovtool(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"events\": 2, \"bookmarks\": 2"), std::string::npos) << r.out;
+    const test::RunResult boxes =
+        run({"/usr/bin/pdftotext", "-f", "1", "-l", "1", "-bbox", dir_.file("named") + "/report.pdf", "-"});
+    ASSERT_EQ(boxes.exit_code, 0) << boxes.err;
+    const double right_margin = 595.0 - 15 / 25.4 * 72;
+    for (const std::string& n : names) {
+        int seen = 0;
+        for (size_t at = boxes.out.find(">" + n + "</word>"); at != std::string::npos;
+             at = boxes.out.find(">" + n + "</word>", at + 1)) {
+            const size_t line = boxes.out.rfind("<word", at);
+            const size_t x = boxes.out.find("xMax=\"", line) + 6;
+            EXPECT_LE(std::stod(boxes.out.substr(x)), right_margin + 0.5) << n;
+            ++seen;
+        }
+        EXPECT_EQ(seen, 3) << n << ": records, events and bookmarks tables\n" << boxes.out;
+    }
+}
+
 // An MBTiles file with one light green tile everywhere around the synthesized drive, at the
 // zoom levels a report page takes.
 void make_tiles(const std::string& path) {
