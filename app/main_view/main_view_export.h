@@ -21,6 +21,7 @@ class QWidget;
 namespace kov {
 
 class C_mirn_eye_player_exe_view;
+struct EvidenceRequest;
 class CRecorderClockLabel;
 class CSliderMarks;
 
@@ -42,6 +43,9 @@ public:
     void SetSaveChooser(SaveChooser c) { m_chooser = std::move(c); }
     void SetQuestion(Question q) { m_question = std::move(q); }
     void SetMessage(Message m) { m_message = std::move(m); }
+    // How evidence packs are signed and time-stamped (asked once, kept); tests replace it.
+    using SealAsker = std::function<bool(QWidget* owner, EvidenceRequest* request)>;
+    void SetSealAsker(SealAsker a) { m_seal = std::move(a); }
 
     // After the view loaded a record for playback: its events, no marks.
     void OnRecordLoaded(const QString& path);
@@ -96,6 +100,7 @@ private:
     SaveChooser m_chooser;
     Question m_question;
     Message m_message;
+    SealAsker m_seal;
 };
 
 }  // namespace kov

@@ -114,6 +114,12 @@ void LookUpImports(const QString& location, EvidenceCustody* c) {
 
 }  // namespace
 
+QString ExistingUserLibrary() {
+    const QString location = library::LocationFromEnvironment();
+    if (location.contains(QLatin1String("://")) || QFileInfo(location).isFile()) return location;
+    return {};
+}
+
 EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<bool>& stop,
                                   const ExportProgress& progress) {
     auto report = [&](int64_t done) {

@@ -46,6 +46,10 @@ struct EvidenceResult {
     std::string stamp_time;          // the time stamp's time; empty: not stamped
 };
 
+// The user's library (KOV_LIBRARY or the data folder's) when there is one, for the records'
+// import times; empty when there is none (none is made).
+QString ExistingUserLibrary();
+
 EvidenceResult ExportEvidencePack(const EvidenceRequest& request, const std::atomic<bool>& stop,
                                   const ExportProgress& progress);
 

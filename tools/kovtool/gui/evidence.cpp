@@ -1,6 +1,5 @@
 // kovtool evidence --out DIR [--from T --to T] [--no-clip] [--map-tiles FILE] [--sign ...]
 // [--tsa URL] FILE...: an evidence pack of records; kovtool evidence verify DIR: its check.
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cmath>
@@ -10,7 +9,6 @@
 #include <string>
 
 #include "features/export/evidence_pack.h"
-#include "library/library.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/evidence_command.h"
 #include "tools/kovtool/gui/qt_app.h"
@@ -181,8 +179,7 @@ int run(const std::vector<std::string>& args) {
     }
     req.action = command_line(args);
     // The records' import times, from the user's library when there is one.
-    const QString library = kov::library::LocationFromEnvironment();
-    if (library.contains(QLatin1String("://")) || QFileInfo(library).isFile()) req.library = library;
+    req.library = kov::ExistingUserLibrary();
 
     // The report's fonts need a GUI application; no window is shown.
     const std::unique_ptr<QGuiApplication> app = make_drawing_app();
