@@ -13,6 +13,7 @@
 #include "features/export/evidence_pack.h"
 #include "features/export/evidence_verify.h"
 #include "text/text_table.h"
+#include "ui/controls/dark_dialog_style.h"
 
 namespace kov {
 
@@ -38,6 +39,7 @@ bool NeedsPassphrase(const EvidenceSealSettings& s) {
 bool AskOnce(QWidget* owner, EvidenceSealSettings* s) {
     QDialog dlg(owner);
     dlg.setWindowTitle(GetLangText(lang::EVIDENCE_SEAL));
+    dlg.setStyleSheet(QString::fromLatin1(kDarkDialogStyle));
     auto* layout = new QVBoxLayout(&dlg);
     auto* help = new QLabel(GetLangText(lang::EVIDENCE_SEAL_HELP));
     help->setWordWrap(true);
