@@ -130,8 +130,10 @@ std::string sha256sum_line(const std::string& sha256, const std::string& name) {
 
 EvidenceFolder::~EvidenceFolder() { Remove(); }
 
-bool EvidenceFolder::Open(const std::string& dir, std::string* error) {
+bool EvidenceFolder::Open(const std::string& given, std::string* error) {
     std::error_code ec;
+    std::string dir = given;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dir.empty()) return fail(error, "no folder given for the evidence pack");
     if (fs::exists(dir, ec)) {
         if (!fs::is_directory(dir, ec)) return fail(error, dir + ": is not a folder");
