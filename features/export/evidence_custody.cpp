@@ -36,8 +36,9 @@ std::string IsoUtc(const struct timespec& t) {
     return out;
 }
 
-// The name under /dev/disk/by-* whose device is `device` ("\x20" escapes decoded).
-std::string DiskName(const char* folder, const std::string& device) {
+}  // namespace
+
+std::string DiskLinkName(const std::string& folder, const std::string& device) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         std::error_code link_ec;
@@ -59,7 +60,6 @@ std::string DiskName(const char* folder, const std::string& device) {
     return {};
 }
 
-}  // namespace
 
 bool SystemClockSynchronised(std::string* state) {
     struct timex tx {};
@@ -107,8 +107,8 @@ void VolumeOf(const std::string& path, std::string* label, std::string* uuid, st
     std::error_code ec;
     const std::string real = std::filesystem::canonical(device, ec).string();
     if (ec) return;
-    *label = DiskName("/dev/disk/by-label", real);
-    *uuid = DiskName("/dev/disk/by-uuid", real);
+    *label = DiskLinkName("/dev/disk/by-label", real);
+    *uuid = DiskLinkName("/dev/disk/by-uuid", real);
 }
 
 bool CustodyOfFile(const std::string& path, CustodyRecord* out) {
