@@ -75,6 +75,28 @@ void HashListed(const std::string& dir, const std::vector<std::pair<std::string,
     out->insert(out->end(), found.begin(), found.end());
 }
 
+// Each master walks as a record (damage is told, not a failure: the master is what the card
+// held).
+void CheckRecords(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& listed,
+                  std::vector<VerifyFinding>* out) {
+    for (const auto& [sum, name] : listed) {
+        if (name.rfind("records/", 0) != 0) continue;
+        FileIO f;
+        if (!f.open((fs::path(dir) / name).string())) {
+            out->push_back(Finding("record", name, false, "cannot open"));
+            continue;
+        }
+        const RecordCheck check = check_record(f);
+        const std::vector<std::string> problems = check.problems();
+        const bool readable = check.chunks > 0;
+        std::string detail = readable ? std::to_string(check.pictures) + " pictures, " +
+                                            std::to_string(check.seconds) + " s"
+                                      : "not a record";
+        for (const std::string& p : problems) detail += "; " + p;
+        out->push_back(Finding("record", name, readable, detail));
+    }
+}
+
 }  // namespace
 
 bool ParseSha256sumLine(const std::string& line, std::string* sha256, std::string* name) {
@@ -149,7 +171,11 @@ std::vector<VerifyFinding> VerifyEvidencePack(const VerifyRequest& req) {
         out.push_back(Finding("sums", kEvidenceSumsName, !listed.empty(),
                               listed.empty() ? "lists no file"
                                              : "lists " + std::to_string(listed.size()) + " files"));
+    // Each master walks as a record, beside the hashing (both read the files).
+    std::vector<VerifyFinding> records;
+    std::thread walk([&] { CheckRecords(req.dir, listed, &records); });
     HashListed(req.dir, listed, req.jobs, &out);
+    walk.join();
 
     // Everything in the pack is listed, but SHA256SUMS and what is made over it.
     const std::set<std::string> own{kEvidenceSumsName, kEvidenceSignatureName, kEvidenceTimeStampName};
@@ -197,24 +223,7 @@ std::vector<VerifyFinding> VerifyEvidencePack(const VerifyRequest& req) {
                               "--tsa-ca given, but the pack has no time stamp"));
     }
 
-    // Each master walks as a record (damage is told, not a failure: the master is what the
-    // card held).
-    for (const auto& [sum, name] : listed) {
-        if (name.rfind("records/", 0) != 0) continue;
-        FileIO f;
-        if (!f.open((fs::path(req.dir) / name).string())) {
-            out.push_back(Finding("record", name, false, "cannot open"));
-            continue;
-        }
-        const RecordCheck check = check_record(f);
-        const std::vector<std::string> problems = check.problems();
-        const bool readable = check.chunks > 0;
-        std::string detail = readable ? std::to_string(check.pictures) + " pictures, " +
-                                            std::to_string(check.seconds) + " s"
-                                      : "not a record";
-        for (const std::string& p : problems) detail += "; " + p;
-        out.push_back(Finding("record", name, readable, detail));
-    }
+    out.insert(out.end(), records.begin(), records.end());
     return out;
 }
 
