@@ -214,6 +214,33 @@ TEST_F(EvidencePackTest, RefusedAndFailedPacksLeaveNothingOfTheirOwn) {
     EXPECT_EQ(count(test::read_text_file(empty + "/SHA256SUMS"), "\n"), 6u);
 }
 
+// A record the user's library took in carries its import time into the custody record; the
+// library's distance is the report's, to the metre.
+TEST_F(EvidencePackTest, TheLibrarysImportTimeAndDistanceAreTheReports) {
+    ASSERT_EQ(kovtool({"library", "import", first_}).exit_code, 0);  // the data folder's library
+    const std::string pack = dir_.file("pack");
+    const test::RunResult r = kovtool({"evidence", "--no-clip", "--out", pack, first_, second_});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const QJsonObject custody =
+        QJsonDocument::fromJson(QByteArray::fromStdString(test::read_text_file(pack + "/custody.json")))
+            .object();
+    EXPECT_TRUE(custody["library"].toString().endsWith("library.sqlite")) << custody["library"].toString().toStdString();
+    const QJsonArray records = custody["records"].toArray();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records[0].toObject()["library_import_utc"].toString().startsWith("20"));
+    EXPECT_TRUE(records[1].toObject()["library_import_utc"].isNull()) << "not imported";
+
+    const test::RunResult trips = kovtool({"library", "trips"});
+    const size_t at = trips.out.find("\"distance_m\": ");
+    ASSERT_NE(at, std::string::npos) << trips.out;
+    const double library_m = std::stod(trips.out.substr(at + 14));
+    const test::RunResult text = run({"/usr/bin/pdftotext", "-f", "1", "-l", "1", pack + "/report.pdf", "-"});
+    const size_t d = text.out.find("Distance: ");
+    ASSERT_NE(d, std::string::npos) << text.out;
+    // One record in the library; the report sums both of the same length and route.
+    EXPECT_NEAR(std::stod(text.out.substr(d + 10)) * 1000, 2 * library_m, 1.0) << text.out;
+}
+
 // The record names in page 1's tables stand whole inside the page's margins, however long.
 TEST_F(EvidencePackTest, RecordNamesFitTheirTables) {
     SynthOptions o;
