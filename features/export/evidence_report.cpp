@@ -250,6 +250,18 @@ void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
                                                  "re-encoded with its overlay burnt in, not blurred)")
                                 : QString()),
                ReportFont(9));
+    if (in.custody) {
+        const EvidenceCustody& c = *in.custody;
+        pages.Text((c.signature.empty() ? QStringLiteral("SHA256SUMS is not signed. ")
+                                        : QStringLiteral("SHA256SUMS is signed by %1 (SHA256SUMS.p7s). ")
+                                              .arg(Qs(c.signature))) +
+                       (c.time_stamp.empty()
+                            ? QStringLiteral("The pack has no trusted time stamp.")
+                            : QStringLiteral("It is time-stamped by the authority at %1 (SHA256SUMS.tsr).")
+                                  .arg(Qs(c.time_stamp))) +
+                       QStringLiteral(" VERIFY.txt says how to check all of it with standard tools."),
+                   ReportFont(9));
+    }
 }
 
 void WriteRoutePage(ReportPages& pages, const EvidenceReportInput& in,
