@@ -66,6 +66,9 @@ CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
     m_message = [](QWidget* owner, const QString& text) {
         QMessageBox::warning(owner, GetLangText(lang::MESSAGE_TITLE), text);
     };
+    m_notice = [](QWidget* owner, const QString& text) {
+        QMessageBox::information(owner, GetLangText(lang::MESSAGE_TITLE), text);
+    };
     m_seal = AskEvidenceSealing;
 
     CRecordFileList* list = view->FileList();
@@ -281,7 +284,11 @@ void CMainViewExport::ExportEvidence() {
         return outcome;
     });
     // What the check of the written pack says.
-    if (outcome.kind == ExportOutcome::Done) m_message(m_view, EvidenceVerifyText(out));
+    if (outcome.kind == ExportOutcome::Done) {
+        bool holds = false;
+        const QString text = EvidenceVerifyText(out, &holds);
+        (holds ? m_notice : m_message)(m_view, text);
+    }
 }
 
 bool CMainViewExport::Playing() const {

@@ -112,6 +112,8 @@ TEST_F(TripExportTest, TheEvidencePackOfTheSelectedRecordGoesIntoTheChosenNewFol
     const std::string a = record(3);
     auto view = make_view();
     CMainViewExport* e = view->Exports();
+    QStringList notices;
+    e->SetNotice([&](QWidget*, const QString& text) { notices << text; });
     int asked = 0;
     bool go_on = false;
     e->SetSealAsker([&](QWidget*, EvidenceRequest* req) {
@@ -135,19 +137,19 @@ TEST_F(TripExportTest, TheEvidencePackOfTheSelectedRecordGoesIntoTheChosenNewFol
     for (const char* f : {"report.pdf", "route.gpx", "data.csv", "clip.mp4", "custody.json",
                           "VERIFY.txt", "SHA256SUMS"})
         EXPECT_TRUE(test::file_exists(dir_.file("pack/") + f)) << f;
-    // What the check says of the written pack.
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("The evidence pack is written and checked:")))
-        << messages_[0].toStdString();
-    EXPECT_TRUE(messages_[0].contains(QStringLiteral("7 files match SHA256SUMS.")))
-        << messages_[0].toStdString();
+    // What the check says of the written pack: news, not a fault.
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("The evidence pack is written and checked:")))
+        << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("7 files match SHA256SUMS."))) << notices[0].toStdString();
     EXPECT_NE(test::read_text_file(dir_.file("pack/custody.json")).find("Export evidence pack"),
               std::string::npos);
 
     // The same folder again: refused, said so, and what is there stays.
     trigger(e, "exportEvidence");
-    ASSERT_EQ(messages_.size(), 2);
-    EXPECT_TRUE(messages_[1].contains(QStringLiteral("not empty"))) << messages_[1].toStdString();
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("not empty"))) << messages_[0].toStdString();
     EXPECT_TRUE(test::file_exists(dir_.file("pack/report.pdf")));
 }
 
