@@ -2,6 +2,8 @@
 // [--tsa URL] FILE...: an evidence pack of records; kovtool evidence verify DIR: its check.
 #include <QGuiApplication>
 
+#include <openssl/crypto.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +192,9 @@ int run(const std::vector<std::string>& args) {
     const kov::EvidenceResult r = kov::ExportEvidencePack(
         req, interrupted(), [&bar](int64_t done, int64_t total) { bar.update(done, total); });
     bar.finish();
+    // The passphrase is not kept past its use.
+    OPENSSL_cleanse(req.signing.passphrase.data(), req.signing.passphrase.size());
+    req.signing.passphrase.clear();
     switch (r.outcome.kind) {
     case kov::ExportOutcome::Done: {
         std::string list;
