@@ -189,6 +189,14 @@ inline constexpr LangText CLOCK_DRIFT{"CLOCK_DRIFT", "Clock UTC%1, %2 s off GPS"
 inline constexpr LangText CLOCK_ZONE{"CLOCK_ZONE", "No GPS time: UTC%1 from %2"};
 inline constexpr LangText EXPORT_EVIDENCE{"EXPORT_EVIDENCE", "Export evidence pack..."};
 inline constexpr LangText EVIDENCE_FOLDER{"EVIDENCE_FOLDER", "A new or empty folder for the evidence pack"};
+inline constexpr LangText EVIDENCE_SEAL{"EVIDENCE_SEAL", "Signing and time stamp of evidence packs"};
+inline constexpr LangText EVIDENCE_SEAL_HELP{"EVIDENCE_SEAL_HELP", "Asked once and kept for the next packs. Leave the certificate empty for packs that are not signed, the address empty for packs without a trusted time stamp."};
+inline constexpr LangText EVIDENCE_CERT{"EVIDENCE_CERT", "Certificate (PEM, or PKCS#12 .p12):"};
+inline constexpr LangText EVIDENCE_KEY{"EVIDENCE_KEY", "Key (PEM; none for PKCS#12):"};
+inline constexpr LangText EVIDENCE_TSA{"EVIDENCE_TSA", "Time-stamp authority (RFC 3161 address):"};
+inline constexpr LangText EVIDENCE_PASSPHRASE{"EVIDENCE_PASSPHRASE", "Passphrase of %1 (not kept):"};
+inline constexpr LangText EVIDENCE_VERIFIED{"EVIDENCE_VERIFIED", "The evidence pack is written and checked:"};
+inline constexpr LangText EVIDENCE_NOT_VERIFIED{"EVIDENCE_NOT_VERIFIED", "The evidence pack is written, but its check found faults:"};
 // Bookmarks (main_view_bookmarks.cpp).
 inline constexpr LangText BOOKMARK_TITLE{"BOOKMARK_TITLE", "Bookmark"};
 inline constexpr LangText BOOKMARK_NOTE{"BOOKMARK_NOTE", "Note for the picture at %1 (optional):"};
@@ -231,6 +239,8 @@ inline constexpr LangText kAll[] = {
     NO_RECORDINGS_NEAR, NEAR_RECORD, NEAR_DISTANCE,
     EVENT_BRAKING, EVENT_ACCELERATION, EVENT_CORNERING, EVENT_IMPACT, EVENT_BUMP, EVENT_TIP,
     CLOCK_GPS, CLOCK_DRIFT, CLOCK_ZONE, EXPORT_EVIDENCE, EVIDENCE_FOLDER,
+    EVIDENCE_SEAL, EVIDENCE_SEAL_HELP, EVIDENCE_CERT, EVIDENCE_KEY, EVIDENCE_TSA,
+    EVIDENCE_PASSPHRASE, EVIDENCE_VERIFIED, EVIDENCE_NOT_VERIFIED,
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
     BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
     TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST, TIP_PRIVACY_REVIEW,

@@ -178,7 +178,7 @@ inline void note_zone_clocks(const std::vector<kov::TripRecord>& trips,
                          kov::utc_offset_text(clocks[i].utc_offset_minutes).c_str());
 }
 
-// Set by Ctrl-C while an export runs.
+// Set by Ctrl-C, SIGTERM or SIGHUP (the terminal closed) while an export runs.
 inline std::atomic<bool>& interrupted() {
     static std::atomic<bool> flag{false};
     return flag;
@@ -190,6 +190,7 @@ inline void catch_interrupt() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 // Exit status after Ctrl-C, as shells report it.
 inline constexpr int kInterrupted = 130;
