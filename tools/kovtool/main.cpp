@@ -1,6 +1,5 @@
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/output.h"
-#include "tools/kovtool/output.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +39,7 @@ static void print_overview() {
 }
 
 int main(int argc, char** argv) {
+    kovtool::watch_output();
     if (argc < 2) {
         print_overview();
         return kovtool::kUsage;
