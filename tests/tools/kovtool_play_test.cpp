@@ -145,9 +145,14 @@ TEST_F(KovtoolPlay, SaysWhichDecoderAndFallsBackWithoutLosingAPicture) {
 
 TEST_F(KovtoolPlay, BadInputAndUsage) {
     const std::string path = record(1);
+    // Files that open but hold no picture: nothing to play is no success.
+    test::write_file(dir.file("empty.doz"), {});
+    test::write_file(dir.file("noise.doz"), std::vector<uint8_t>(5000, 0x5a));
     struct Case { std::vector<std::string> args; int exit; std::string err; };
     const Case cases[] = {
         {{dir.file("missing.doz")}, 1, "missing.doz"},
+        {{dir.file("empty.doz")}, 1, "empty.doz: no pictures in the record"},
+        {{dir.file("noise.doz"), "--virtual-audio"}, 1, "noise.doz: no pictures in the record"},
         {{}, 2, "no FILE"},
         {{path, "--do", "jump 3"}, 2, "unknown command"},
         {{path, "--do", "speed 3"}, 2, "speed CODE"},

@@ -61,8 +61,8 @@ const char kUsage[] =
     "                        no: software only (default: $KOV_HWDEC, else auto). Any\n"
     "                        failure of the device goes on in software.\n"
     "\n"
-    "Exit status: 0 done, 1 the file cannot be read or the picture to dump never came,\n"
-    "2 usage error.";
+    "Exit status: 0 done, 1 the file cannot be read, holds no pictures (nothing is played)\n"
+    "or the picture to dump never came, 2 usage error.";
 
 struct Cmd {
     std::string text;
@@ -319,6 +319,8 @@ int run_play(const std::vector<std::string>& args) {
         if (!player.open(&params, &on_picture, &run, false))
             return kovtool::input_error(file, "the player could not open it");
         run.frame_positions = player.list_positions(4);  // as the window does right after opening
+        if (run.frame_positions.empty())
+            return kovtool::input_error(file, "no pictures in the record: nothing to play");
         decoder_lines.print(kov::CurrentDecoderChoice());
         for (const Cmd& c : cmds) {
             if (c.verb == "play") player.play(int32_t(c.arg));
