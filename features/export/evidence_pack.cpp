@@ -108,9 +108,12 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
     // The part of the records the events and bookmarks come from.
     const ClipTimeline timeline = build_clip_timeline(trips);
     const ClipRange range = resolve_clip_range(timeline, req.from, req.to);
-    if (range.empty())
+    if (range.empty()) {
+        const bool whole = req.from.kind == ClipTime::None && req.to.kind == ClipTime::None;
         return Failed(req.records.join(QStringLiteral(", ")) +
-                      QStringLiteral(": no pictures between --from and --to"));
+                      (whole ? QStringLiteral(": the records hold no pictures")
+                             : QStringLiteral(": no pictures in the range asked for (%1)").arg(RangeText(req))));
+    }
     std::vector<size_t> first_joined(trips.size(), 0);
     for (size_t r = 1; r < trips.size(); ++r)
         first_joined[r] = first_joined[r - 1] + trips[r - 1].pictures.size();
