@@ -53,6 +53,18 @@ bool WriteAll(const std::string& path, const std::string& text, std::string* err
     return true;
 }
 
+// What stands at a path that should be a file, in words.
+std::string WhatItIs(const fs::file_status& status) {
+    switch (status.type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return "not a plain file";
+    }
+}
+
 }  // namespace
 
 bool IsSha256Hex(const std::string& text) {
@@ -152,7 +164,13 @@ std::vector<Bookmark> BookmarkStore::Load(const std::string& sha256, std::string
     if (folder_.empty()) return {};  // no data folder: nothing can have been kept
     const std::string path = FileFor(sha256);
     std::error_code ec;
-    if (!fs::exists(path, ec)) return {};
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return {};
+    if (!fs::is_regular_file(status)) {
+        // Read as a file, a folder looks damaged and a named pipe never ends.
+        if (error) *error = path + ": " + WhatItIs(status) + ", not a bookmark file";
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
