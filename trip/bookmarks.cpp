@@ -131,6 +131,19 @@ std::string BookmarkDocument(const std::string& sha256, const std::vector<Bookma
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+std::string BookmarksPastTheEndNote(const std::vector<Bookmark>& bookmarks, std::size_t pictures) {
+    std::string at;
+    std::size_t past = 0;
+    for (const Bookmark& b : bookmarks) {
+        if (b.picture_index < 0 || std::size_t(b.picture_index) < pictures) continue;
+        at += (past++ ? ", " : "") + std::to_string(b.picture_index);
+    }
+    if (past == 0) return {};
+    return (past == 1 ? "a bookmark at picture " : std::to_string(past) + " bookmarks at pictures ") + at +
+           ", past the record's end (it has " + std::to_string(pictures) +
+           " pictures): kept with the record's bookmarks, left out here";
+}
+
 std::vector<Bookmark> BookmarksOfRecord(const IBookmarkStore& store, const std::string& path,
                                         std::string* error) {
     if (error) error->clear();

@@ -156,6 +156,9 @@ EvidenceResult ExportEvidencePack(const EvidenceRequest& req, const std::atomic<
                 in.items.push_back(item);
                 ++result.events;
             }
+        if (const std::string past = BookmarksPastTheEndNote(bookmarks[r], trips[r].pictures.size());
+            !past.empty())
+            result.notes << req.records[qsizetype(r)] + QStringLiteral(": ") + QString::fromStdString(past);
         for (const Bookmark& b : bookmarks[r])
             if (b.picture_index >= 0 && size_t(b.picture_index) < trips[r].pictures.size() &&
                 inside(r, size_t(b.picture_index))) {

@@ -34,6 +34,7 @@ struct EvidenceResult {
     QString detail;  // a failure's reason, naming the file (the outcome's message without its title)
     int events = 0, bookmarks = 0;
     std::vector<std::string> files;  // relative, as SHA256SUMS lists them (plus SHA256SUMS)
+    QStringList notes;  // what the pack left out, naming the record (bookmarks past its end)
 };
 
 EvidenceResult ExportEvidencePack(const EvidenceRequest& request, const std::atomic<bool>& stop,

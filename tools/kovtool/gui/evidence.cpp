@@ -97,6 +97,7 @@ int run(const std::vector<std::string>& args) {
     const kov::EvidenceResult r = kov::ExportEvidencePack(
         req, interrupted(), [&bar](int64_t done, int64_t total) { bar.update(done, total); });
     bar.finish();
+    for (const QString& note : r.notes) std::fprintf(stderr, "kovtool: %s\n", note.toStdString().c_str());
     switch (r.outcome.kind) {
     case kov::ExportOutcome::Done: {
         std::string list;

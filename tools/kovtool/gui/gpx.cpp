@@ -55,6 +55,7 @@ int run(const std::vector<std::string>& args) {
     std::vector<kov::TripRecord> trips;
     if (!read_trips(files, &trips)) return kBadInput;
     const std::vector<std::vector<kov::Bookmark>> bookmarks = read_bookmarks(files);
+    note_bookmarks_past_the_end(trips, bookmarks);
     kov::GpxStats stats;
     const QByteArray doc = kov::GpxDocument(
         trips, QFileInfo(QString::fromStdString(files.front())).completeBaseName(), &stats,
