@@ -260,13 +260,15 @@ const kovtool::Command kPlay{"play", "play a record file headless, printing pict
                              kUsage, &run_play};
 const kovtool::Registrar kRegister(kPlay);
 
-int run_play(const std::vector<std::string>& args) {
+int run_play(const std::vector<std::string>& all_args) {
     std::string file;
     std::string script = "play 3; wait 3000; close";
     bool virtual_audio = false;
     long long dump_index = -1;
     std::string dump_path;
     std::optional<kov::HwDecodeMode> hwdec;
+    std::vector<std::string> files;
+    const std::vector<std::string> args = kovtool::options_part(all_args, &files);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--do") {
@@ -286,15 +288,15 @@ int run_play(const std::vector<std::string>& args) {
             const auto mode = kov::ParseHwDecodeMode(args[i]);
             if (!mode) return kovtool::usage_error(kPlay, "--hwdec: auto, vaapi or no (got '" + args[i] + "')");
             hwdec = *mode;
-        } else if (!a.empty() && a[0] == '-') {
+        } else if (a.size() > 1 && a[0] == '-') {
             return kovtool::usage_error(kPlay, "unknown option '" + a + "'");
-        } else if (file.empty()) {
-            file = a;
         } else {
-            return kovtool::usage_error(kPlay, "only one FILE");
+            files.push_back(a);  // with those after "--": one FILE in all
         }
     }
-    if (file.empty()) return kovtool::usage_error(kPlay, "no FILE given");
+    if (files.empty()) return kovtool::usage_error(kPlay, "no FILE given");
+    if (files.size() > 1) return kovtool::usage_error(kPlay, "only one FILE");
+    file = files.front();
     if (const char* env = std::getenv("KOV_HWDEC"); !hwdec && env && !kov::ParseHwDecodeMode(env))
         return kovtool::usage_error(kPlay, std::string("KOV_HWDEC: auto, vaapi or no (got '") + env + "')");
     if (hwdec) kov::SetHwDecodeMode(*hwdec);

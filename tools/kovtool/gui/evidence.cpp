@@ -54,17 +54,14 @@ const Command kEvidence{"evidence", "evidence pack of records (verified copies, 
 const Registrar kRegister(kEvidence);
 
 int run(const std::vector<std::string>& args) {
-    std::vector<std::string> rest, files;
+    std::vector<std::string> files;
     kov::EvidenceRequest req;
-    for (const std::string& a : args) {
-        if (a == "--no-clip") req.clip = false;
-        else rest.push_back(a);
-    }
     std::vector<std::string> names = kEventOptionNames;
     for (const char* n : {"--out", "--from", "--to", "--map-tiles", "--tz"}) names.push_back(n);
     std::vector<std::pair<std::string, std::string>> options;
-    std::string err = split_args(rest, names, &files, &options);
+    std::string err = split_args(args, names, &files, &options, {"--no-clip"});
     if (!err.empty()) return usage_error(kEvidence, err);
+    req.clip = !has_flag(options, "--no-clip");
     for (const auto& [name, value] : options) {
         if (name == "--out") req.out_dir = QString::fromStdString(value);
         if (name == "--map-tiles") req.map_tiles = QString::fromStdString(value);
