@@ -51,6 +51,8 @@ const char kUsage[] =
     "  state0        forward reading without pacing (the player's set_state(0))\n"
     "  wait MS       let the player run\n"
     "  wait-pictures N  wait until N more pictures have been shown (at most 10 s)\n"
+    "  wait-shown N  wait until N pictures in all have been shown since the file was opened\n"
+    "                (at most 10 s), however fast the machine is\n"
     "  close         close the file and release the engine\n"
     "\n"
     "Options:\n"
@@ -104,7 +106,7 @@ std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
         const bool needs_arg = c.verb == "play" || c.verb == "speed" || c.verb == "seek" ||
                                c.verb == "seek-picture" ||
                                c.verb == "volume" || c.verb == "wait" ||
-                               c.verb == "wait-pictures";
+                               c.verb == "wait-pictures" || c.verb == "wait-shown";
         const bool no_arg = c.verb == "pause" || c.verb == "state0" || c.verb == "close";
         if (!needs_arg && !no_arg) return "unknown command '" + text + "'";
         if (no_arg && !rest.empty()) return "'" + c.verb + "' takes no argument";
@@ -115,7 +117,8 @@ std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
             c.arg != 4)
             return "speed CODE must be -4, -2, 1, 2 or 4";
         if (c.verb == "wait" && c.arg < 0) return "wait MS must not be negative";
-        if (c.verb == "wait-pictures" && c.arg < 0) return "wait-pictures N must not be negative";
+        if ((c.verb == "wait-pictures" || c.verb == "wait-shown") && c.arg < 0)
+            return c.verb + " N must not be negative";
         if (c.verb == "seek-picture" && c.arg < 0) return "seek-picture N must not be negative";
         if (c.verb == "volume" && (c.arg < -10000 || c.arg > 0))
             return "volume V must be -10000 to 0";
@@ -180,9 +183,10 @@ struct Run {
     }
 
     // Waits until `n` more pictures than now have been shown, or 10 s have passed.
-    void wait_pictures(long long n) {
+    // Until `n` more pictures (or, `in_all`, `n` since the start) have been shown; at most 10 s.
+    void wait_pictures(long long n, bool in_all = false) {
         std::unique_lock<std::mutex> g(shown_lock);
-        const long long target = shown + n;
+        const long long target = in_all ? n : shown + n;
         shown_changed.wait_for(g, std::chrono::seconds(10), [&] { return shown >= target; });
     }
 
@@ -334,6 +338,7 @@ int run_play(const std::vector<std::string>& all_args) {
             else if (c.verb == "state0") player.set_state(0);
             else if (c.verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(c.arg));
             else if (c.verb == "wait-pictures") run.wait_pictures(c.arg);
+            else if (c.verb == "wait-shown") run.wait_pictures(c.arg, true);
             else if (c.verb == "close") player.close(true);
             char buf[96];
             std::snprintf(buf, sizeof buf, ", \"wall_ms\": %lld, \"state\": %d}", run.wall_ms(),
