@@ -48,6 +48,18 @@ bool WriteAll(const std::string& path, const std::string& text, std::string* err
     return true;
 }
 
+// What stands at a path that should be a file, in words.
+std::string WhatItIs(const fs::file_status& status) {
+    switch (status.type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return "not a plain file";
+    }
+}
+
 }  // namespace
 
 bool IsSha256Hex(const std::string& text) {
@@ -114,6 +126,19 @@ std::string BookmarkDocument(const std::string& sha256, const std::vector<Bookma
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+std::string BookmarksPastTheEndNote(const std::vector<Bookmark>& bookmarks, std::size_t pictures) {
+    std::string at;
+    std::size_t past = 0;
+    for (const Bookmark& b : bookmarks) {
+        if (b.picture_index < 0 || std::size_t(b.picture_index) < pictures) continue;
+        at += (past++ ? ", " : "") + std::to_string(b.picture_index);
+    }
+    if (past == 0) return {};
+    return (past == 1 ? "a bookmark at picture " : std::to_string(past) + " bookmarks at pictures ") + at +
+           ", past the record's end (it has " + std::to_string(pictures) +
+           " pictures): kept with the record's bookmarks, left out here";
+}
+
 std::vector<Bookmark> BookmarksOfRecord(const IBookmarkStore& store, const std::string& path,
                                         std::string* error) {
     if (error) error->clear();
@@ -147,7 +172,13 @@ std::vector<Bookmark> BookmarkStore::Load(const std::string& sha256, std::string
     if (folder_.empty()) return {};  // no data folder: nothing can have been kept
     const std::string path = FileFor(sha256);
     std::error_code ec;
-    if (!fs::exists(path, ec)) return {};
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return {};
+    if (!fs::is_regular_file(status)) {
+        // Read as a file, a folder looks damaged and a named pipe never ends.
+        if (error) *error = path + ": " + WhatItIs(status) + ", not a bookmark file";
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

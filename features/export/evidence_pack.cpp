@@ -215,9 +215,12 @@ private:
     // The events and bookmarks inside the part asked for, in time order.
     bool CollectItems() {
         const ClipRange range = resolve_clip_range(build_clip_timeline(trips_), req_.from, req_.to);
-        if (range.empty())
+        if (range.empty()) {
+            const bool whole = req_.from.kind == ClipTime::None && req_.to.kind == ClipTime::None;
             return Fail(Q(JoinedPaths(req_.records)) +
-                        QStringLiteral(": no pictures between --from and --to"));
+                        (whole ? QStringLiteral(": the records hold no pictures")
+                               : QStringLiteral(": no pictures in the range asked for (%1)").arg(RangeText(req_))));
+        }
         std::vector<size_t> first_joined(trips_.size(), 0);
         for (size_t r = 1; r < trips_.size(); ++r)
             first_joined[r] = first_joined[r - 1] + trips_[r - 1].pictures.size();
@@ -244,6 +247,9 @@ private:
                     in_.items.push_back(item);
                     ++result_.events;
                 }
+            if (const std::string past = BookmarksPastTheEndNote(bookmarks_[r], trips_[r].pictures.size());
+                !past.empty())
+                result_.notes << Q(req_.records[r]) + QStringLiteral(": ") + Q(past);
             for (const Bookmark& b : bookmarks_[r])
                 if (b.picture_index >= 0 && size_t(b.picture_index) < trips_[r].pictures.size() &&
                     inside(r, size_t(b.picture_index))) {

@@ -44,6 +44,7 @@ struct EvidenceResult {
     std::vector<std::string> files;  // relative, as SHA256SUMS lists them (plus SHA256SUMS)
     std::string signer;              // who signed SHA256SUMS; empty: not signed
     std::string stamp_time;          // the time stamp's time; empty: not stamped
+    QStringList notes;  // what the pack left out, naming the record (bookmarks past its end)
 };
 
 // The user's library (KOV_LIBRARY or the data folder's) when there is one, for the records'

@@ -175,6 +175,8 @@ TEST_F(EvidencePackTest, RefusedAndFailedPacksLeaveNothingOfTheirOwn) {
     test::write_text_file(busy + "/notes.txt", "mine");
     const std::string empty = dir_.file("empty");
     fs::create_directory(empty);
+    const std::string noise = dir_.file("noise.doz");
+    test::write_file(noise, std::vector<uint8_t>(5000, 0x5a));
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -189,7 +191,9 @@ TEST_F(EvidencePackTest, RefusedAndFailedPacksLeaveNothingOfTheirOwn) {
          {"--out", dir_.file("p1"), "--map-tiles", dir_.file("none.mbtiles"), first_}, 1,
          "none.mbtiles", dir_.file("p1"), {"-"}},
         {"a range without pictures", {"--out", empty, "--from", "500", first_}, 1,
-         "no pictures between", empty, {}},
+         "no pictures in the range asked for (500 s to the end)", empty, {}},
+        {"a record without pictures and no range", {"--out", dir_.file("p3"), noise}, 1,
+         "noise.doz: the records hold no pictures", dir_.file("p3"), {"-"}},
         {"a record that is not there", {"--out", dir_.file("p2"), first_, dir_.file("gone.doz")},
          1, "gone.doz", dir_.file("p2"), {"-"}},
     };

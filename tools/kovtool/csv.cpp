@@ -77,6 +77,7 @@ int run(const std::vector<std::string>& given) {
     const std::vector<kov::RecorderClock> clocks = kov::recorder_clocks(trips, zone);
     note_zone_clocks(trips, clocks);
     const std::vector<std::vector<kov::Bookmark>> bookmarks = read_bookmarks(files);
+    note_bookmarks_past_the_end(trips, bookmarks);
     std::string text = kov::csv_header();
     for (size_t i = 0; i < trips.size(); ++i)
         kov::append_csv_rows(trips[i], trips[i].path,

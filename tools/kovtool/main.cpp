@@ -13,8 +13,16 @@ std::vector<Command>& commands() {
     return all;
 }
 
+std::vector<std::string> options_part(const std::vector<std::string>& args,
+                                      std::vector<std::string>* operands) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    if (operands && end != args.end()) operands->insert(operands->end(), end + 1, args.end());
+    return {args.begin(), end};
+}
+
 bool wants_help(const std::vector<std::string>& args) {
-    return std::any_of(args.begin(), args.end(),
+    const std::vector<std::string> options = options_part(args, nullptr);
+    return std::any_of(options.begin(), options.end(),
                        [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
@@ -40,6 +48,7 @@ static void print_overview() {
 }
 
 int main(int argc, char** argv) {
+    kovtool::watch_output();
     if (argc < 2) {
         print_overview();
         return kovtool::kUsage;

@@ -118,6 +118,15 @@ inline std::vector<std::vector<kov::Bookmark>> read_bookmarks(const std::vector<
     return out;
 }
 
+// Names on stderr the bookmarks past each record's end, which the export leaves out.
+inline void note_bookmarks_past_the_end(const std::vector<kov::TripRecord>& trips,
+                                        const std::vector<std::vector<kov::Bookmark>>& bookmarks) {
+    for (size_t i = 0; i < trips.size() && i < bookmarks.size(); ++i) {
+        const std::string note = kov::BookmarksPastTheEndNote(bookmarks[i], trips[i].pictures.size());
+        if (!note.empty()) std::fprintf(stderr, "kovtool: %s: %s\n", trips[i].path.c_str(), note.c_str());
+    }
+}
+
 inline const char* kEventOptionsHelp =
     "  --threshold MG      deviation from an axis's running baseline, milli-g (default 300;\n"
     "                      environment KOV_EVENT_THRESHOLD_MG)\n"

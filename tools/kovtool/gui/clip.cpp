@@ -70,17 +70,11 @@ int run(const std::vector<std::string>& given) {
     const bool keep_order = take_keep_order(&args);
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
-    std::vector<std::string> rest;
-    bool overlay = false, pixelate = false, reviewed = true;
-    for (const std::string& a : args) {
-        if (a == "--overlay") overlay = true;
-        else if (a == "--pixelate") pixelate = true;
-        else if (a == "--no-reviewed") reviewed = false;
-        else rest.push_back(a);
-    }
-    const std::string err = split_args(rest, {"--out", "--from", "--to", "--crf", "--blur", "--boxes"},
-                                       &files, &options);
+    const std::string err = split_args(args, {"--out", "--from", "--to", "--crf", "--blur", "--boxes"},
+                                       &files, &options, {"--overlay", "--pixelate", "--no-reviewed"});
     if (!err.empty()) return usage_error(kClip, err);
+    const bool overlay = has_flag(options, "--overlay"), pixelate = has_flag(options, "--pixelate"),
+               reviewed = !has_flag(options, "--no-reviewed");
     kov::ClipRequest req;
     kov::privacy::ClipBlurRequest blur;
     bool blurring = false;

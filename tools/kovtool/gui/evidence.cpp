@@ -115,20 +115,17 @@ int run(const std::vector<std::string>& given) {
         return evidence_cmd::verify(std::vector<std::string>(given.begin() + 1, given.end()));
     std::vector<std::string> args = given;
     const bool keep_order = take_keep_order(&args);
-    std::vector<std::string> rest, files;
+    std::vector<std::string> files;
     kov::EvidenceRequest req;
-    for (const std::string& a : args) {
-        if (a == "--no-clip") req.clip = false;
-        else rest.push_back(a);
-    }
     std::vector<std::string> names = kEventOptionNames;
     for (const char* n : {"--out", "--from", "--to", "--map-tiles", "--tz", "--sign", "--key",
                           "--passphrase-fd", "--tsa", "--tsa-timeout"})
         names.push_back(n);
     int passphrase_fd = -1;
     std::vector<std::pair<std::string, std::string>> options;
-    std::string err = split_args(rest, names, &files, &options);
+    std::string err = split_args(args, names, &files, &options, {"--no-clip"});
     if (!err.empty()) return usage_error(kEvidence, err);
+    req.clip = !has_flag(options, "--no-clip");
     for (const auto& [name, value] : options) {
         if (name == "--out") req.out_dir = QString::fromStdString(value);
         if (name == "--map-tiles") req.map_tiles = QString::fromStdString(value);
@@ -199,6 +196,7 @@ int run(const std::vector<std::string>& given) {
     // The passphrase is not kept past its use.
     OPENSSL_cleanse(req.signing.passphrase.data(), req.signing.passphrase.size());
     req.signing.passphrase.clear();
+    for (const QString& note : r.notes) std::fprintf(stderr, "kovtool: %s\n", note.toStdString().c_str());
     switch (r.outcome.kind) {
     case kov::ExportOutcome::Done: {
         std::string list;

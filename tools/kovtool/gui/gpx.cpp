@@ -65,6 +65,7 @@ int run(const std::vector<std::string>& given) {
     if (!read_trips(files, &trips)) return kBadInput;
     if (!keep_order && !order_records(&files, &trips, kov::system_zone_name())) return kBadInput;
     const std::vector<std::vector<kov::Bookmark>> bookmarks = read_bookmarks(files);
+    note_bookmarks_past_the_end(trips, bookmarks);
     kov::GpxStats stats;
     const QByteArray doc = kov::GpxDocument(
         trips, QFileInfo(QString::fromStdString(files.front())).completeBaseName(), &stats,

@@ -38,20 +38,15 @@ const kovtool::Command kList{
 const kovtool::Registrar kRegister(kList);
 
 int run_list(const std::vector<std::string>& args) {
-    std::string folder, locale_name;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--locale") {
-            if (i + 1 >= args.size()) return kovtool::usage_error(kList, "--locale needs a name");
-            locale_name = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return kovtool::usage_error(kList, "unknown option " + args[i]);
-        } else if (folder.empty()) {
-            folder = args[i];
-        } else {
-            return kovtool::usage_error(kList, "one folder only");
-        }
-    }
-    if (folder.empty()) return kovtool::usage_error(kList, "no folder given");
+    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, std::string>> options;
+    const std::string err = kovtool::split_args(args, {"--locale"}, &folders, &options);
+    if (!err.empty()) return kovtool::usage_error(kList, err);
+    std::string locale_name;
+    for (const auto& [name, value] : options) locale_name = value;
+    if (folders.empty()) return kovtool::usage_error(kList, "no folder given");
+    if (folders.size() > 1) return kovtool::usage_error(kList, "one folder only");
+    const std::string& folder = folders.front();
 
     const std::unique_ptr<QCoreApplication> app = kovtool::make_app<QCoreApplication>();
 
