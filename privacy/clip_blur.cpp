@@ -60,21 +60,22 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
         end[cp.record] = std::max(end[cp.record], int64_t(cp.picture) + 1);
     }
 
+    std::vector<TrackSet> fitted = req.given;
     std::vector<std::vector<const TrackSet*>> given(n);
-    for (size_t g = 0; g < req.given.size(); ++g) {
+    for (size_t g = 0; g < fitted.size(); ++g) {
         const std::string name = g < req.given_names.size() ? req.given_names[g] : "the boxes";
-        const int r = record_of(req.given[g], req.files);
+        const int r = record_of(fitted[g], req.files);
         if (r < 0) {
-            *error = name + ": its record \"" + req.given[g].record + "\" is none of the clip's records";
+            *error = name + ": its record \"" + fitted[g].record + "\" is none of the clip's records";
             return false;
         }
         const RecordPictureSource& s = *sources[size_t(r)];
         std::string why;
-        if (!check_tracks(req.given[g], s.width(), s.height(), s.count(), &why)) {
+        if (!fit_tracks(&fitted[g], s.width(), s.height(), s.count(), &why)) {
             *error = name + ": " + why;
             return false;
         }
-        given[size_t(r)].push_back(&req.given[g]);
+        given[size_t(r)].push_back(&fitted[g]);
     }
 
     int64_t total = 0, done = 0;
@@ -98,7 +99,7 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
             if (!load_stored_tracks(req.files[r], &stored, &found, error)) return false;
             if (found) {
                 std::string why;
-                if (!check_tracks(stored, src.width(), src.height(), src.count(), &why)) {
+                if (!fit_tracks(&stored, src.width(), src.height(), src.count(), &why)) {
                     *error = req.files[r] + ": its reviewed tracks do not fit it: " + why;
                     return false;
                 }
@@ -132,14 +133,19 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
     return true;
 }
 
-bool any_stored_tracks(const std::vector<std::string>& files) {
+bool any_stored_tracks(const std::vector<std::string>& files, bool* any, std::string* error) {
+    *any = false;
     for (const std::string& f : files) {
         TrackSet set;
         bool found = false;
         std::string why;
-        if (load_stored_tracks(f, &set, &found, &why) && found && !set.tracks.empty()) return true;
+        if (!load_stored_tracks(f, &set, &found, &why)) {
+            *error = f + ": its reviewed boxes cannot be read, so the clip would not be blurred: " + why;
+            return false;
+        }
+        if (found && !set.tracks.empty()) *any = true;
     }
-    return false;
+    return true;
 }
 
 }  // namespace kov::privacy

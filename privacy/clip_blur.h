@@ -45,7 +45,9 @@ struct ClipBlur {
 // False with `error` (naming the file) for an unreadable record or JSON that does not fit it.
 bool prepare_clip_blur(const ClipBlurRequest& request, ClipBlur* out, std::string* error);
 
-// True when any of the records has reviewed tracks in the store.
-bool any_stored_tracks(const std::vector<std::string>& files);
+// Whether any of the records has reviewed tracks in the store (*any). False with `error`
+// naming the file when a record's stored tracks exist but cannot be read: an export must not
+// go on unblurred then.
+bool any_stored_tracks(const std::vector<std::string>& files, bool* any, std::string* error);
 
 }  // namespace kov::privacy
