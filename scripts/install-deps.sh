@@ -21,6 +21,7 @@ PKGS=(
   nlohmann-json3-dev
   lintian appstream man-db
   lld
+  python3-onnx
 )
 
 missing=()
@@ -40,3 +41,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 bash "$(dirname "$0")/install-map-lib.sh"
+bash "$(dirname "$0")/install-privacy-models.sh"

@@ -1,0 +1,105 @@
+// Plates of every style as text in a box: PaddleOCR's text detector (a probability map of
+// text, DB style) finds the text regions, and those with a plate's shape and contrast are
+// kept, grown to cover the plate around its characters.
+#include <algorithm>
+
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "privacy/detector_backends.h"
+
+namespace kov::privacy {
+
+namespace {
+
+constexpr int kInputWidth = 480;        // the picture is reduced to this (a multiple of 32)
+constexpr float kThreshold = 0.3f;      // text probability
+constexpr double kUnclip = 1.5;         // the map's regions are shrunk text: grown back by this
+constexpr double kMinMeanProb = 0.5;    // a region's mean probability
+
+class TextPlateDetector : public IDetector {
+public:
+    explicit TextPlateDetector(cv::dnn::Net net) : net_(std::move(net)) {}
+    TrackKind kind() const override { return TrackKind::Plate; }
+    std::string name() const override { return "text model"; }
+
+    std::vector<Detection> detect(const cv::Mat& luma) override {
+        const double s = std::min(1.0, double(kInputWidth) / luma.cols);
+        const cv::Size scaled(std::max(1, int(luma.cols * s + 0.5)), std::max(1, int(luma.rows * s + 0.5)));
+        const int w = (scaled.width + 31) / 32 * 32, h = (scaled.height + 31) / 32 * 32;
+        cv::resize(luma, small_, scaled, 0, 0, cv::INTER_AREA);
+        cv::copyMakeBorder(small_, padded_, 0, h - scaled.height, 0, w - scaled.width,
+                           cv::BORDER_REPLICATE);
+        // ImageNet's mean and deviation per channel, on the grey picture in all three.
+        static const float mean[3] = {0.485f, 0.456f, 0.406f}, dev[3] = {0.229f, 0.224f, 0.225f};
+        const int dims[4] = {1, 3, h, w};
+        blob_.create(4, dims, CV_32F);
+        for (int c = 0; c < 3; ++c) {
+            cv::Mat plane(h, w, CV_32F, blob_.ptr<float>(0, c));
+            padded_.convertTo(plane, CV_32F, 1.0 / (255.0 * dev[c]), -mean[c] / dev[c]);
+        }
+        net_.setInput(blob_);
+        const cv::Mat out = net_.forward();
+        const cv::Mat prob(out.size[2], out.size[3], CV_32F, const_cast<float*>(out.ptr<float>()));
+        const cv::Mat map = prob(cv::Rect(0, 0, std::min(scaled.width, prob.cols),
+                                          std::min(scaled.height, prob.rows)));
+        cv::Mat mask = map > kThreshold;
+        cv::Mat labels, stats, centroids;
+        const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+        std::vector<Detection> found;
+        const cv::Rect picture(0, 0, luma.cols, luma.rows);
+        for (int i = 1; i < n; ++i) {
+            const int bw = stats.at<int>(i, cv::CC_STAT_WIDTH), bh = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+            const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+            if (area < 6 || bw < 3 || bh < 2) continue;
+            const cv::Rect r(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP), bw, bh);
+            if (cv::mean(map(r), labels(r) == i)[0] < kMinMeanProb) continue;
+            const double d = area * kUnclip / (2.0 * (bw + bh));
+            const cv::Rect text(int((r.x - d) / s), int((r.y - d) / s), int((bw + 2 * d) / s + 0.5),
+                                int((bh + 2 * d) / s + 0.5));
+            if (!plate_like(luma, text & picture)) continue;
+            // Around the characters: the plate's border, a country band, a second line.
+            const int gx = int(text.width * 0.12 + 2), gy = int(text.height * 0.35 + 2);
+            const cv::Rect plate = cv::Rect(text.x - gx, text.y - gy, text.width + 2 * gx,
+                                            text.height + 2 * gy) & picture;
+            if (plate.area() > 0) found.push_back({TrackKind::Plate, plate});
+        }
+        return join_overlapping(std::move(found), 0.1);
+    }
+
+private:
+    // A plate's text: a line (or two) of characters, wider than high, with strong contrast.
+    static bool plate_like(const cv::Mat& luma, const cv::Rect& t) {
+        if (t.width < 12 || t.height < 5) return false;
+        const double aspect = double(t.width) / t.height;
+        if (aspect < 1.3 || aspect > 12) return false;
+        if (t.width > luma.cols / 2) return false;  // a shop's sign, not a plate
+        cv::Scalar mean, dev;
+        cv::meanStdDev(luma(t), mean, dev);
+        return dev[0] >= 22;
+    }
+
+    cv::dnn::Net net_;
+    cv::Mat small_, padded_, blob_;
+};
+
+}  // namespace
+
+std::unique_ptr<IDetector> make_text_plates(const std::string& path, std::string* error) {
+    try {
+        cv::dnn::Net net = cv::dnn::readNetFromONNX(path);
+        if (net.empty()) throw cv::Exception(0, "empty network", "", "", 0);
+        return std::make_unique<TextPlateDetector>(std::move(net));
+    } catch (const cv::Exception& e) {
+        *error = path + ": cannot load the text detector: " + e.what();
+        return nullptr;
+    }
+}
+
+// Until the face model's finder is written, the cascades stay.
+std::unique_ptr<IDetector> make_tiled_faces(const std::string&, std::string* error) {
+    *error = "the face model's finder is not built";
+    return nullptr;
+}
+
+}  // namespace kov::privacy

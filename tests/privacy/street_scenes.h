@@ -1,0 +1,189 @@
+#pragma once
+// Records made from opencv-doc's pictures for measuring the blur: number plates drawn in
+// several styles (EU with its blue band, US, Korean two-line, yellow) or faces, pasted on
+// street pictures and moving across them (partly leaving the picture, some slightly rotated or
+// blurred), and what share of each plate's or face's inner part the blur covers. Half of the
+// backgrounds and faces are for tuning; the other half only check.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "privacy/blur.h"
+#include "tools/synth/synth_scene.h"
+
+namespace kov::test {
+
+inline const char* opencv_doc_data() { return "/usr/share/doc/opencv-doc/examples/data"; }
+
+enum class Half { Tuning, Check };
+
+// Street pictures without plates of their own.
+inline std::vector<std::string> street_backgrounds(Half half) {
+    if (half == Half::Tuning) return {"leuvenA.jpg", "building.jpg"};
+    return {"home.jpg", "leuvenB.jpg"};
+}
+
+enum class PlateLook { Eu, Us, Korean, Yellow };
+inline const char* plate_look_name(PlateLook l) {
+    switch (l) {
+    case PlateLook::Eu: return "eu";
+    case PlateLook::Us: return "us";
+    case PlateLook::Korean: return "korean";
+    case PlateLook::Yellow: return "yellow";
+    }
+    return "";
+}
+inline std::vector<PlateLook> plate_looks() {
+    return {PlateLook::Eu, PlateLook::Us, PlateLook::Korean, PlateLook::Yellow};
+}
+
+inline cv::Mat rgb_mat(const RgbPicture& p) {
+    return cv::Mat(p.height, p.width, CV_8UC3, const_cast<uint8_t*>(p.rgb.data())).clone();
+}
+inline RgbPicture rgb_picture(const cv::Mat& m) {
+    RgbPicture p;
+    p.width = m.cols;
+    p.height = m.rows;
+    p.rgb.assign(m.data, m.data + size_t(m.total()) * 3);
+    return p;
+}
+
+// A plate of the style at 4 px a millimetre-ish, on a strip of dark bumper, rotated by
+// `degrees` and smeared sideways by `smear` pixels. *plate gets where the plate lies in it.
+inline RgbPicture draw_plate(PlateLook look, double degrees, int smear, SceneBox* plate) {
+    const bool tall = look == PlateLook::Us || look == PlateLook::Korean;
+    const int pw = tall ? 300 : 480, ph = tall ? 150 : 104;
+    const cv::Scalar ground = look == PlateLook::Yellow ? cv::Scalar(250, 205, 20)   // RGB
+                                                        : cv::Scalar(240, 240, 236);
+    const cv::Scalar ink = look == PlateLook::Us ? cv::Scalar(20, 30, 110) : cv::Scalar(15, 15, 15);
+    cv::Mat p(ph, pw, CV_8UC3, ground);
+    cv::rectangle(p, cv::Rect(0, 0, pw, ph), cv::Scalar(30, 30, 30), 4);
+    const int font = cv::FONT_HERSHEY_DUPLEX;
+    switch (look) {
+    case PlateLook::Eu:
+        cv::rectangle(p, cv::Rect(4, 4, 44, ph - 8), cv::Scalar(20, 50, 170), cv::FILLED);
+        cv::putText(p, "D", cv::Point(12, ph - 16), font, 1.0, cv::Scalar(240, 240, 240), 2);
+        cv::putText(p, "B-MK 4821", cv::Point(62, ph - 22), font, 2.3, ink, 5);
+        break;
+    case PlateLook::Yellow:
+        cv::putText(p, "KX65 RTE", cv::Point(26, ph - 22), font, 2.4, ink, 5);
+        break;
+    case PlateLook::Us:
+        cv::putText(p, "California", cv::Point(80, 34), cv::FONT_HERSHEY_SCRIPT_SIMPLEX, 1.0,
+                    cv::Scalar(170, 30, 30), 2);
+        cv::putText(p, "7TRK152", cv::Point(24, ph - 28), font, 1.8, ink, 5);
+        break;
+    case PlateLook::Korean:
+        cv::putText(p, "SEOUL 32", cv::Point(70, 56), font, 1.4, ink, 3);
+        cv::putText(p, "GA 5067", cv::Point(24, ph - 20), font, 1.8, ink, 5);
+        break;
+    }
+    // The bumper around it, then the turn and the smear.
+    const int pad = ph / 2;
+    cv::Mat car(ph + 2 * pad, pw + 2 * pad, CV_8UC3, cv::Scalar(45, 48, 55));
+    p.copyTo(car(cv::Rect(pad, pad, pw, ph)));
+    if (degrees != 0) {
+        const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(car.cols / 2.f, car.rows / 2.f), degrees, 1.0);
+        cv::warpAffine(car, car, m, car.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    }
+    if (smear > 1) cv::blur(car, car, cv::Size(smear, 1));
+    // The turned plate's box (its corners' extent).
+    const double rad = degrees * M_PI / 180.0;
+    const int ew = int(std::abs(pw * std::cos(rad)) + std::abs(ph * std::sin(rad)));
+    const int eh = int(std::abs(pw * std::sin(rad)) + std::abs(ph * std::cos(rad)));
+    *plate = SceneBox{car.cols / 2 - ew / 2, car.rows / 2 - eh / 2, ew, eh};
+    return rgb_picture(car);
+}
+
+// One record's scene and where the thing to hide lies in the pasted picture.
+struct MeasuredScene {
+    std::string name;
+    std::shared_ptr<SynthScene> scene;
+    SceneBox part;  // in the pasted picture's pixels
+};
+
+// A plate moving across the background: entering from the left edge, `width` pixels wide
+// (the plate itself) growing by a quarter, at a `width` x `height` record.
+inline MeasuredScene plate_scene(const RgbPicture& background, const std::string& bg_name,
+                                 PlateLook look, int plate_width, int width, int height,
+                                 int variant) {
+    const double degrees = variant % 3 == 1 ? 4.0 : variant % 3 == 2 ? -3.0 : 0.0;
+    const int smear = variant % 2 ? 7 : 0;
+    MeasuredScene m;
+    m.name = bg_name + "/" + plate_look_name(look) + "/" + std::to_string(plate_width) + "px";
+    m.scene = std::make_shared<SynthScene>();
+    m.scene->background = background;
+    m.scene->sprite = draw_plate(look, degrees, smear, &m.part);
+    const double k = double(m.scene->sprite.width) / m.part.w;  // sprite width per plate width
+    const int from_w = int(plate_width * k), to_w = int(plate_width * 1.25 * k);
+    // A third of the plate outside the left edge at the start, then across to the middle.
+    const int plate_left = int(std::lround(double(m.part.x) * from_w / m.scene->sprite.width));
+    m.scene->from = ScenePlace{-plate_width / 3 - plate_left,
+                               height / 2 + (variant % 2 ? -height / 8 : height / 10), from_w};
+    m.scene->to = ScenePlace{width / 2, height / 2 + height / 8, to_w};
+    return m;
+}
+
+// A face moving across a background, `face` pixels wide growing to 1.25 times.
+inline MeasuredScene face_scene(const RgbPicture& background, const RgbPicture& head,
+                                const SceneBox& face_in_head, const std::string& name,
+                                int face, int width, int height) {
+    MeasuredScene m;
+    m.name = name + "/" + std::to_string(face) + "px";
+    m.scene = std::make_shared<SynthScene>();
+    m.scene->background = background;
+    m.scene->sprite = head;
+    m.part = face_in_head;
+    const double k = double(head.width) / face_in_head.w;
+    m.scene->from = ScenePlace{width / 8, height / 3, int(face * k)};
+    m.scene->to = ScenePlace{width * 5 / 8, height / 2, int(face * 1.25 * k)};
+    return m;
+}
+
+// Sums over the pictures of records: the inner part of each plate or face (its box shrunk
+// by a tenth on every side, within the picture) covered by blur, and the blur outside the
+// thing's whole box against the rest of the picture.
+struct BlurScore {
+    double inner = 0, inner_covered = 0;
+    double rest = 0, rest_blurred = 0;
+    double recall() const { return inner > 0 ? inner_covered / inner : 0; }
+    double false_share() const { return rest > 0 ? rest_blurred / rest : 0; }
+    void add(const BlurScore& o) {
+        inner += o.inner;
+        inner_covered += o.inner_covered;
+        rest += o.rest;
+        rest_blurred += o.rest_blurred;
+    }
+};
+
+inline BlurScore score_blur(const privacy::PictureBlur* blur, const MeasuredScene& m,
+                            int64_t pictures, int width, int height) {
+    BlurScore s;
+    cv::Mat hidden(height, width, CV_8UC1);
+    for (int64_t p = 0; p < pictures; ++p) {
+        hidden.setTo(0);
+        if (blur)
+            for (const privacy::Box& b : blur->hidden(p, width, height))
+                hidden(cv::Rect(b.x, b.y, b.w, b.h)).setTo(1);
+        const SceneBox t = scene_part_box(*m.scene, m.part, p, pictures);
+        const cv::Rect picture(0, 0, width, height);
+        const cv::Rect whole = cv::Rect(t.x, t.y, t.w, t.h) & picture;
+        const cv::Rect inner = cv::Rect(t.x + t.w / 10, t.y + t.h / 10, t.w - t.w / 5, t.h - t.h / 5) & picture;
+        const double blurred = cv::countNonZero(hidden);
+        if (inner.area() > 0) {
+            s.inner += inner.area();
+            s.inner_covered += cv::countNonZero(hidden(inner));
+        }
+        const double in_whole = whole.area() > 0 ? cv::countNonZero(hidden(whole)) : 0;
+        s.rest += double(width) * height - whole.area();
+        s.rest_blurred += blurred - in_whole;
+    }
+    return s;
+}
+
+}  // namespace kov::test
