@@ -185,15 +185,21 @@ std::unique_ptr<IDetector> make_face_cascades(const DetectorOptions& o, std::str
     return d;
 }
 
+std::string check_plate_style(const std::string& name) {
+    std::string names;
+    for (const PlateStyle& s : plate_styles()) {
+        if (name == s.name) return {};
+        names += std::string(names.empty() ? "" : ", ") + s.name;
+    }
+    return "plate style '" + name + "' is unknown (known: " + names + ")";
+}
+
 std::unique_ptr<IDetector> make_plate_cascade(const DetectorOptions& o, std::string* error) {
     const PlateStyle* style = nullptr;
     for (const PlateStyle& s : plate_styles())
         if (o.plate_style == s.name) style = &s;
     if (!style) {
-        std::string names;
-        for (const PlateStyle& s : plate_styles())
-            names += std::string(names.empty() ? "" : ", ") + s.name;
-        *error = "plate style '" + o.plate_style + "' is unknown (known: " + names + ")";
+        *error = check_plate_style(o.plate_style);
         return nullptr;
     }
     std::vector<CascadeDetector::Part> parts(1);

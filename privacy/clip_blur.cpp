@@ -113,7 +113,10 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
         }
         if (req.find) {
             std::vector<std::unique_ptr<IDetector>> detectors;
-            if (!make_detectors(req.detector, &detectors, error)) return false;
+            std::vector<std::string> notes;
+            if (!make_detectors(req.detector, &detectors, error, &notes)) return false;
+            out->finders = finder_summary(detectors);
+            if (out->notes.empty()) out->notes = std::move(notes);
             std::string why;
             auto progress = [&](int64_t d, int64_t) {
                 if (req.progress) req.progress(done + d, total);

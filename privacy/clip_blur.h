@@ -37,6 +37,8 @@ struct ClipBlur {
     std::vector<std::shared_ptr<const PictureBlur>> records;  // by file, null: nothing to hide
     std::vector<TrackSet> tracks;                             // what is hidden, by file
     int track_count = 0;
+    std::string finders;                                      // what found them (finding only)
+    std::vector<std::string> notes;                           // finders that fell back
     bool empty() const { return track_count == 0; }
     // The painter for ClipRequest::before_painter (shares the blurs).
     PicturePainter painter() const;

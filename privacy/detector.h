@@ -34,6 +34,8 @@ struct PlateStyle {
     const char* file;   // in the cascade folder
 };
 const std::vector<PlateStyle>& plate_styles();
+// Empty for a known style, else what is wrong ("'xx' is unknown (known: ru, ru16)").
+std::string check_plate_style(const std::string& name);
 
 // Which finder: the model when installed, else the cascades (Auto); the model or an error
 // (Model); the cascades even when a model is there (Cascade).
@@ -52,6 +54,7 @@ struct DetectorOptions {
     int min_face = 40;               // smallest face for the cascades, pixels
     int min_plate_width = 60;
     double scale = 0.5;              // cascades run on the picture scaled by this
+    int text_width = 640;            // the text model runs on the picture reduced to this width
 };
 
 // The detectors for the options; false with `error` naming a missing cascade or model file.

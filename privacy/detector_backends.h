@@ -14,7 +14,7 @@ std::unique_ptr<IDetector> make_plate_cascade(const DetectorOptions& o, std::str
 // cv::FaceDetectorYN over o.onnx_face_model.
 std::unique_ptr<IDetector> make_yunet_face(const DetectorOptions& o, std::string* error);
 // Text regions of a plate's shape from the text detector model at `path`.
-std::unique_ptr<IDetector> make_text_plates(const std::string& path, std::string* error);
+std::unique_ptr<IDetector> make_text_plates(const std::string& path, int width, std::string* error);
 // BlazeFace over tiles of the picture, the model at `path`.
 std::unique_ptr<IDetector> make_tiled_faces(const std::string& path, std::string* error);
 

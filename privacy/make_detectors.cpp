@@ -19,9 +19,9 @@ namespace {
 
 // The model's finder, null with `why` when it is not to be used (absent, not matching, or
 // the cascades were asked for).
+template <typename Make>
 std::unique_ptr<IDetector> from_model(const DetectorOptions& o, const ModelFile& model,
-                                      std::unique_ptr<IDetector> (*make)(const std::string&, std::string*),
-                                      std::string* why) {
+                                      Make make, std::string* why) {
     if (o.finder == Finder::Cascade) return nullptr;
     const std::string path = find_model(model, o.model_dir, why);
     if (path.empty()) return nullptr;
@@ -61,7 +61,9 @@ bool make_detectors(const DetectorOptions& o, std::vector<std::unique_ptr<IDetec
     }
     if (o.plates) {
         std::string why;
-        auto d = from_model(o, text_detector_model(), make_text_plates, &why);
+        auto d = from_model(o, text_detector_model(),
+                            [&](const std::string& p, std::string* e) { return make_text_plates(p, o.text_width, e); },
+                            &why);
         if (!d && o.finder == Finder::Model) {
             *error = why;
             return false;

@@ -145,8 +145,9 @@ bool read_track_list(const json& list, const char* name, std::vector<Track>* out
 
 }  // namespace
 
-std::string tracks_to_json(const TrackSet& set) {
+std::string tracks_to_json(const TrackSet& set, const std::string& finders) {
     std::string out = "{\n  \"record\": " + quoted(set.record) + ",\n";
+    if (!finders.empty()) out += "  \"finders\": " + quoted(finders) + ",\n";
     write_tracks(out, "tracks", set.tracks);
     if (!set.removed.empty()) {
         out += ",\n";

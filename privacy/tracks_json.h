@@ -10,7 +10,9 @@
 
 namespace kov::privacy {
 
-std::string tracks_to_json(const TrackSet& set);
+// `finders`, when given, says what found them ("finders": "faces: ...; plates: ..."; readers
+// ignore it).
+std::string tracks_to_json(const TrackSet& set, const std::string& finders = {});
 
 // Reads the text; false with `error` saying where and what is wrong (not JSON, a missing or
 // mistyped field, a repeated id or picture, an empty box).

@@ -112,6 +112,7 @@ TEST_P(PlateRecall, PlatesOfFourStylesAreBlurredAndLittleElse) {
     DetectorOptions det;
     det.faces = false;
     det.plates = true;
+    if (const char* w = std::getenv("KOV_TEXT_WIDTH")) det.text_width = std::atoi(w);
     const Measured m = measure(plate_scenes(half, width, height), det, width, height, 3, 10, 0.95);
     report(width == 640 ? "plates 640x480" : "plates 1280x1024", half, m);
     if (!have_model(det)) GTEST_SKIP() << "the text model is not installed: measured " << m.finders;

@@ -20,6 +20,7 @@ extern "C" {
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/qt_app.h"
+#include "tools/kovtool/json.h"
 #include "tools/kovtool/trip_files.h"
 
 namespace kovtool {
@@ -30,7 +31,8 @@ int run(const std::vector<std::string>& args);
 const Command kClip{
     "clip", "video clip of records as MP4 (pictures copied, or with the overlay burnt in)",
     "usage: kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] [--crf N]\n"
-    "                    [--blur faces,plates] [--boxes FILE.json]... FILE...\n"
+    "                    [--blur faces,plates] [--finder F] [--plate-style S]\n"
+    "                    [--boxes FILE.json]... FILE...\n"
     "\n"
     "Writes the pictures of the records, joined in the order given into one continuous\n"
     "timeline, with their sound as AAC. The pictures are copied without re-encoding (lossless;\n"
@@ -47,6 +49,9 @@ const Command kClip{
     "  --crf N         libx264 quality when re-encoding, 0 to 51 (default 20; lower is better)\n"
     "  --blur KINDS    find faces and/or plates (faces, plates or faces,plates) and blur them\n"
     "                  (re-encodes; see kovtool detect)\n"
+    "  --finder F      with --blur: auto (the models when installed, else the cascades; the\n"
+    "                  default), model or cascade (see kovtool detect)\n"
+    "  --plate-style S with --blur, when the plate cascade runs: ru (default) or ru16\n"
     "  --boxes FILE    blur the tracks of FILE (the JSON of kovtool detect, edited or not;\n"
     "                  repeatable, one per record, matched by its \"record\")\n"
     "  --pixelate      pixelate the boxes instead of blurring them\n"
@@ -54,7 +59,8 @@ const Command kClip{
     "                  --blur when a record has them)\n"
     "\n"
     "A bar with percent and time left is shown on stderr when it is a terminal. Ctrl-C stops\n"
-    "and leaves no partial file. Prints {\"pictures\": N, \"duration_ms\": N, \"audio\": B}.\n"
+    "and leaves no partial file. Prints {\"pictures\": N, \"duration_ms\": N, \"audio\": B}, with\n"
+    "blurring also \"blurred_tracks\": N and, when finding, \"finders\": \"faces: ...; plates: ...\".\n"
     "Exit status: 0 written, 1 unusable file, OUT or range, 2 usage error, 130 stopped.",
     run};
 const Registrar kRegister(kClip);
@@ -70,7 +76,7 @@ int run(const std::vector<std::string>& args) {
         else if (a == "--no-reviewed") reviewed = false;
         else rest.push_back(a);
     }
-    const std::string err = split_args(rest, {"--out", "--from", "--to", "--crf", "--blur", "--boxes"},
+    const std::string err = split_args(rest, {"--out", "--from", "--to", "--crf", "--blur", "--boxes", "--finder", "--plate-style"},
                                        &files, &options);
     if (!err.empty()) return usage_error(kClip, err);
     kov::ClipRequest req;
@@ -95,6 +101,9 @@ int run(const std::vector<std::string>& args) {
             box_files.push_back(value);
             blurring = true;
         }
+        if (name == "--finder" && !kov::privacy::parse_finder(value, &blur.detector.finder))
+            return usage_error(kClip, "--finder: '" + value + "' is not auto, model or cascade");
+        if (name == "--plate-style") blur.detector.plate_style = value;
         if (name == "--out") req.out = value;
         if (name == "--from" && !kov::parse_clip_time(value, &req.from))
             return usage_error(kClip, "--from: '" + value + "' is not seconds or hh:mm:ss");
@@ -109,6 +118,11 @@ int run(const std::vector<std::string>& args) {
         }
     }
     if (req.out.empty()) return usage_error(kClip, "--out is missing");
+    for (const auto& [name, value] : options)
+        if ((name == "--finder" || name == "--plate-style") && !blur.find)
+            return usage_error(kClip, name + " needs --blur");
+    if (const std::string why = kov::privacy::check_plate_style(blur.detector.plate_style); !why.empty())
+        return usage_error(kClip, "--plate-style: " + why);
     if (files.empty()) return usage_error(kClip, "no FILE given");
     if (req.from.kind != kov::ClipTime::None && req.from.kind == req.to.kind &&
         req.to.ms <= req.from.ms)
@@ -160,6 +174,7 @@ int run(const std::vector<std::string>& args) {
         std::string why;
         const bool ok = kov::privacy::prepare_clip_blur(blur, &hidden, &why);
         find_bar.finish();
+        for (const std::string& n : hidden.notes) std::fprintf(stderr, "kovtool: %s\n", n.c_str());
         if (interrupted()) {
             std::fprintf(stderr, "kovtool: %s: stopped; nothing was written\n", req.out.c_str());
             return kInterrupted;
@@ -180,10 +195,11 @@ int run(const std::vector<std::string>& args) {
     case kov::ClipResult::Done:
         if (blurring)
             outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s, "
-                        "\"blurred_tracks\": %d}\n",
+                        "\"blurred_tracks\": %d%s}\n",
                         static_cast<long long>(r.pictures),
                         static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false",
-                        hidden.track_count);
+                        hidden.track_count,
+                        hidden.finders.empty() ? "" : (", \"finders\": " + json::string(hidden.finders)).c_str());
         else
             outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
                         static_cast<long long>(r.pictures),
