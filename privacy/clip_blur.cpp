@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "privacy/detection_pool.h"
 #include "privacy/record_picture_source.h"
 #include "privacy/track_review.h"
 #include "privacy/track_store.h"
@@ -112,10 +113,11 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
             return false;
         }
         if (req.find) {
-            std::vector<std::unique_ptr<IDetector>> detectors;
+            std::vector<DetectorSet> detectors;
             std::vector<std::string> notes;
-            if (!make_detectors(req.detector, &detectors, error, &notes)) return false;
-            out->finders = finder_summary(detectors);
+            const int threads = req.build.threads > 0 ? req.build.threads : finding_threads();
+            if (!make_detector_sets(req.detector, threads, &detectors, error, &notes)) return false;
+            out->finders = finder_summary(detectors.front());
             if (out->notes.empty()) out->notes = std::move(notes);
             std::string why;
             auto progress = [&](int64_t d, int64_t) {

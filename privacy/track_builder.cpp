@@ -1,6 +1,11 @@
 #include "privacy/track_builder.h"
 
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <thread>
+
+#include "privacy/detection_pool.h"
 
 namespace kov::privacy {
 
@@ -30,9 +35,16 @@ void TrackBuilder::close(Active& a) {
     done_.push_back(std::move(a.track));
 }
 
-void TrackBuilder::add(int64_t picture, const cv::Mat& luma) {
+bool TrackBuilder::finds_on(int64_t picture) const {
+    const int64_t first = first_picture_ < 0 ? picture : first_picture_;
+    return (picture - first) % std::max(1, options_.detect_every) == 0;
+}
+
+void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<Detection>* given) {
+    // Finds given from elsewhere decide alone; else the builder's own detectors run on every
+    // detect_every-th picture.
+    const bool detect = given || (!detectors_.empty() && finds_on(picture));
     if (first_picture_ < 0) first_picture_ = picture;
-    const bool detect = (picture - first_picture_) % std::max(1, options_.detect_every) == 0;
 
     // Follow every track onto this picture.
     std::vector<bool> followed(active_.size(), false);
@@ -42,9 +54,13 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma) {
 
     if (detect) {
         std::vector<Detection> found;
-        for (auto& d : detectors_) {
-            std::vector<Detection> f = d->detect(luma);
-            found.insert(found.end(), f.begin(), f.end());
+        if (given) {
+            found = *given;
+        } else {
+            for (auto& d : detectors_) {
+                std::vector<Detection> f = d->detect(luma);
+                found.insert(found.end(), f.begin(), f.end());
+            }
         }
         std::vector<bool> used(found.size(), false);
         for (size_t i = 0; i < active_.size(); ++i) {
@@ -132,19 +148,70 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
                                const BuildOptions& options, const std::atomic<bool>* stop,
                                const std::function<void(int64_t, int64_t)>& progress,
                                std::string* error) {
+    std::vector<DetectorSet> one;
+    one.push_back(std::move(detectors));
+    return find_tracks(source, begin, end, std::move(one), options, stop, progress, error);
+}
+
+int finding_threads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
+                               std::vector<DetectorSet> workers, const BuildOptions& options,
+                               const std::atomic<bool>* stop,
+                               const std::function<void(int64_t, int64_t)>& progress,
+                               std::string* error) {
     begin = std::max<int64_t>(0, begin);
     end = std::min(end, source.count());
-    TrackBuilder builder(std::move(detectors), options);
+    TrackBuilder builder({}, options);
+    const size_t threads = std::max<size_t>(1, workers.size());
+    DetectionPool pool(std::move(workers));
+    // Pictures read but not yet followed onto, each with its finds when it is one to find on.
+    // Reading runs ahead by as many finds as there are threads, so that they all have work.
+    struct Pending {
+        int64_t picture;
+        cv::Mat luma;
+        bool find;
+        std::future<std::vector<Detection>> found;
+    };
+    std::deque<Pending> pending;
+    size_t finds_pending = 0;
+    int64_t first = -1;
+    auto follow_oldest = [&] {
+        Pending& p = pending.front();
+        if (p.find) {
+            const std::vector<Detection> found = p.found.get();
+            builder.add(p.picture, p.luma, &found);
+            --finds_pending;
+        } else {
+            builder.add(p.picture, p.luma, nullptr);
+        }
+        if (progress) progress(p.picture - begin + 1, end - begin);
+        pending.pop_front();
+    };
     cv::Mat luma;
+    const int every = std::max(1, options.detect_every);
     for (int64_t p = begin; p < end; ++p) {
         if (stop && stop->load(std::memory_order_relaxed)) break;
         if (!source.luma(p, &luma)) {
             if (error) *error = "picture " + std::to_string(p) + " cannot be decoded";
             continue;  // a damaged picture: the tracks are held over it
         }
-        builder.add(p, luma);
-        if (progress) progress(p - begin + 1, end - begin);
+        // Every `every`-th picture from the first read (a damaged one is not found on).
+        if (first < 0) first = p;
+        const bool find = (p - first) % every == 0;
+        Pending item{p, luma.clone(), find, {}};
+        if (find) {
+            item.found = pool.submit(item.luma);
+            ++finds_pending;
+        }
+        pending.push_back(std::move(item));
+        while (finds_pending > threads || (finds_pending == threads && !pending.front().find))
+            follow_oldest();
     }
+    if (!(stop && stop->load(std::memory_order_relaxed)))
+        while (!pending.empty()) follow_oldest();
     return builder.finish(begin, end);
 }
 

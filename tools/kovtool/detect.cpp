@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "privacy/detection_pool.h"
 #include "privacy/record_picture_source.h"
 #include "privacy/track_builder.h"
 #include "privacy/tracks_json.h"
@@ -97,15 +98,15 @@ int run(const std::vector<std::string>& args) {
         kov::FileIO probe;
         if (!open_record(files[0], probe)) return kBadInput;
     }
-    std::vector<std::unique_ptr<kov::privacy::IDetector>> detectors;
+    std::vector<kov::privacy::DetectorSet> detectors;
     std::string why;
     std::vector<std::string> notes;
-    if (!kov::privacy::make_detectors(det, &detectors, &why, &notes)) {
+    if (!kov::privacy::make_detector_sets(det, kov::privacy::finding_threads(), &detectors, &why, &notes)) {
         std::fprintf(stderr, "kovtool: %s\n", why.c_str());
         return kBadInput;
     }
     for (const std::string& n : notes) std::fprintf(stderr, "kovtool: %s\n", n.c_str());
-    const std::string finders = kov::privacy::finder_summary(detectors);
+    const std::string finders = kov::privacy::finder_summary(detectors.front());
     catch_interrupt();
     kov::privacy::RecordPictureSource source;
     if (!source.open(files[0], &why, &interrupted())) {
