@@ -123,8 +123,11 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
             auto progress = [&](int64_t d, int64_t) {
                 if (req.progress) req.progress(done + d, total);
             };
+            BuildOptions build = req.build;
+            if (build.detect_every <= 0)
+                build.detect_every = finds_every(src.trip().picture_duration_ms(size_t(begin[r])));
             std::vector<Track> found = find_tracks(src, begin[r], end[r], std::move(detectors),
-                                                   req.build, req.stop, progress, &why);
+                                                   build, req.stop, progress, &why);
             TrackReview review(std::move(set));
             review.merge_found(std::move(found));
             set = review.set();

@@ -21,7 +21,7 @@ struct ClipBlurRequest {
     ClipTime from, to;
     bool find = false;               // find faces / plates (detector says which)
     DetectorOptions detector;
-    BuildOptions build;
+    BuildOptions build{.detect_every = 0};  // 0: finds_every() of each record's rate
     // Tracks from JSON files, each for the clip's record its "record" names (path, else file
     // name; any when the clip has one record).
     std::vector<TrackSet> given;

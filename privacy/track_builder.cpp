@@ -1,6 +1,7 @@
 #include "privacy/track_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <future>
 #include <thread>
@@ -151,6 +152,12 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
     std::vector<DetectorSet> one;
     one.push_back(std::move(detectors));
     return find_tracks(source, begin, end, std::move(one), options, stop, progress, error);
+}
+
+int finds_every(double picture_ms) {
+    constexpr double kFindsPerSecond = 3;
+    if (!(picture_ms > 0)) return 5;
+    return std::max(1, int(std::lround(1000.0 / picture_ms / kFindsPerSecond)));
 }
 
 int finding_threads() {

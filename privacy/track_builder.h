@@ -16,7 +16,7 @@
 namespace kov::privacy {
 
 struct BuildOptions {
-    int detect_every = 5;       // pictures between detections
+    int detect_every = 5;       // pictures between detections (see finds_every())
     int hold = 6;               // pictures held before the first and after the last box
     int max_misses = 2;         // detections in a row that may miss a followed track
     int min_hits = 2;           // detections a track needs to be kept
@@ -70,6 +70,9 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
                                std::string* error);
 // How many finding threads to use: four, fewer on a smaller machine.
 int finding_threads();
+// Pictures between finds for three finds a second at the record's frame rate (`picture_ms`
+// a picture's duration): 10 at 30 pictures a second, 3 at 10. A track is followed between.
+int finds_every(double picture_ms);
 
 // Every track given a box at each picture from its first to its last held one: the held
 // pictures added on both sides (within [begin, end)).

@@ -44,7 +44,8 @@ const Command kDetect{
     "                      default) or ru16 (the same style, 16-stage cascade)\n"
     "  --face-model FILE   an ONNX face model for OpenCV's FaceDetectorYN instead of cascades\n"
     "  --from T, --to T    the pictures from T to T (seconds or a recording time hh:mm:ss)\n"
-    "  --every N           pictures between finds (default 5)\n"
+    "  --every N           pictures between finds (default: three finds a second, 10 at 30\n"
+    "                      pictures a second)\n"
     "  --hold N            pictures held before and after each track (default 6)\n"
     "\n"
     "KOV_CASCADE_DIR names another cascade folder than /usr/share/opencv4, KOV_MODEL_DIR\n"
@@ -77,6 +78,7 @@ int run(const std::vector<std::string>& args) {
     if (!err.empty()) return usage_error(kDetect, err);
     kov::ClipTime from, to;
     kov::privacy::BuildOptions build;
+    build.detect_every = 0;
     for (const auto& [name, value] : options) {
         if (name == "--from" && !kov::parse_clip_time(value, &from))
             return usage_error(kDetect, "--from: '" + value + "' is not seconds or hh:mm:ss");
@@ -119,6 +121,9 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kovtool: %s: the range holds no pictures\n", files[0].c_str());
         return kBadInput;
     }
+    if (build.detect_every <= 0)
+        build.detect_every = kov::privacy::finds_every(
+            source.trip().picture_duration_ms(tl.pictures[range.begin].picture));
     ProgressBar bar;
     kov::privacy::TrackSet set;
     set.record = files[0];
