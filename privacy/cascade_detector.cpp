@@ -139,6 +139,7 @@ std::vector<Detection> join_overlapping(std::vector<Detection> found, double min
                 (overlap(to_box(o.box), to_box(d.box)) >= min_overlap ||
                  inter.area() >= 0.8 * d.box.area())) {
                 o.box |= d.box;
+                o.sure = o.sure || d.sure;
                 joined = true;
                 break;
             }

@@ -15,6 +15,9 @@ namespace kov::privacy {
 struct Detection {
     TrackKind kind = TrackKind::Face;
     cv::Rect box;
+    // From a finder whose single find is to be trusted (a model's score): its track is kept
+    // even when found once only (a face found on one picture is still a face to hide).
+    bool sure = false;
 };
 
 class IDetector {

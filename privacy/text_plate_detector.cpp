@@ -117,10 +117,4 @@ std::unique_ptr<IDetector> make_text_plates(const std::string& path, int width, 
     }
 }
 
-// Until the face model's finder is written, the cascades stay.
-std::unique_ptr<IDetector> make_tiled_faces(const std::string&, std::string* error) {
-    *error = "the face model's finder is not built";
-    return nullptr;
-}
-
 }  // namespace kov::privacy

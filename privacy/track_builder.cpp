@@ -16,6 +16,8 @@ struct TrackBuilder::Active {
     int hits = 0;
     int misses = 0;
     int64_t last_hit = 0;  // picture of the last detection joined to it
+    std::vector<TrackBox> found;  // the finds joined to it
+    bool sure = false;            // one of them from a finder that is sure of one find
 };
 
 TrackBuilder::TrackBuilder(std::vector<std::unique_ptr<IDetector>> detectors,
@@ -25,7 +27,7 @@ TrackBuilder::TrackBuilder(std::vector<std::unique_ptr<IDetector>> detectors,
 TrackBuilder::~TrackBuilder() = default;
 
 void TrackBuilder::close(Active& a) {
-    if (a.hits < options_.min_hits) return;
+    if (a.hits < options_.min_hits && !a.sure) return;
     // Boxes the follower gave after the last detection were never confirmed; up to one
     // detection interval of them stays (the thing may still be there).
     const int64_t keep_until = a.last_hit + options_.detect_every;
@@ -33,6 +35,23 @@ void TrackBuilder::close(Active& a) {
     b.erase(std::remove_if(b.begin(), b.end(),
                            [&](const TrackBox& x) { return x.picture > keep_until; }),
             b.end());
+    // Between two finds the follower may lag behind something small and fast, or lose it
+    // and hold the last box: the straight line between the finds is hidden too.
+    for (size_t h = 1; h < a.found.size(); ++h) {
+        const TrackBox& from = a.found[h - 1];
+        const TrackBox& to = a.found[h];
+        for (TrackBox& x : b) {
+            if (x.picture <= from.picture || x.picture >= to.picture) continue;
+            const double t = double(x.picture - from.picture) / double(to.picture - from.picture);
+            auto mix = [t](int p, int q) { return int(std::lround(p + (q - p) * t)); };
+            const Box line{mix(from.box.x, to.box.x), mix(from.box.y, to.box.y),
+                           mix(from.box.w, to.box.w), mix(from.box.h, to.box.h)};
+            const int x0 = std::min(x.box.x, line.x), y0 = std::min(x.box.y, line.y);
+            const int x1 = std::max(x.box.x + x.box.w, line.x + line.w);
+            const int y1 = std::max(x.box.y + x.box.h, line.y + line.h);
+            x.box = Box{x0, y0, x1 - x0, y1 - y0};
+        }
+    }
     done_.push_back(std::move(a.track));
 }
 
@@ -78,6 +97,24 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
                     best = int(j);
                 }
             }
+            // A small thing moving fast may leave its last box behind between finds, and
+            // the follower may lose it: a find of about its size close by is the same thing.
+            if (best < 0) {
+                double best_distance = 1e30;
+                for (size_t j = 0; j < found.size(); ++j) {
+                    if (used[j] || found[j].kind != a.track.kind) continue;
+                    const cv::Rect& r = found[j].box;
+                    const double size = std::max(ref.w, ref.h);
+                    const double ratio = double(r.width) / std::max(1, ref.w);
+                    const double dx = (r.x + r.width / 2.0) - (ref.x + ref.w / 2.0);
+                    const double dy = (r.y + r.height / 2.0) - (ref.y + ref.h / 2.0);
+                    const double distance = std::hypot(dx, dy);
+                    if (ratio > 0.6 && ratio < 1.6 && distance < 2.0 * size && distance < best_distance) {
+                        best_distance = distance;
+                        best = int(j);
+                    }
+                }
+            }
             if (best >= 0) {
                 used[size_t(best)] = true;
                 const cv::Rect& r = found[size_t(best)].box;
@@ -87,6 +124,8 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
                 ++a.hits;
                 a.misses = 0;
                 a.last_hit = picture;
+                a.found.push_back({picture, boxes[i]});
+                a.sure = a.sure || found[size_t(best)].sure;
             } else {
                 ++a.misses;
                 if (a.misses > options_.max_misses) followed[i] = false;
@@ -101,6 +140,8 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
             const Box b{r.x, r.y, r.width, r.height};
             a->follower.start(luma, b);
             a->track.boxes.push_back({picture, b});
+            a->found.push_back({picture, b});
+            a->sure = found[j].sure;
             active_.push_back(std::move(a));
             followed.push_back(false);  // already has its box
             boxes.emplace_back();

@@ -112,7 +112,6 @@ TEST_P(PlateRecall, PlatesOfFourStylesAreBlurredAndLittleElse) {
     DetectorOptions det;
     det.faces = false;
     det.plates = true;
-    if (const char* w = std::getenv("KOV_TEXT_WIDTH")) det.text_width = std::atoi(w);
     const Measured m = measure(plate_scenes(half, width, height), det, width, height, 3, 10, 0.95);
     report(width == 640 ? "plates 640x480" : "plates 1280x1024", half, m);
     if (!have_model(det)) GTEST_SKIP() << "the text model is not installed: measured " << m.finders;
@@ -126,6 +125,47 @@ INSTANTIATE_TEST_SUITE_P(Halves, PlateRecall,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == Half::Tuning ? "Tuning" : "Check") +
                                     std::to_string(std::get<1>(info.param));
+                         });
+
+std::vector<test::MeasuredScene> face_scenes(Half half, const std::vector<int>& sizes, int width,
+                                             int height) {
+    std::vector<test::MeasuredScene> out;
+    const test::Head h = test::face_head(half);
+    const RgbPicture head_file = test::doc_picture(h.file);
+    EXPECT_GT(head_file.width, 0) << h.file;
+    const RgbPicture head = crop_picture(head_file, h.crop.x, h.crop.y, h.crop.w, h.crop.h);
+    for (const std::string& bg_name : test::street_backgrounds(half)) {
+        const RgbPicture bg = test::doc_picture(bg_name);
+        for (int size : sizes)
+            out.push_back(test::face_scene(bg, head, h.face, bg_name + "/" + h.file, size, width, height));
+    }
+    return out;
+}
+
+class FaceRecall : public ::testing::TestWithParam<Half>, ModelTest {};
+
+TEST_P(FaceRecall, FacesFrom24PixelsAt1280x1024AreBlurredAndLittleElse) {
+    if (!std::filesystem::exists(std::string(test::opencv_doc_data()) + "/messi5.jpg"))
+        GTEST_SKIP() << "opencv-doc's pictures are not installed";
+    const Half half = GetParam();
+    DetectorOptions det;
+    det.faces = true;
+    det.plates = false;
+    const Measured small = measure(face_scenes(half, {24, 30, 36}, 1280, 1024), det, 1280, 1024, 2, 10, 0.90);
+    report("faces 24-36 px at 1280x1024", half, small);
+    const Measured large = measure(face_scenes(half, {44, 52, 60}, 1280, 1024), det, 1280, 1024, 2, 10, 0.95);
+    report("faces 44-60 px at 1280x1024", half, large);
+    if (!have_model(det)) GTEST_SKIP() << "the face model is not installed: measured " << small.finders;
+    test::BlurScore all = small.score;
+    all.add(large.score);
+    EXPECT_GE(all.recall(), 0.90);
+    EXPECT_GE(large.score.recall(), 0.95);
+    EXPECT_LE(all.false_share(), 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Halves, FaceRecall, ::testing::Values(Half::Tuning, Half::Check),
+                         [](const auto& info) {
+                             return std::string(info.param == Half::Tuning ? "Tuning" : "Check");
                          });
 
 }  // namespace

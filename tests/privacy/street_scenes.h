@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "privacy/blur.h"
@@ -51,6 +52,14 @@ inline RgbPicture rgb_picture(const cv::Mat& m) {
     p.height = m.rows;
     p.rgb.assign(m.data, m.data + size_t(m.total()) * 3);
     return p;
+}
+
+// An opencv-doc picture (JPEG or PNG, grey ones made RGB); empty when missing.
+inline RgbPicture doc_picture(const std::string& name) {
+    cv::Mat bgr = cv::imread(std::string(opencv_doc_data()) + "/" + name, cv::IMREAD_COLOR);
+    if (bgr.empty()) return {};
+    cv::cvtColor(bgr, bgr, cv::COLOR_BGR2RGB);
+    return rgb_picture(bgr);
 }
 
 // A plate of the style at 4 px a millimetre-ish, on a strip of dark bumper, rotated by
@@ -140,10 +149,25 @@ inline MeasuredScene face_scene(const RgbPicture& background, const RgbPicture& 
     m.scene->sprite = head;
     m.part = face_in_head;
     const double k = double(head.width) / face_in_head.w;
-    m.scene->from = ScenePlace{width / 8, height / 3, int(face * k)};
-    m.scene->to = ScenePlace{width * 5 / 8, height / 2, int(face * 1.25 * k)};
+    // A person walking along the pavement: a fifth of the picture in a record.
+    m.scene->from = ScenePlace{width / 8 + face * 3, height / 3 + face, int(face * k)};
+    m.scene->to = ScenePlace{width / 8 + face * 3 + width / 5, height / 3 + face + height / 12,
+                             int(face * 1.25 * k)};
     return m;
 }
+
+// A head from opencv-doc's pictures and where its face lies in it: the footballer of
+// messi5.jpg for tuning, the player on the left of basketball1.png for checking.
+struct Head {
+    const char* file;
+    SceneBox crop;  // in the file
+    SceneBox face;  // in the crop
+};
+inline Head face_head(Half half) {
+    if (half == Half::Tuning) return {"messi5.jpg", {195, 65, 80, 80}, {28, 30, 36, 36}};
+    return {"basketball1.png", {40, 70, 92, 92}, {30, 31, 32, 32}};
+}
+inline std::vector<int> face_sizes() { return {24, 30, 36, 44, 52, 60}; }
 
 // Sums over the pictures of records: the inner part of each plate or face (its box shrunk
 // by a tenth on every side, within the picture) covered by blur, and the blur outside the
