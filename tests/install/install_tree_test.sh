@@ -29,6 +29,13 @@ for f in share/kov-manager/map.html share/kov-manager/map/map.js share/kov-manag
          share/icons/hicolor/scalable/apps/kov-manager.svg; do
   [ -s "$prefix/$f" ] || fail "$f missing or empty"
 done
+# The privacy models, when the build has them (scripts/install-privacy-models.sh), as built.
+models=""
+for m in text_detector.onnx face_detector.onnx LICENSE.face_detector; do
+  [ -f "$build/bin/models/$m" ] || continue
+  cmp -s "$build/bin/models/$m" "$share/kov-manager/models/$m" || fail "models/$m not installed as built"
+  models="$models ./usr/share/kov-manager/models/$m"
+done
 # Each PNG is of the size its folder names (width and height from the PNG header).
 sizes=0
 for png in "$share"/icons/hicolor/*x*/apps/kov-manager.png; do
@@ -130,6 +137,9 @@ for f in ./usr/bin/kov-manager ./usr/bin/kovtool ./usr/share/applications/kov-ma
          ./usr/share/kov-manager/map.html ./usr/share/kov-manager/map/map.js \
          ./usr/share/kov-manager/kov_lang.ini ./usr/share/icons/hicolor/scalable/apps/kov-manager.svg \
          ./usr/share/icons/hicolor/48x48/apps/kov-manager.png; do
+  grep -qxF "$f" "$tmp/contents" || fail "package lacks $f"
+done
+for f in $models; do
   grep -qxF "$f" "$tmp/contents" || fail "package lacks $f"
 done
 if grep -q '^\./usr/local/' "$tmp/contents"; then fail "package installs into /usr/local"; fi
