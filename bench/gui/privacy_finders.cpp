@@ -5,7 +5,8 @@
 //                                   backgrounds (opencv-doc street pictures)
 //   plates_<size>_<half>_rest       share of the rest of the picture blurred
 //   find_blur_vs_overlay_<size>     finding (plates and faces, 4 threads) and the blurred export
-//                                   / the overlay export of the same record, same run
+//                                   / the overlay export of the same record (recorder detail),
+//                                   same run
 //   boxes_blur_vs_overlay_<size>    the blurred export with the boxes already known / overlay
 //   find_realtime_<size>            record seconds / seconds of finding alone, 4 threads
 // Usage: bench_privacy_finders [SECONDS] [--speed]   (default 10: the speed records' length;
@@ -119,8 +120,10 @@ int main(int argc, char** argv) {
         const test::MeasuredScene m = test::plate_scene(bg, "leuvenA", test::PlateLook::Eu,
                                                         120 * width / 640, width, height, 0);
         const std::string rec = (dir / ("speed" + std::to_string(width) + ".doz")).string();
-        if (!synthesize_record(rec, record_options(m, width, height, seconds, 30), &why))
-            return std::fprintf(stderr, "%s\n", why.c_str()), 1;
+        // The recorder's own bitrates: decoding costs what it costs on real records.
+        SynthOptions ro = record_options(m, width, height, seconds, 30);
+        ro.detail = kRecorderDetail;
+        if (!synthesize_record(rec, ro, &why)) return std::fprintf(stderr, "%s\n", why.c_str()), 1;
         auto export_once = [&](const PicturePainter& before) {
             ClipRequest r;
             r.files = {rec};
