@@ -17,7 +17,12 @@ namespace {
 constexpr int kInput = 256;
 constexpr int kOverlap = 48;          // a face up to this size lies wholly in some tile
 constexpr float kMinScore = 0.55f;
+constexpr float kSureScore = 0.65f;  // a find this sure makes a track alone
+constexpr double kSmooth = 0.7;      // Gaussian sigma before the model
 constexpr float kNmsOverlap = 0.3f;
+// A tile's finds larger than this are the sensor's noise more often than a face; a face that
+// large is found in the whole picture reduced.
+constexpr int kMaxTileFace = 128;
 
 struct Anchor {
     float cx, cy;
@@ -55,7 +60,7 @@ public:
             for (int x = 0;; x += step) {
                 const int tx = std::min(x, std::max(0, luma.cols - side));
                 const cv::Rect tile = cv::Rect(tx, ty, side, side) & cv::Rect(0, 0, luma.cols, luma.rows);
-                run(luma(tile), tile.tl(), 1.0, &boxes, &scores);
+                run(luma(tile), tile.tl(), 1.0, kMaxTileFace, &boxes, &scores);
                 if (tx + side >= luma.cols) break;
             }
             if (ty + side >= luma.rows) break;
@@ -64,7 +69,7 @@ public:
         if (luma.cols > kInput || luma.rows > kInput) {
             const double s = double(kInput) / std::max(luma.cols, luma.rows);
             cv::resize(luma, small_, cv::Size(), s, s, cv::INTER_AREA);
-            run(small_, cv::Point(0, 0), 1.0 / s, &boxes, &scores);
+            run(small_, cv::Point(0, 0), 1.0 / s, kInput, &boxes, &scores);
         }
         std::vector<int> keep;
         cv::dnn::NMSBoxes(boxes, scores, kMinScore, kNmsOverlap, keep);
@@ -76,17 +81,19 @@ public:
             const int gx = f.width / 6, gy = f.height / 4;
             const cv::Rect r = cv::Rect(f.x - gx, f.y - gy, f.width + 2 * gx, f.height + gy + f.height / 8) &
                                cv::Rect(0, 0, luma.cols, luma.rows);
-            if (r.area() > 0) out.push_back({TrackKind::Face, r, true});
+            if (r.area() > 0) out.push_back({TrackKind::Face, r, scores[size_t(i)] >= kSureScore});
         }
         return join_overlapping(std::move(out), 0.3);
     }
 
 private:
     // One 256 x 256 input from `part` (padded when smaller); finds in picture pixels.
-    void run(const cv::Mat& part, cv::Point at, double back, std::vector<cv::Rect>* boxes,
-             std::vector<float>* scores) {
+    void run(const cv::Mat& part, cv::Point at, double back, int max_face,
+             std::vector<cv::Rect>* boxes, std::vector<float>* scores) {
         cv::copyMakeBorder(part, tile_, 0, kInput - part.rows, 0, kInput - part.cols,
                            cv::BORDER_CONSTANT, cv::Scalar(0));
+        // The recorder's fine noise otherwise passes for faces here and there.
+        cv::GaussianBlur(tile_, tile_, cv::Size(0, 0), kSmooth);
         cv::cvtColor(tile_, rgb_, cv::COLOR_GRAY2RGB);
         // NHWC, -1 to 1.
         rgb_.convertTo(input_, CV_32FC3, 2.0 / 255.0, -1.0);
@@ -110,7 +117,7 @@ private:
             const float* b = box[which] + j * 16;
             const float cx = b[0] / kInput + anchors_[i].cx, cy = b[1] / kInput + anchors_[i].cy;
             const float w = b[2] / kInput, h = b[3] / kInput;
-            if (w <= 0 || h <= 0) continue;
+            if (w <= 0 || h <= 0 || w * kInput > max_face) continue;
             const double x0 = (cx - w / 2) * kInput, y0 = (cy - h / 2) * kInput;
             boxes->emplace_back(int(at.x + x0 * back), int(at.y + y0 * back),
                                 int(w * kInput * back + 0.5), int(h * kInput * back + 0.5));

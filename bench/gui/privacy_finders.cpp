@@ -24,6 +24,8 @@ extern "C" {
 #include <filesystem>
 #include <string>
 
+#include <opencv2/core/utility.hpp>
+
 #include "features/export/overlay_burner.h"
 #include "privacy/clip_blur.h"
 #include "tests/privacy/street_scenes.h"
@@ -110,7 +112,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Speed: one plate record of SECONDS at 30 pictures a second per size.
+    // Speed: one plate record of SECONDS at 30 pictures a second per size. OpenCV's own
+    // threads are off, so that finding uses the pool's 4 threads and no more.
+    cv::setNumThreads(0);
     COverlayBurner burner;
     auto overlay = [&burner](uint8_t* const planes[3], const int strides[3], int w, int h,
                              const FrameInfo& frame) { burner.Burn(planes, strides, w, h, frame); };

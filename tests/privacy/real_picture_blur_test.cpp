@@ -45,6 +45,7 @@ Measured measure(const std::vector<test::MeasuredScene>& scenes, const DetectorO
         o.gps = false;
         o.audio = false;
         o.scene = m.scene;
+        o.detail = kRecorderDetail;  // the recorder's fine noise, which finders must not take for faces
         const std::string rec = test::make_record(dir, o, "r" + std::to_string(n++) + ".doz");
         ClipBlurRequest req;
         req.files = {rec};
