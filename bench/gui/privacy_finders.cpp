@@ -4,6 +4,9 @@
 //                                   over every picture; tuning and check halves of the
 //                                   backgrounds (opencv-doc street pictures)
 //   plates_<size>_<half>_rest       share of the rest of the picture blurred
+//   faces_<sizes>_1280x1024_<half>_recall, _rest   the same for faces of 24-36 and 44-60 px
+//                                   (the footballer of messi5.jpg for tuning, a player of
+//                                   basketball1.png for checking)
 //   find_blur_vs_overlay_<size>     finding (plates and faces, 4 threads) and the blurred export
 //                                   / the overlay export of the same record (recorder detail),
 //                                   same run
@@ -68,8 +71,12 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("kov_bench_finders_" + std::to_string(getpid()));
     fs::create_directories(dir);
     setenv("KOV_DATA_DIR", (dir / "data").c_str(), 1);
+    // The models as the build copied them beside the programs (bench/ is beside bin/).
+    setenv("KOV_MODEL_DIR", (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "models").c_str(), 0);
     std::string why;
     const std::string data = test::opencv_doc_data();
+    if (test::doc_picture("leuvenA.jpg").width == 0)
+        return std::fprintf(stderr, "%s: opencv-doc's pictures are missing\n", data.c_str()), 1;
 
     DetectorOptions plates;
     plates.faces = false;
@@ -79,37 +86,35 @@ int main(int argc, char** argv) {
         if (!make_detectors(plates, &d, &why)) return std::fprintf(stderr, "%s\n", why.c_str()), 1;
         std::printf("plate_finder: %s\n", finder_summary(d).c_str());
     }
-    // Recall on both halves, 3 s at 10 pictures a second per scene.
-    for (const auto [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+    // Recall on both halves (records of 10 pictures a second, as the tests make them).
+    auto line = [](const std::string& key, const test::Measured& m) {
+        if (!m.error.empty()) return std::fprintf(stderr, "%s\n", m.error.c_str()), false;
+        std::printf("%s_recall: %.3f\n", key.c_str(), m.score.recall());
+        std::printf("%s_rest: %.4f\n", key.c_str(), m.score.false_share());
+        return true;
+    };
+    DetectorOptions faces;
+    {
+        std::vector<std::unique_ptr<IDetector>> d;
+        if (!make_detectors(faces, &d, &why)) return std::fprintf(stderr, "%s\n", why.c_str()), 1;
+        std::printf("face_finder: %s\n", finder_summary(d).c_str());
+    }
+    for (const test::Half half : {test::Half::Tuning, test::Half::Check}) {
         if (speed_only) break;
-        for (const test::Half half : {test::Half::Tuning, test::Half::Check}) {
-            test::BlurScore total;
-            int variant = 0, n = 0;
-            for (const std::string& bg_name : test::street_backgrounds(half)) {
-                RgbPicture bg;
-                if (!load_rgb_picture(data + "/" + bg_name, &bg, &why))
-                    return std::fprintf(stderr, "%s (install opencv-doc)\n", why.c_str()), 1;
-                for (test::PlateLook look : test::plate_looks()) {
-                    const int w = (80 + (variant * 27) % 81) * width / 640;
-                    const test::MeasuredScene m = test::plate_scene(bg, bg_name, look, w, width, height, variant++);
-                    const std::string rec = (dir / ("p" + std::to_string(n++) + ".doz")).string();
-                    if (!synthesize_record(rec, record_options(m, width, height, 3, 10), &why))
-                        return std::fprintf(stderr, "%s\n", why.c_str()), 1;
-                    ClipBlurRequest req;
-                    req.files = {rec};
-                    req.find = true;
-                    req.stored = false;
-                    req.detector = plates;
-                    ClipBlur hidden;
-                    if (!prepare_clip_blur(req, &hidden, &why)) return std::fprintf(stderr, "%s\n", why.c_str()), 1;
-                    total.add(test::score_blur(hidden.records[0].get(), m, 30, width, height));
-                }
-            }
-            const std::string key = "plates_" + std::to_string(width) + "x" + std::to_string(height) +
-                                    (half == test::Half::Tuning ? "_tuning" : "_check");
-            std::printf("%s_recall: %.3f\n", key.c_str(), total.recall());
-            std::printf("%s_rest: %.4f\n", key.c_str(), total.false_share());
+        const std::string h = half == test::Half::Tuning ? "_tuning" : "_check";
+        for (const auto [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+            const std::string key = "plates_" + std::to_string(width) + "x" + std::to_string(height) + h;
+            if (!line(key, test::measure_blur(test::plate_scenes(half, width, height), plates, width,
+                                              height, 3, 10, 0.95, dir.string())))
+                return 1;
         }
+        if (!line("faces_24_36px_1280x1024" + h,
+                  test::measure_blur(test::face_scenes(half, {24, 30, 36}, 1280, 1024), faces, 1280,
+                                     1024, 2, 10, 0.90, dir.string())) ||
+            !line("faces_44_60px_1280x1024" + h,
+                  test::measure_blur(test::face_scenes(half, {44, 52, 60}, 1280, 1024), faces, 1280,
+                                     1024, 2, 10, 0.95, dir.string())))
+            return 1;
     }
 
     // Speed: one plate record of SECONDS at 30 pictures a second per size. OpenCV's own

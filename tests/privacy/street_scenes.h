@@ -14,7 +14,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "privacy/blur.h"
+#include "privacy/clip_blur.h"
+#include "tools/synth/record_synth.h"
 #include "tools/synth/synth_scene.h"
 
 namespace kov::test {
@@ -43,9 +44,6 @@ inline std::vector<PlateLook> plate_looks() {
     return {PlateLook::Eu, PlateLook::Us, PlateLook::Korean, PlateLook::Yellow};
 }
 
-inline cv::Mat rgb_mat(const RgbPicture& p) {
-    return cv::Mat(p.height, p.width, CV_8UC3, const_cast<uint8_t*>(p.rgb.data())).clone();
-}
 inline RgbPicture rgb_picture(const cv::Mat& m) {
     RgbPicture p;
     p.width = m.cols;
@@ -208,6 +206,83 @@ inline BlurScore score_blur(const privacy::PictureBlur* blur, const MeasuredScen
         s.rest_blurred += blurred - in_whole;
     }
     return s;
+}
+
+// The plate scenes of a half: each background with each style, 80 to 160 pixels wide at
+// 640 x 480 (in proportion at other sizes), turned or smeared by turns.
+inline std::vector<MeasuredScene> plate_scenes(Half half, int width, int height) {
+    std::vector<MeasuredScene> out;
+    int variant = 0;
+    for (const std::string& bg_name : street_backgrounds(half)) {
+        const RgbPicture bg = doc_picture(bg_name);
+        for (PlateLook look : plate_looks()) {
+            const int plate = (80 + (variant * 27) % 81) * width / 640;
+            out.push_back(plate_scene(bg, bg_name, look, plate, width, height, variant));
+            ++variant;
+        }
+    }
+    return out;
+}
+
+// The face scenes of a half: its head at each size on each background.
+inline std::vector<MeasuredScene> face_scenes(Half half, const std::vector<int>& sizes, int width,
+                                              int height) {
+    std::vector<MeasuredScene> out;
+    const Head h = face_head(half);
+    const RgbPicture head = crop_picture(doc_picture(h.file), h.crop.x, h.crop.y, h.crop.w, h.crop.h);
+    for (const std::string& bg_name : street_backgrounds(half)) {
+        const RgbPicture bg = doc_picture(bg_name);
+        for (int size : sizes)
+            out.push_back(face_scene(bg, head, h.face, bg_name + "/" + h.file, size, width, height));
+    }
+    return out;
+}
+
+struct Measured {
+    BlurScore score;
+    std::string finders;
+    std::vector<std::string> below;  // scenes whose recall is below `aim`, with it
+    std::string error;               // empty when every record was made and blurred
+};
+
+// Writes each scene as a record of `seconds` at `fps` with the recorder's fine noise into
+// `dir`, blurs it as `kovtool clip --blur` does and sums the scores.
+inline Measured measure_blur(const std::vector<MeasuredScene>& scenes,
+                             const privacy::DetectorOptions& det, int width, int height,
+                             int seconds, int fps, double aim, const std::string& dir) {
+    Measured out;
+    std::vector<std::unique_ptr<privacy::IDetector>> probe;
+    if (!privacy::make_detectors(det, &probe, &out.error)) return out;
+    out.finders = privacy::finder_summary(probe);
+    int n = 0;
+    for (const MeasuredScene& m : scenes) {
+        if (m.scene->background.width == 0 || m.scene->sprite.width == 0) {
+            out.error = m.name + ": a picture of opencv-doc is missing";
+            return out;
+        }
+        SynthOptions o;
+        o.width = width;
+        o.height = height;
+        o.seconds = seconds;
+        o.fps = fps;
+        o.gps = false;
+        o.audio = false;
+        o.scene = m.scene;
+        o.detail = kRecorderDetail;  // noise the finders must not take for faces or plates
+        const std::string rec = dir + "/r" + std::to_string(n++) + ".doz";
+        if (!synthesize_record(rec, o, &out.error)) return out;
+        privacy::ClipBlurRequest req;
+        req.files = {rec};
+        req.find = true;
+        req.stored = false;
+        req.detector = det;
+        privacy::ClipBlur hidden;
+        if (!privacy::prepare_clip_blur(req, &hidden, &out.error)) return out;
+        const BlurScore s = score_blur(hidden.records[0].get(), m, int64_t(seconds) * fps, width, height);
+        if (s.recall() < aim) out.below.push_back(m.name + " " + std::to_string(s.recall()));
+        out.score.add(s);
+    }
+    return out;
 }
 
 }  // namespace kov::test
