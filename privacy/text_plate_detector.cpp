@@ -76,10 +76,15 @@ private:
             const cv::Rect core = cv::Rect(int(in_map.x / s), int(in_map.y / s), int(bw / s + 0.5),
                                            int(bh / s + 0.5)) & picture;
             if (!plate_like(luma, text, core, prob)) continue;
-            // Around the characters: the plate's border, a country band, a second line.
-            const int gx = int(text.width * 0.12 + 2), gy = int(text.height * 0.35 + 2);
-            const cv::Rect plate = cv::Rect(text.x - gx, text.y - gy, text.width + 2 * gx,
-                                            text.height + 2 * gy) & picture;
+            // Around the characters: the plate's border, a country band, a second line. A
+            // region run together with the bumper beside it is hidden as the map has it,
+            // which holds the plate, not grown further over the car.
+            const bool run_together = text.width > luma.cols / 2;
+            const cv::Rect around = run_together ? core : text;
+            const int gx = int(around.width * (run_together ? 0.02 : 0.12) + 2);
+            const int gy = int(around.height * (run_together ? 0.3 : 0.35) + 2);
+            const cv::Rect plate = cv::Rect(around.x - gx, around.y - gy, around.width + 2 * gx,
+                                            around.height + 2 * gy) & picture;
             if (plate.area() > 0) found->push_back({TrackKind::Plate, plate});
         }
     }

@@ -18,9 +18,11 @@ using test::Half;
 
 // Measures in a temporary folder; a record that could not be made or blurred fails the test.
 test::Measured measure(const std::vector<test::MeasuredScene>& scenes, const DetectorOptions& det,
-                       int width, int height, int seconds, int fps, double aim) {
+                       int width, int height, int seconds, int fps, double aim,
+                       int detail = kRecorderDetail) {
     test::TempDir dir;
-    test::Measured m = test::measure_blur(scenes, det, width, height, seconds, fps, aim, dir.path());
+    test::Measured m =
+        test::measure_blur(scenes, det, width, height, seconds, fps, aim, dir.path(), detail);
     EXPECT_TRUE(m.error.empty()) << m.error;
     return m;
 }
@@ -70,6 +72,36 @@ INSTANTIATE_TEST_SUITE_P(Halves, PlateRecall,
                              return std::string(std::get<0>(info.param) == Half::Tuning ? "Tuning" : "Check") +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// The real plate of licenseplate_motion.jpg, smeared by motion into the bumper's edge: the
+// photo as a record (its plate pasted over itself, so that the measure knows where it is),
+// without added noise: the photo's own is real. (With the recorder's noise on top, the model
+// takes the whole bumper for one line of text, too wide for a plate, and misses it.)
+TEST(RealPlate, TheMotionSmearedPlateOfARealPhotoIsBlurred) {
+    ModelTest models;
+    const RgbPicture photo = test::doc_picture("licenseplate_motion.jpg");
+    if (photo.width == 0) GTEST_SKIP() << "opencv-doc's pictures are not installed";
+    DetectorOptions det;
+    det.faces = false;
+    det.plates = true;
+    if (!have_model(det)) GTEST_SKIP() << "the text model is not installed: the cascades miss it";
+    test::MeasuredScene m;
+    m.name = "licenseplate_motion.jpg";
+    m.scene = std::make_shared<SynthScene>();
+    m.scene->background = photo;
+    // The plate in the 600 x 482 photo, and where it lands in the 640 x 480 record.
+    m.scene->sprite = crop_picture(photo, 240, 228, 110, 60);
+    const ScenePlace at{240 * 640 / 600, 228 * 480 / 482, 110 * 640 / 600};
+    m.scene->from = m.scene->to = at;
+    m.part = SceneBox{0, 0, 110, 60};
+    const test::Measured r = measure({m}, det, 640, 480, 2, 10, 0.95, 0);
+    std::printf("real plate (finder: %s): recall %.3f, rest blurred %.4f\n", r.finders.c_str(),
+                r.score.recall(), r.score.false_share());
+    EXPECT_GE(r.score.recall(), 0.95);
+    // The bumper's edge, run together with it, is hidden too (about a fifth of the rest), but
+    // not the car.
+    EXPECT_LE(r.score.false_share(), 0.25);
+}
 
 class FaceRecall : public ::testing::TestWithParam<Half>, ModelTest {};
 

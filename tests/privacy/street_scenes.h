@@ -245,11 +245,12 @@ struct Measured {
     std::string error;               // empty when every record was made and blurred
 };
 
-// Writes each scene as a record of `seconds` at `fps` with the recorder's fine noise into
-// `dir`, blurs it as `kovtool clip --blur` does and sums the scores.
+// Writes each scene as a record of `seconds` at `fps` with the recorder's fine noise (or
+// `detail`) into `dir`, blurs it as `kovtool clip --blur` does and sums the scores.
 inline Measured measure_blur(const std::vector<MeasuredScene>& scenes,
                              const privacy::DetectorOptions& det, int width, int height,
-                             int seconds, int fps, double aim, const std::string& dir) {
+                             int seconds, int fps, double aim, const std::string& dir,
+                             int detail = kRecorderDetail) {
     Measured out;
     std::vector<std::unique_ptr<privacy::IDetector>> probe;
     if (!privacy::make_detectors(det, &probe, &out.error)) return out;
@@ -268,7 +269,7 @@ inline Measured measure_blur(const std::vector<MeasuredScene>& scenes,
         o.gps = false;
         o.audio = false;
         o.scene = m.scene;
-        o.detail = kRecorderDetail;  // noise the finders must not take for faces or plates
+        o.detail = detail;  // noise the finders must not take for faces or plates
         const std::string rec = dir + "/r" + std::to_string(n++) + ".doz";
         if (!synthesize_record(rec, o, &out.error)) return out;
         privacy::ClipBlurRequest req;
