@@ -118,6 +118,8 @@ Environment:
                                $XDG_DATA_HOME/kov-manager.
   KOV_CASCADE_DIR=DIR          OpenCV's cascade files for the privacy blur
                                (default: /usr/share/opencv4).
+  KOV_MODEL_DIR=DIR            The privacy finders' models (default: models/
+                               beside the program, else its share folder).
   KOV_EVENT_THRESHOLD_MG=N, KOV_EVENT_MIN_MS=N, KOV_EVENT_IMPACT_MG=N
                                Driving events: the G-sensor threshold, the
                                shortest event and the impact level.

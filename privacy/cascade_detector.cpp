@@ -9,7 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
-#include "privacy/detector.h"
+#include "privacy/detector_backends.h"
 
 namespace kov::privacy {
 
@@ -30,6 +30,8 @@ public:
           min_size_(std::max(12, int(min_size.width * scale)), std::max(8, int(min_size.height * scale))) {}
 
     TrackKind kind() const override { return kind_; }
+    std::string name() const override { return name_; }
+    void set_name(std::string n) { name_ = std::move(n); }
 
     std::vector<Detection> detect(const cv::Mat& luma) override {
         // Finding on a smaller picture is several times faster; the smallest size is kept.
@@ -63,6 +65,7 @@ public:
 
 private:
     TrackKind kind_;
+    std::string name_;
     std::vector<Part> parts_;
     double scale_;
     cv::Size min_size_;
@@ -74,6 +77,7 @@ class OnnxFaceDetector : public IDetector {
 public:
     explicit OnnxFaceDetector(cv::Ptr<cv::FaceDetectorYN> net) : net_(std::move(net)) {}
     TrackKind kind() const override { return TrackKind::Face; }
+    std::string name() const override { return "face model (FaceDetectorYN)"; }
     std::vector<Detection> detect(const cv::Mat& luma) override {
         cv::cvtColor(luma, bgr_, cv::COLOR_GRAY2BGR);
         net_->setInputSize(bgr_.size());
@@ -135,6 +139,7 @@ std::vector<Detection> join_overlapping(std::vector<Detection> found, double min
                 (overlap(to_box(o.box), to_box(d.box)) >= min_overlap ||
                  inter.area() >= 0.8 * d.box.area())) {
                 o.box |= d.box;
+                o.sure = o.sure || d.sure;
                 joined = true;
                 break;
             }
@@ -144,62 +149,68 @@ std::vector<Detection> join_overlapping(std::vector<Detection> found, double min
     return out;
 }
 
-bool make_detectors(const DetectorOptions& o, std::vector<std::unique_ptr<IDetector>>* out,
-                    std::string* error) {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+std::unique_ptr<IDetector> make_yunet_face(const DetectorOptions& o, std::string* error) {
+    if (!std::filesystem::exists(o.onnx_face_model)) {
+        *error = o.onnx_face_model + ": face model file not found";
+        return nullptr;
+    }
+    try {
+        auto net = cv::FaceDetectorYN::create(o.onnx_face_model, "", cv::Size(320, 320), 0.8f,
+                                              0.3f, 5000);
+        if (!net) throw cv::Exception(0, "no model", "", "", 0);
+        return std::make_unique<OnnxFaceDetector>(net);
+    } catch (const cv::Exception& e) {
+        *error = o.onnx_face_model + ": cannot load the face model: " + e.what();
+        return nullptr;
+    }
+}
+
+std::unique_ptr<IDetector> make_face_cascades(const DetectorOptions& o, std::string* error) {
     const std::string dir = cascade_dir(o);
-    out->clear();
-    if (o.faces) {
-        if (!o.onnx_face_model.empty()) {
-            if (!std::filesystem::exists(o.onnx_face_model)) {
-                *error = o.onnx_face_model + ": face model file not found";
-                return false;
-            }
-            try {
-                auto net = cv::FaceDetectorYN::create(o.onnx_face_model, "", cv::Size(320, 320),
-                                                      0.8f, 0.3f, 5000);
-                if (!net) throw cv::Exception(0, "no model", "", "", 0);
-                out->push_back(std::make_unique<OnnxFaceDetector>(net));
-            } catch (const cv::Exception& e) {
-                *error = o.onnx_face_model + ": cannot load the face model: " + e.what();
-                return false;
-            }
-        } else {
-            // The LBP cascade misses faces turned down or aside that the Haar frontal one
-            // finds; the profile one is run on the mirrored picture too.
-            std::vector<CascadeDetector::Part> parts(3);
-            if (!load(dir + "/lbpcascades/lbpcascade_frontalface_improved.xml", &parts[0], error) ||
-                !load(dir + "/haarcascades/haarcascade_frontalface_alt2.xml", &parts[1], error) ||
-                !load(dir + "/haarcascades/haarcascade_profileface.xml", &parts[2], error))
-                return false;
-            parts[0].neighbours = 3;
-            parts[1].neighbours = 3;
-            parts[2].mirrored = true;
-            parts[2].neighbours = 5;
-            parts[0].scale_step = 1.1;
-            parts[1].scale_step = parts[2].scale_step = 1.2;
-            out->push_back(std::make_unique<CascadeDetector>(
-                TrackKind::Face, std::move(parts), cv::Size(o.min_face, o.min_face), o.scale));
-        }
+    // The LBP cascade misses faces turned down or aside that the Haar frontal one finds; the
+    // profile one is run on the mirrored picture too.
+    std::vector<CascadeDetector::Part> parts(3);
+    if (!load(dir + "/lbpcascades/lbpcascade_frontalface_improved.xml", &parts[0], error) ||
+        !load(dir + "/haarcascades/haarcascade_frontalface_alt2.xml", &parts[1], error) ||
+        !load(dir + "/haarcascades/haarcascade_profileface.xml", &parts[2], error))
+        return nullptr;
+    parts[0].neighbours = 3;
+    parts[1].neighbours = 3;
+    parts[2].mirrored = true;
+    parts[2].neighbours = 5;
+    parts[0].scale_step = 1.1;
+    parts[1].scale_step = parts[2].scale_step = 1.2;
+    auto d = std::make_unique<CascadeDetector>(TrackKind::Face, std::move(parts),
+                                               cv::Size(o.min_face, o.min_face), o.scale);
+    d->set_name("face cascades");
+    return d;
+}
+
+std::string check_plate_style(const std::string& name) {
+    std::string names;
+    for (const PlateStyle& s : plate_styles()) {
+        if (name == s.name) return {};
+        names += std::string(names.empty() ? "" : ", ") + s.name;
     }
-    if (o.plates) {
-        const PlateStyle* style = nullptr;
-        for (const PlateStyle& s : plate_styles())
-            if (o.plate_style == s.name) style = &s;
-        if (!style) {
-            std::string names;
-            for (const PlateStyle& s : plate_styles()) names += std::string(names.empty() ? "" : ", ") + s.name;
-            *error = "plate style '" + o.plate_style + "' is unknown (known: " + names + ")";
-            return false;
-        }
-        std::vector<CascadeDetector::Part> parts(1);
-        if (!load(dir + "/" + style->file, &parts[0], error)) return false;
-        parts[0].neighbours = 3;
-        out->push_back(std::make_unique<CascadeDetector>(
-            TrackKind::Plate, std::move(parts),
-            cv::Size(o.min_plate_width, std::max(10, o.min_plate_width / 4)), o.scale));
+    return "plate style '" + name + "' is unknown (known: " + names + ")";
+}
+
+std::unique_ptr<IDetector> make_plate_cascade(const DetectorOptions& o, std::string* error) {
+    const PlateStyle* style = nullptr;
+    for (const PlateStyle& s : plate_styles())
+        if (o.plate_style == s.name) style = &s;
+    if (!style) {
+        *error = check_plate_style(o.plate_style);
+        return nullptr;
     }
-    return true;
+    std::vector<CascadeDetector::Part> parts(1);
+    if (!load(cascade_dir(o) + "/" + style->file, &parts[0], error)) return nullptr;
+    parts[0].neighbours = 3;
+    auto d = std::make_unique<CascadeDetector>(
+        TrackKind::Plate, std::move(parts),
+        cv::Size(o.min_plate_width, std::max(10, o.min_plate_width / 4)), o.scale);
+    d->set_name(std::string("plate cascade (") + style->name + ")");
+    return d;
 }
 
 }  // namespace kov::privacy

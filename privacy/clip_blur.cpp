@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "privacy/detection_pool.h"
 #include "privacy/record_picture_source.h"
 #include "privacy/track_review.h"
 #include "privacy/track_store.h"
@@ -60,21 +61,22 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
         end[cp.record] = std::max(end[cp.record], int64_t(cp.picture) + 1);
     }
 
+    std::vector<TrackSet> fitted = req.given;
     std::vector<std::vector<const TrackSet*>> given(n);
-    for (size_t g = 0; g < req.given.size(); ++g) {
+    for (size_t g = 0; g < fitted.size(); ++g) {
         const std::string name = g < req.given_names.size() ? req.given_names[g] : "the boxes";
-        const int r = record_of(req.given[g], req.files);
+        const int r = record_of(fitted[g], req.files);
         if (r < 0) {
-            *error = name + ": its record \"" + req.given[g].record + "\" is none of the clip's records";
+            *error = name + ": its record \"" + fitted[g].record + "\" is none of the clip's records";
             return false;
         }
         const RecordPictureSource& s = *sources[size_t(r)];
         std::string why;
-        if (!check_tracks(req.given[g], s.width(), s.height(), s.count(), &why)) {
+        if (!fit_tracks(&fitted[g], s.width(), s.height(), s.count(), &why)) {
             *error = name + ": " + why;
             return false;
         }
-        given[size_t(r)].push_back(&req.given[g]);
+        given[size_t(r)].push_back(&fitted[g]);
     }
 
     int64_t total = 0, done = 0;
@@ -98,7 +100,7 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
             if (!load_stored_tracks(req.files[r], &stored, &found, error)) return false;
             if (found) {
                 std::string why;
-                if (!check_tracks(stored, src.width(), src.height(), src.count(), &why)) {
+                if (!fit_tracks(&stored, src.width(), src.height(), src.count(), &why)) {
                     *error = req.files[r] + ": its reviewed tracks do not fit it: " + why;
                     return false;
                 }
@@ -111,14 +113,21 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
             return false;
         }
         if (req.find) {
-            std::vector<std::unique_ptr<IDetector>> detectors;
-            if (!make_detectors(req.detector, &detectors, error)) return false;
+            std::vector<DetectorSet> detectors;
+            std::vector<std::string> notes;
+            const int threads = req.build.threads > 0 ? req.build.threads : finding_threads();
+            if (!make_detector_sets(req.detector, threads, &detectors, error, &notes)) return false;
+            out->finders = finder_summary(detectors.front());
+            if (out->notes.empty()) out->notes = std::move(notes);
             std::string why;
             auto progress = [&](int64_t d, int64_t) {
                 if (req.progress) req.progress(done + d, total);
             };
+            BuildOptions build = req.build;
+            if (build.detect_every <= 0)
+                build.detect_every = finds_every(src.trip().picture_duration_ms(size_t(begin[r])));
             std::vector<Track> found = find_tracks(src, begin[r], end[r], std::move(detectors),
-                                                   req.build, req.stop, progress, &why);
+                                                   build, req.stop, progress, &why);
             TrackReview review(std::move(set));
             review.merge_found(std::move(found));
             set = review.set();
@@ -132,14 +141,19 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
     return true;
 }
 
-bool any_stored_tracks(const std::vector<std::string>& files) {
+bool any_stored_tracks(const std::vector<std::string>& files, bool* any, std::string* error) {
+    *any = false;
     for (const std::string& f : files) {
         TrackSet set;
         bool found = false;
         std::string why;
-        if (load_stored_tracks(f, &set, &found, &why) && found && !set.tracks.empty()) return true;
+        if (!load_stored_tracks(f, &set, &found, &why)) {
+            *error = f + ": its reviewed boxes cannot be read, so the clip would not be blurred: " + why;
+            return false;
+        }
+        if (found && !set.tracks.empty()) *any = true;
     }
-    return false;
+    return true;
 }
 
 }  // namespace kov::privacy

@@ -21,7 +21,7 @@ struct ClipBlurRequest {
     ClipTime from, to;
     bool find = false;               // find faces / plates (detector says which)
     DetectorOptions detector;
-    BuildOptions build;
+    BuildOptions build{.detect_every = 0};  // 0: finds_every() of each record's rate
     // Tracks from JSON files, each for the clip's record its "record" names (path, else file
     // name; any when the clip has one record).
     std::vector<TrackSet> given;
@@ -37,6 +37,8 @@ struct ClipBlur {
     std::vector<std::shared_ptr<const PictureBlur>> records;  // by file, null: nothing to hide
     std::vector<TrackSet> tracks;                             // what is hidden, by file
     int track_count = 0;
+    std::string finders;                                      // what found them (finding only)
+    std::vector<std::string> notes;                           // finders that fell back
     bool empty() const { return track_count == 0; }
     // The painter for ClipRequest::before_painter (shares the blurs).
     PicturePainter painter() const;
@@ -45,7 +47,9 @@ struct ClipBlur {
 // False with `error` (naming the file) for an unreadable record or JSON that does not fit it.
 bool prepare_clip_blur(const ClipBlurRequest& request, ClipBlur* out, std::string* error);
 
-// True when any of the records has reviewed tracks in the store.
-bool any_stored_tracks(const std::vector<std::string>& files);
+// Whether any of the records has reviewed tracks in the store (*any). False with `error`
+// naming the file when a record's stored tracks exist but cannot be read: an export must not
+// go on unblurred then.
+bool any_stored_tracks(const std::vector<std::string>& files, bool* any, std::string* error);
 
 }  // namespace kov::privacy

@@ -1,6 +1,12 @@
 #include "privacy/track_builder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
+#include <future>
+#include <thread>
+
+#include "privacy/detection_pool.h"
 
 namespace kov::privacy {
 
@@ -10,6 +16,8 @@ struct TrackBuilder::Active {
     int hits = 0;
     int misses = 0;
     int64_t last_hit = 0;  // picture of the last detection joined to it
+    std::vector<TrackBox> found;  // the finds joined to it
+    bool sure = false;            // one of them from a finder that is sure of one find
 };
 
 TrackBuilder::TrackBuilder(std::vector<std::unique_ptr<IDetector>> detectors,
@@ -19,7 +27,7 @@ TrackBuilder::TrackBuilder(std::vector<std::unique_ptr<IDetector>> detectors,
 TrackBuilder::~TrackBuilder() = default;
 
 void TrackBuilder::close(Active& a) {
-    if (a.hits < options_.min_hits) return;
+    if (a.hits < options_.min_hits && !a.sure) return;
     // Boxes the follower gave after the last detection were never confirmed; up to one
     // detection interval of them stays (the thing may still be there).
     const int64_t keep_until = a.last_hit + options_.detect_every;
@@ -27,12 +35,36 @@ void TrackBuilder::close(Active& a) {
     b.erase(std::remove_if(b.begin(), b.end(),
                            [&](const TrackBox& x) { return x.picture > keep_until; }),
             b.end());
+    // Between two finds the follower may lag behind something small and fast, or lose it
+    // and hold the last box: the straight line between the finds is hidden too.
+    for (size_t h = 1; h < a.found.size(); ++h) {
+        const TrackBox& from = a.found[h - 1];
+        const TrackBox& to = a.found[h];
+        for (TrackBox& x : b) {
+            if (x.picture <= from.picture || x.picture >= to.picture) continue;
+            const double t = double(x.picture - from.picture) / double(to.picture - from.picture);
+            auto mix = [t](int p, int q) { return int(std::lround(p + (q - p) * t)); };
+            const Box line{mix(from.box.x, to.box.x), mix(from.box.y, to.box.y),
+                           mix(from.box.w, to.box.w), mix(from.box.h, to.box.h)};
+            const int x0 = std::min(x.box.x, line.x), y0 = std::min(x.box.y, line.y);
+            const int x1 = std::max(x.box.x + x.box.w, line.x + line.w);
+            const int y1 = std::max(x.box.y + x.box.h, line.y + line.h);
+            x.box = Box{x0, y0, x1 - x0, y1 - y0};
+        }
+    }
     done_.push_back(std::move(a.track));
 }
 
-void TrackBuilder::add(int64_t picture, const cv::Mat& luma) {
+bool TrackBuilder::finds_on(int64_t picture) const {
+    const int64_t first = first_picture_ < 0 ? picture : first_picture_;
+    return (picture - first) % std::max(1, options_.detect_every) == 0;
+}
+
+void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<Detection>* given) {
+    // Finds given from elsewhere decide alone; else the builder's own detectors run on every
+    // detect_every-th picture.
+    const bool detect = given || (!detectors_.empty() && finds_on(picture));
     if (first_picture_ < 0) first_picture_ = picture;
-    const bool detect = (picture - first_picture_) % std::max(1, options_.detect_every) == 0;
 
     // Follow every track onto this picture.
     std::vector<bool> followed(active_.size(), false);
@@ -42,9 +74,13 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma) {
 
     if (detect) {
         std::vector<Detection> found;
-        for (auto& d : detectors_) {
-            std::vector<Detection> f = d->detect(luma);
-            found.insert(found.end(), f.begin(), f.end());
+        if (given) {
+            found = *given;
+        } else {
+            for (auto& d : detectors_) {
+                std::vector<Detection> f = d->detect(luma);
+                found.insert(found.end(), f.begin(), f.end());
+            }
         }
         std::vector<bool> used(found.size(), false);
         for (size_t i = 0; i < active_.size(); ++i) {
@@ -61,6 +97,24 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma) {
                     best = int(j);
                 }
             }
+            // A small thing moving fast may leave its last box behind between finds, and
+            // the follower may lose it: a find of about its size close by is the same thing.
+            if (best < 0) {
+                double best_distance = 1e30;
+                for (size_t j = 0; j < found.size(); ++j) {
+                    if (used[j] || found[j].kind != a.track.kind) continue;
+                    const cv::Rect& r = found[j].box;
+                    const double size = std::max(ref.w, ref.h);
+                    const double ratio = double(r.width) / std::max(1, ref.w);
+                    const double dx = (r.x + r.width / 2.0) - (ref.x + ref.w / 2.0);
+                    const double dy = (r.y + r.height / 2.0) - (ref.y + ref.h / 2.0);
+                    const double distance = std::hypot(dx, dy);
+                    if (ratio > 0.6 && ratio < 1.6 && distance < 2.0 * size && distance < best_distance) {
+                        best_distance = distance;
+                        best = int(j);
+                    }
+                }
+            }
             if (best >= 0) {
                 used[size_t(best)] = true;
                 const cv::Rect& r = found[size_t(best)].box;
@@ -70,6 +124,8 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma) {
                 ++a.hits;
                 a.misses = 0;
                 a.last_hit = picture;
+                a.found.push_back({picture, boxes[i]});
+                a.sure = a.sure || found[size_t(best)].sure;
             } else {
                 ++a.misses;
                 if (a.misses > options_.max_misses) followed[i] = false;
@@ -84,6 +140,8 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma) {
             const Box b{r.x, r.y, r.width, r.height};
             a->follower.start(luma, b);
             a->track.boxes.push_back({picture, b});
+            a->found.push_back({picture, b});
+            a->sure = found[j].sure;
             active_.push_back(std::move(a));
             followed.push_back(false);  // already has its box
             boxes.emplace_back();
@@ -132,19 +190,76 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
                                const BuildOptions& options, const std::atomic<bool>* stop,
                                const std::function<void(int64_t, int64_t)>& progress,
                                std::string* error) {
+    std::vector<DetectorSet> one;
+    one.push_back(std::move(detectors));
+    return find_tracks(source, begin, end, std::move(one), options, stop, progress, error);
+}
+
+int finds_every(double picture_ms) {
+    constexpr double kFindsPerSecond = 3;
+    if (!(picture_ms > 0)) return 5;
+    return std::max(1, int(std::lround(1000.0 / picture_ms / kFindsPerSecond)));
+}
+
+int finding_threads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
+                               std::vector<DetectorSet> workers, const BuildOptions& options,
+                               const std::atomic<bool>* stop,
+                               const std::function<void(int64_t, int64_t)>& progress,
+                               std::string* error) {
     begin = std::max<int64_t>(0, begin);
     end = std::min(end, source.count());
-    TrackBuilder builder(std::move(detectors), options);
+    TrackBuilder builder({}, options);
+    const size_t threads = std::max<size_t>(1, workers.size());
+    DetectionPool pool(std::move(workers));
+    // Pictures read but not yet followed onto, each with its finds when it is one to find on.
+    // Reading runs ahead by as many finds as there are threads, so that they all have work.
+    struct Pending {
+        int64_t picture;
+        cv::Mat luma;
+        bool find;
+        std::future<std::vector<Detection>> found;
+    };
+    std::deque<Pending> pending;
+    size_t finds_pending = 0;
+    int64_t first = -1;
+    auto follow_oldest = [&] {
+        Pending& p = pending.front();
+        if (p.find) {
+            const std::vector<Detection> found = p.found.get();
+            builder.add(p.picture, p.luma, &found);
+            --finds_pending;
+        } else {
+            builder.add(p.picture, p.luma, nullptr);
+        }
+        if (progress) progress(p.picture - begin + 1, end - begin);
+        pending.pop_front();
+    };
     cv::Mat luma;
+    const int every = std::max(1, options.detect_every);
     for (int64_t p = begin; p < end; ++p) {
         if (stop && stop->load(std::memory_order_relaxed)) break;
         if (!source.luma(p, &luma)) {
             if (error) *error = "picture " + std::to_string(p) + " cannot be decoded";
             continue;  // a damaged picture: the tracks are held over it
         }
-        builder.add(p, luma);
-        if (progress) progress(p - begin + 1, end - begin);
+        // Every `every`-th picture from the first read (a damaged one is not found on).
+        if (first < 0) first = p;
+        const bool find = (p - first) % every == 0;
+        Pending item{p, luma.clone(), find, {}};
+        if (find) {
+            item.found = pool.submit(item.luma);
+            ++finds_pending;
+        }
+        pending.push_back(std::move(item));
+        while (finds_pending > threads || (finds_pending == threads && !pending.front().find))
+            follow_oldest();
     }
+    if (!(stop && stop->load(std::memory_order_relaxed)))
+        while (!pending.empty()) follow_oldest();
     return builder.finish(begin, end);
 }
 

@@ -16,13 +16,16 @@
 namespace kov::privacy {
 
 struct BuildOptions {
-    int detect_every = 5;       // pictures between detections
+    int detect_every = 5;       // pictures between detections (see finds_every())
     int hold = 6;               // pictures held before the first and after the last box
     int max_misses = 2;         // detections in a row that may miss a followed track
     int min_hits = 2;           // detections a track needs to be kept
     double join_overlap = 0.2;  // a detection this close to a track belongs to it
     FollowMethod method = FollowMethod::Kcf;
+    int threads = 0;            // finding threads (0: finding_threads())
 };
+
+using DetectorSet = std::vector<std::unique_ptr<IDetector>>;
 
 class TrackBuilder {
 public:
@@ -30,8 +33,12 @@ public:
                  int first_id = 1);
     ~TrackBuilder();
 
-    // The next picture, in order (indices increasing by one).
-    void add(int64_t picture, const cv::Mat& luma);
+    // Whether the picture is one to find on (every detect_every-th from the first added).
+    bool finds_on(int64_t picture) const;
+    // The next picture, in order (indices increasing by one). With `found` (finds made
+    // elsewhere) the picture is one found on; without, the builder's detectors (if any) run on
+    // the pictures to find on.
+    void add(int64_t picture, const cv::Mat& luma, const std::vector<Detection>* found = nullptr);
     // Ends every track and returns them (held within [begin, end) pictures).
     std::vector<Track> finish(int64_t begin, int64_t end);
 
@@ -47,12 +54,25 @@ private:
 };
 
 // Reads pictures [begin, end) of the source and builds their tracks. `progress` (done, total)
-// may be empty; a stop returns what was found so far with `*stopped` set.
+// may be empty; a stop returns what was found so far.
 std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
                                std::vector<std::unique_ptr<IDetector>> detectors,
                                const BuildOptions& options, const std::atomic<bool>* stop,
                                const std::function<void(int64_t, int64_t)>& progress,
                                std::string* error);
+// The same with one thread per detector set finding on the pictures to find on, while this
+// thread reads the pictures and follows the tracks between: the tracks are the same as with
+// one set.
+std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
+                               std::vector<DetectorSet> workers, const BuildOptions& options,
+                               const std::atomic<bool>* stop,
+                               const std::function<void(int64_t, int64_t)>& progress,
+                               std::string* error);
+// How many finding threads to use: four, fewer on a smaller machine.
+int finding_threads();
+// Pictures between finds for three finds a second at the record's frame rate (`picture_ms`
+// a picture's duration): 10 at 30 pictures a second, 3 at 10. A track is followed between.
+int finds_every(double picture_ms);
 
 // Every track given a box at each picture from its first to its last held one: the held
 // pictures added on both sides (within [begin, end)).

@@ -64,6 +64,7 @@ std::string stored_tracks_path(const std::string& record, std::string* error) {
 bool load_stored_tracks(const std::string& record, TrackSet* out, bool* found,
                         std::string* error) {
     *found = false;
+    if (UserDataDir().empty()) return true;  // nowhere to have kept any
     const std::string path = stored_tracks_path(record, error);
     if (path.empty()) return false;
     std::error_code ec;

@@ -145,8 +145,9 @@ bool read_track_list(const json& list, const char* name, std::vector<Track>* out
 
 }  // namespace
 
-std::string tracks_to_json(const TrackSet& set) {
+std::string tracks_to_json(const TrackSet& set, const std::string& finders) {
     std::string out = "{\n  \"record\": " + quoted(set.record) + ",\n";
+    if (!finders.empty()) out += "  \"finders\": " + quoted(finders) + ",\n";
     write_tracks(out, "tracks", set.tracks);
     if (!set.removed.empty()) {
         out += ",\n";
@@ -196,10 +197,9 @@ bool tracks_from_json(const std::string& text, TrackSet* out, std::string* error
     return true;
 }
 
-bool check_tracks(const TrackSet& set, int width, int height, int64_t pictures,
-                  std::string* error) {
-    for (const Track& t : set.tracks)
-        for (const TrackBox& b : t.boxes) {
+bool fit_tracks(TrackSet* set, int width, int height, int64_t pictures, std::string* error) {
+    for (Track& t : set->tracks)
+        for (TrackBox& b : t.boxes) {
             const std::string where =
                 "track " + std::to_string(t.id) + ", picture " + std::to_string(b.picture);
             if (b.picture >= pictures) {
@@ -207,14 +207,18 @@ bool check_tracks(const TrackSet& set, int width, int height, int64_t pictures,
                          " pictures (0 to " + std::to_string(pictures - 1) + ")";
                 return false;
             }
-            const Box& x = b.box;
-            if (x.x < 0 || x.y < 0 || int64_t(x.x) + x.w > width || int64_t(x.y) + x.h > height) {
+            // A box reaching past the edge (a plate entering the picture, a margin) keeps the
+            // part inside; only a box with nothing inside is a mistake.
+            const Box x = b.box;
+            const Box in = clipped(x, width, height);
+            if (in.empty()) {
                 *error = where + ": the box x " + std::to_string(x.x) + ", y " +
                          std::to_string(x.y) + ", w " + std::to_string(x.w) + ", h " +
-                         std::to_string(x.h) + " lies outside the " + std::to_string(width) +
-                         "x" + std::to_string(height) + " picture";
+                         std::to_string(x.h) + " lies wholly outside the " +
+                         std::to_string(width) + "x" + std::to_string(height) + " picture";
                 return false;
             }
+            b.box = in;
         }
     return true;
 }

@@ -10,16 +10,18 @@
 
 namespace kov::privacy {
 
-std::string tracks_to_json(const TrackSet& set);
+// `finders`, when given, says what found them ("finders": "faces: ...; plates: ..."; readers
+// ignore it).
+std::string tracks_to_json(const TrackSet& set, const std::string& finders = {});
 
 // Reads the text; false with `error` saying where and what is wrong (not JSON, a missing or
 // mistyped field, a repeated id or picture, an empty box).
 bool tracks_from_json(const std::string& text, TrackSet* out, std::string* error);
 
-// Checks the tracks against a record: every box inside the width x height picture and every
-// picture below `pictures`. False with `error` naming the track and the box.
-bool check_tracks(const TrackSet& set, int width, int height, int64_t pictures,
-                  std::string* error);
+// Fits the tracks to a record: every box clipped to the width x height picture. False with
+// `error` naming the track and the box for a box wholly outside it or a picture at or past
+// `pictures`.
+bool fit_tracks(TrackSet* set, int width, int height, int64_t pictures, std::string* error);
 
 // Reads and checks a file; the error names the file.
 bool read_tracks_file(const std::string& path, TrackSet* out, std::string* error);

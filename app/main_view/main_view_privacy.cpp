@@ -57,6 +57,7 @@ int CMainViewPrivacy::CurrentPicture() const {
 
 void CMainViewPrivacy::Enter() {
     if (Active()) return;
+    m_finders.clear();
     const QString record = m_view->CurrentRecord();
     // Only a record loaded for playback (state 0 is a preview).
     if (record.isEmpty() || !m_view->Player().is_open() || m_view->Player().get_state() == 0) return;
@@ -139,6 +140,7 @@ void CMainViewPrivacy::ShowStatus() {
     QString text = GetLangText(lang::PRIVACY_HELP).arg(m_review.set().tracks.size());
     if (m_find_percent >= 0) text = GetLangText(lang::PRIVACY_FINDING).arg(m_find_percent) + QStringLiteral("  ") + text;
     else if (m_busy > 0) text = GetLangText(lang::PRIVACY_FOLLOWING) + QStringLiteral("  ") + text;
+    if (!m_finders.isEmpty()) text += QStringLiteral("  [") + m_finders + QStringLiteral("]");
     if (text != m_overlay->Status()) m_overlay->SetStatus(text);
 }
 
@@ -225,7 +227,11 @@ void CMainViewPrivacy::Find() {
         d.plates = true;
         std::vector<std::unique_ptr<privacy::IDetector>> detectors;
         std::string why;
-        if (src && privacy::make_detectors(d, &detectors, &why)) {
+        std::vector<std::string> notes;
+        std::string finders;
+        if (src && privacy::make_detectors(d, &detectors, &why, &notes)) {
+            finders = privacy::finder_summary(detectors);
+            for (const std::string& n : notes) finders += "; " + n;
             int shown = 0;
             found = privacy::find_tracks(
                 *src, 0, src->count(), std::move(detectors), privacy::BuildOptions{}, &stop,
@@ -240,9 +246,11 @@ void CMainViewPrivacy::Find() {
                 },
                 &why);
         }
-        QMetaObject::invokeMethod(this, [this, found] {
+        if (finders.empty()) finders = why;
+        QMetaObject::invokeMethod(this, [this, found, finders] {
             --m_busy;
             m_find_percent = -1;
+            m_finders = QString::fromStdString(finders);
             if (m_review.merge_found(found) > 0) Save();
             if (m_overlay) m_overlay->SetTracks(&m_review.set());
             Refresh();

@@ -62,6 +62,7 @@ private:
     bool m_loaded = false;  // the stored tracks have been read
     int m_busy = 0;         // jobs under way
     int m_find_percent = -1;
+    QString m_finders;  // what the last find ran, and what it could not see
     int m_timer = 0;
     std::map<int, int> m_generation;  // per track: edits so far (a late following is dropped)
 };

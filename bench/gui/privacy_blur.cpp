@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("kov_bench_privacy_" + std::to_string(getpid()));
     fs::create_directories(dir);
     setenv("KOV_DATA_DIR", (dir / "data").c_str(), 1);  // no reviewed tracks of the user's
+    // The models as the build copied them beside the programs (bench/ is beside bin/).
+    setenv("KOV_MODEL_DIR", (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "models").c_str(), 0);
     std::string why;
 
     RgbPicture messi, plate_car;
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
         mask(cv::Rect(f.x, f.y, f.w, f.h) & cv::Rect(0, 0, 640, 480)) = 0;
         outside += double(cv::countNonZero(mask)) / (640.0 * 480.0);
     }
+    std::printf("finders: %s\n", found.finders.c_str());
     std::printf("face_covered_found: %.3f\n", double(hit) / double(n));
 
     // One manual box where finding missed first, followed both ways.

@@ -165,7 +165,10 @@ ExportOutcome ExportClip(const QStringList& records, const QString& out, bool ov
     av_log_set_level(AV_LOG_ERROR);
     // Records whose tracks were reviewed in the window are blurred with them.
     privacy::ClipBlur hidden;
-    if (privacy::any_stored_tracks(req.files)) {
+    bool reviewed = false;
+    if (std::string why; !privacy::any_stored_tracks(req.files, &reviewed, &why))
+        return Outcome(ExportOutcome::Failed, WriteFailed(why));
+    if (reviewed) {
         privacy::ClipBlurRequest blur;
         blur.files = req.files;
         blur.from = req.from;

@@ -112,10 +112,14 @@ void CPrivacyOverlay::paintEvent(QPaintEvent*) {
         QFont f = font();
         f.setPixelSize(12);
         p.setFont(f);
-        const QRect band(0, height() - 36, width(), 36);
+        // As tall as the text needs (the finders' notes can take a third line).
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+        const int needed = p.boundingRect(QRect(0, 0, width() - 12, height()), flags, m_status).height() + 6;
+        const int h = std::min(height(), std::max(36, needed));
+        const QRect band(0, height() - h, width(), h);
         p.fillRect(band, QColor(0, 0, 0, 170));
         p.setPen(Qt::white);
-        p.drawText(band.adjusted(6, 2, -6, -2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_status);
+        p.drawText(band.adjusted(6, 2, -6, -2), flags, m_status);
     }
 }
 

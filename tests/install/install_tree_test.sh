@@ -44,6 +44,13 @@ page_refs_resolve() {  # MAP_HTML
 [ -L "$share/kov-manager/map/leaflet" ] || fail "map/leaflet is no link to the system's library"
 page_refs_resolve "$share/kov-manager/map.html"
 if [ -n "$(find "$prefix" -name 'leaflet*.js')" ]; then fail "a copy of the map library is installed"; fi
+# The privacy models, when the build has them (scripts/install-privacy-models.sh), as built.
+models=""
+for m in text_detector.onnx face_detector.onnx LICENSE.face_detector; do
+  [ -f "$build/bin/models/$m" ] || continue
+  cmp -s "$build/bin/models/$m" "$share/kov-manager/models/$m" || fail "models/$m not installed as built"
+  models="$models ./usr/share/kov-manager/models/$m"
+done
 # Each PNG is of the size its folder names (width and height from the PNG header).
 sizes=0
 for png in "$share"/icons/hicolor/*x*/apps/kov-manager.png; do
@@ -197,6 +204,9 @@ for f in ./usr/bin/kov-manager ./usr/bin/kovtool ./usr/share/applications/kov-ma
          ./usr/share/kov-manager/map.html ./usr/share/kov-manager/map/map.js \
          ./usr/share/kov-manager/kov_lang.ini ./usr/share/icons/hicolor/scalable/apps/kov-manager.svg \
          ./usr/share/icons/hicolor/48x48/apps/kov-manager.png; do
+  grep -qxF "$f" "$tmp/contents" || fail "package lacks $f"
+done
+for f in $models; do
   grep -qxF "$f" "$tmp/contents" || fail "package lacks $f"
 done
 if grep -q '^\./usr/local/' "$tmp/contents"; then fail "package installs into /usr/local"; fi

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "privacy/detection_pool.h"
 #include "privacy/record_picture_source.h"
 #include "privacy/track_builder.h"
 #include "privacy/track_completion.h"
@@ -125,6 +126,11 @@ TEST(TrackFollowing, AFaceFoundEveryFewPicturesIsCoveredAtEveryPicture) {
             }
     }
     EXPECT_GE(covered, int(source.count()) * 9 / 10) << covered << " of " << source.count();
+
+    // Finding on three threads gives the very same tracks.
+    std::vector<DetectorSet> sets;
+    ASSERT_TRUE(make_detector_sets(d, 3, &sets, &why)) << why;
+    EXPECT_EQ(find_tracks(source, 0, source.count(), std::move(sets), b, nullptr, {}, &why), tracks);
 }
 
 }  // namespace

@@ -73,26 +73,33 @@ TEST(TracksJson, BadJsonIsRefusedWithWhereAndWhy) {
     }
 }
 
-TEST(TracksJson, BoxesOutsideThePictureOrPastTheLastPictureAreRefused) {
+TEST(TracksJson, BoxesPastTheEdgeAreClippedAndOnlyBoxesWhollyOutsideAreRefused) {
     struct Case {
         TrackBox box;
-        const char* says;  // empty: fits
+        Box fitted;         // the box kept
+        const char* says;   // empty: fits
     } const cases[] = {
-        {{0, {0, 0, 640, 480}}, ""},
-        {{99, {600, 440, 40, 40}}, ""},
-        {{5, {601, 10, 40, 40}}, "track 1, picture 5: the box x 601, y 10, w 40, h 40 lies outside the 640x480 picture"},
-        {{5, {-1, 10, 40, 40}}, "lies outside the 640x480 picture"},
-        {{5, {10, 450, 40, 40}}, "lies outside"},
-        {{100, {10, 10, 40, 40}}, "track 1, picture 100: the record has only 100 pictures"},
+        {{0, {0, 0, 640, 480}}, {0, 0, 640, 480}, ""},
+        {{99, {600, 440, 40, 40}}, {600, 440, 40, 40}, ""},
+        // A plate entering the picture, or a box with a margin: the part inside is kept.
+        {{5, {514, 10, 132, 40}}, {514, 10, 126, 40}, ""},
+        {{5, {-10, -5, 40, 40}}, {0, 0, 30, 35}, ""},
+        {{5, {10, 450, 40, 40}}, {10, 450, 40, 30}, ""},
+        {{5, {640, 10, 40, 40}}, {}, "track 1, picture 5: the box x 640, y 10, w 40, h 40 lies wholly outside the 640x480 picture"},
+        {{5, {-40, 10, 40, 40}}, {}, "lies wholly outside the 640x480 picture"},
+        {{5, {10, 490, 40, 40}}, {}, "lies wholly outside"},
+        {{100, {10, 10, 40, 40}}, {}, "track 1, picture 100: the record has only 100 pictures"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         TrackSet set;
         set.tracks.push_back({1, TrackKind::Face, false, {c.box}});
         std::string why;
-        EXPECT_EQ(check_tracks(set, 640, 480, 100, &why), *c.says == 0);
+        EXPECT_EQ(fit_tracks(&set, 640, 480, 100, &why), *c.says == 0);
         if (*c.says) {
             EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        } else {
+            EXPECT_EQ(set.tracks[0].boxes[0].box, c.fitted);
         }
     }
 }
@@ -111,8 +118,8 @@ TEST(TracksJson, TheClipCommandRefusesBadBoxesNamingTheFileAndWritesNothing) {
         const char* says;
     } const cases[] = {
         {"{\"tracks\": [}", "boxes.json: not JSON"},
-        {R"({"tracks": [{"id": 1, "kind": "face", "boxes": [{"picture": 2, "x": 620, "y": 0, "w": 40, "h": 40}]}]})",
-         "boxes.json: track 1, picture 2: the box x 620, y 0, w 40, h 40 lies outside the 640x480 picture"},
+        {R"({"tracks": [{"id": 1, "kind": "face", "boxes": [{"picture": 2, "x": 660, "y": 0, "w": 40, "h": 40}]}]})",
+         "boxes.json: track 1, picture 2: the box x 660, y 0, w 40, h 40 lies wholly outside the 640x480 picture"},
         {R"({"tracks": [{"id": 1, "kind": "face", "boxes": [{"picture": 10, "x": 0, "y": 0, "w": 40, "h": 40}]}]})",
          "the record has only 10 pictures"},
     };
@@ -126,6 +133,14 @@ TEST(TracksJson, TheClipCommandRefusesBadBoxesNamingTheFileAndWritesNothing) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(test::file_exists(dir.file("out.mp4")));
     }
+    // A box reaching past the edge is blurred where it lies inside.
+    test::write_text_file(dir.file("boxes.json"),
+                          R"({"tracks": [{"id": 1, "kind": "plate", "boxes": [{"picture": 2, "x": 514, "y": 200, "w": 132, "h": 40}]}]})");
+    const test::RunResult r = test::run_program({test::kovtool_path(), "clip", "--out",
+                                                 dir.file("out.mp4"), "--boxes",
+                                                 dir.file("boxes.json"), rec});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"blurred_tracks\": 1"), std::string::npos) << r.out;
 }
 
 }  // namespace

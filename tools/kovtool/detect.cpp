@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "privacy/detection_pool.h"
 #include "privacy/record_picture_source.h"
 #include "privacy/track_builder.h"
 #include "privacy/tracks_json.h"
@@ -19,14 +20,18 @@ int run(const std::vector<std::string>& args);
 
 const Command kDetect{
     "detect", "faces and number plates found and followed in a record, as tracks (JSON)",
-    "usage: kovtool detect FILE [--faces] [--plates] [--plate-style S] [--face-model M.onnx]\n"
-    "                      [--from T] [--to T] [--every N] [--hold N]\n"
+    "usage: kovtool detect FILE [--faces] [--plates] [--finder F] [--plate-style S]\n"
+    "                      [--face-model M.onnx] [--from T] [--to T] [--every N] [--hold N]\n"
     "\n"
-    "Finds faces (OpenCV's improved LBP and Haar frontal face and Haar profile face cascades\n"
-    "from Debian's opencv-data) and number plates (a plate cascade) every few pictures, on the\n"
-    "picture at half size (faces from about 40 pixels), follows each between\n"
-    "finds and holds it a few pictures before and after. Without --faces or --plates both are\n"
-    "looked for. Prints {\"record\": PATH, \"tracks\": [{\"id\": N, \"kind\": \"face\"|\"plate\",\n"
+    "Finds number plates of every style as text in a box (a text detector model) and faces\n"
+    "from about 24 pixels (a face model on tiles of the picture), three times a second,\n"
+    "follows each between finds and holds it a few pictures before and after, on four\n"
+    "threads. Without the models (share/kov-manager/models, installed with the package or by\n"
+    "scripts/install-privacy-models.sh) OpenCV's cascades from Debian's opencv-data find\n"
+    "instead: faces from about 40 pixels, Russian plates only; a line on stderr says so.\n"
+    "Without --faces or --plates both are looked for.\n"
+    "Prints {\"record\": PATH, \"finders\": \"faces: ...; plates: ...\",\n"
+    "\"tracks\": [{\"id\": N, \"kind\": \"face\"|\"plate\",\n"
     "\"follow\": false, \"boxes\": [{\"picture\": N, \"x\": N, \"y\": N, \"w\": N, \"h\": N}, ...]}]}\n"
     "with a box at every picture of each track (picture: index in the record's frame position\n"
     "list). Edit it and give it to `kovtool clip --boxes`.\n"
@@ -34,15 +39,20 @@ const Command kDetect{
     "options:\n"
     "  --faces             look for faces\n"
     "  --plates            look for number plates\n"
+    "  --finder auto|model|cascade\n"
+    "                      auto (the models when installed, else the cascades; the default),\n"
+    "                      model (the models or an error) or cascade\n"
     "  --plate-style ru|ru16\n"
-    "                      the plate cascade: ru (Russian single-line plates, the default) or\n"
-    "                      ru16 (the same style, 16-stage cascade); other styles are missed\n"
+    "                      the plate cascade, when it runs: ru (Russian single-line plates, the\n"
+    "                      default) or ru16 (the same style, 16-stage cascade)\n"
     "  --face-model FILE   an ONNX face model for OpenCV's FaceDetectorYN instead of cascades\n"
     "  --from T, --to T    the pictures from T to T (seconds or a recording time hh:mm:ss)\n"
-    "  --every N           pictures between finds (default 5)\n"
+    "  --every N           pictures between finds (default: three finds a second, 10 at 30\n"
+    "                      pictures a second)\n"
     "  --hold N            pictures held before and after each track (default 6)\n"
     "\n"
-    "KOV_CASCADE_DIR names another cascade folder than /usr/share/opencv4.\n"
+    "KOV_CASCADE_DIR names another cascade folder than /usr/share/opencv4, KOV_MODEL_DIR\n"
+    "another model folder.\n"
     "Exit status: 0 printed, 1 unusable file or missing cascade, 2 usage error, 130 stopped.",
     run};
 const Registrar kRegister(kDetect);
@@ -61,37 +71,45 @@ int run(const std::vector<std::string>& args) {
     kov::privacy::DetectorOptions det;
     det.faces = det.plates = false;
     const std::string err =
-        split_args(args, {"--from", "--to", "--plate-style", "--face-model", "--every", "--hold"}, &files,
-                   &options, {"--faces", "--plates"});
+        split_args(args, {"--from", "--to", "--finder", "--plate-style", "--face-model", "--every", "--hold"},
+                   &files, &options, {"--faces", "--plates"});
     if (!err.empty()) return usage_error(kDetect, err);
     det.faces = has_flag(options, "--faces");
     det.plates = has_flag(options, "--plates");
     if (!det.faces && !det.plates) det.faces = det.plates = true;
     kov::ClipTime from, to;
     kov::privacy::BuildOptions build;
+    build.detect_every = 0;
     for (const auto& [name, value] : options) {
         if (name == "--from" && !kov::parse_clip_time(value, &from))
             return usage_error(kDetect, "--from: '" + value + "' is not seconds or hh:mm:ss");
         if (name == "--to" && !kov::parse_clip_time(value, &to))
             return usage_error(kDetect, "--to: '" + value + "' is not seconds or hh:mm:ss");
         if (name == "--plate-style") det.plate_style = value;
+        if (name == "--finder" && !kov::privacy::parse_finder(value, &det.finder))
+            return usage_error(kDetect, "--finder: '" + value + "' is not auto, model or cascade");
         if (name == "--face-model") det.onnx_face_model = value;
         if (name == "--every" && !parse_count(value, 1, 300, &build.detect_every))
             return usage_error(kDetect, "--every: '" + value + "' is not 1 to 300");
         if (name == "--hold" && !parse_count(value, 0, 300, &build.hold))
             return usage_error(kDetect, "--hold: '" + value + "' is not 0 to 300");
     }
+    if (const std::string why = kov::privacy::check_plate_style(det.plate_style); !why.empty())
+        return usage_error(kDetect, "--plate-style: " + why);
     if (files.size() != 1) return usage_error(kDetect, files.empty() ? "no FILE given" : "one FILE only");
     {
         kov::FileIO probe;
         if (!open_record(files[0], probe)) return kBadInput;
     }
-    std::vector<std::unique_ptr<kov::privacy::IDetector>> detectors;
+    std::vector<kov::privacy::DetectorSet> detectors;
     std::string why;
-    if (!kov::privacy::make_detectors(det, &detectors, &why)) {
+    std::vector<std::string> notes;
+    if (!kov::privacy::make_detector_sets(det, kov::privacy::finding_threads(), &detectors, &why, &notes)) {
         std::fprintf(stderr, "kovtool: %s\n", why.c_str());
         return kBadInput;
     }
+    for (const std::string& n : notes) std::fprintf(stderr, "kovtool: %s\n", n.c_str());
+    const std::string finders = kov::privacy::finder_summary(detectors.front());
     catch_interrupt();
     kov::privacy::RecordPictureSource source;
     if (!source.open(files[0], &why, &interrupted())) {
@@ -104,6 +122,9 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kovtool: %s: the range holds no pictures\n", files[0].c_str());
         return kBadInput;
     }
+    if (build.detect_every <= 0)
+        build.detect_every = kov::privacy::finds_every(
+            source.trip().picture_duration_ms(tl.pictures[range.begin].picture));
     ProgressBar bar;
     kov::privacy::TrackSet set;
     set.record = files[0];
@@ -120,7 +141,7 @@ int run(const std::vector<std::string>& args) {
     if (!damaged.empty())
         std::fprintf(stderr, "kovtool: %s: %s; the tracks are held over it\n", files[0].c_str(),
                      damaged.c_str());
-    std::fputs(kov::privacy::tracks_to_json(set).c_str(), stdout);
+    std::fputs(kov::privacy::tracks_to_json(set, finders).c_str(), stdout);
     return kOk;
 }
 

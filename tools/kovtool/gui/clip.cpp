@@ -20,6 +20,7 @@ extern "C" {
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/qt_app.h"
+#include "tools/kovtool/json.h"
 #include "tools/kovtool/trip_files.h"
 
 namespace kovtool {
@@ -29,7 +30,8 @@ int run(const std::vector<std::string>& args);
 
 const std::string kUsage = std::string(
     "usage: kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] [--crf N]\n"
-    "                    [--blur faces,plates] [--boxes FILE.json]... [--keep-order] FILE...\n"
+    "                    [--blur faces,plates] [--finder F] [--plate-style S]\n"
+    "                    [--boxes FILE.json]... [--keep-order] FILE...\n"
     "\n"
     "Writes the pictures of the records, joined in the order they were recorded (unless\n"
     "--keep-order is given) into one continuous timeline, with their sound as AAC. The\n"
@@ -48,6 +50,11 @@ const std::string kUsage = std::string(
     "  --blur faces|plates|faces,plates\n"
     "                  find faces, plates or both and blur them (re-encodes; see kovtool\n"
     "                  detect)\n"
+    "  --finder auto|model|cascade\n"
+    "                  with --blur: auto (the models when installed, else the cascades; the\n"
+    "                  default), model or cascade (see kovtool detect)\n"
+    "  --plate-style ru|ru16\n"
+    "                  with --blur, when the plate cascade runs: ru (default) or ru16\n"
     "  --boxes FILE    blur the tracks of FILE (the JSON of kovtool detect, edited or not;\n"
     "                  repeatable, one per record, matched by its \"record\")\n"
     "  --pixelate      pixelate the boxes instead of blurring them\n"
@@ -56,7 +63,8 @@ const std::string kUsage = std::string(
     kOrderHelp + std::string(
     "\n"
     "A bar with percent and time left is shown on stderr when it is a terminal. Ctrl-C stops\n"
-    "and leaves no partial file. Prints {\"pictures\": N, \"duration_ms\": N, \"audio\": B}.\n"
+    "and leaves no partial file. Prints {\"pictures\": N, \"duration_ms\": N, \"audio\": B}, with\n"
+    "blurring also \"blurred_tracks\": N and, when finding, \"finders\": \"faces: ...; plates: ...\".\n"
     "Exit status: 0 written, 1 unusable file, OUT or range, 2 usage error, 130 stopped.");
 
 const Command kClip{
@@ -70,7 +78,8 @@ int run(const std::vector<std::string>& given) {
     const bool keep_order = take_keep_order(&args);
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
-    const std::string err = split_args(args, {"--out", "--from", "--to", "--crf", "--blur", "--boxes"},
+    const std::string err = split_args(args, {"--out", "--from", "--to", "--crf", "--blur", "--boxes",
+                                              "--finder", "--plate-style"},
                                        &files, &options, {"--overlay", "--pixelate", "--no-reviewed"});
     if (!err.empty()) return usage_error(kClip, err);
     const bool overlay = has_flag(options, "--overlay"), pixelate = has_flag(options, "--pixelate"),
@@ -97,6 +106,9 @@ int run(const std::vector<std::string>& given) {
             box_files.push_back(value);
             blurring = true;
         }
+        if (name == "--finder" && !kov::privacy::parse_finder(value, &blur.detector.finder))
+            return usage_error(kClip, "--finder: '" + value + "' is not auto, model or cascade");
+        if (name == "--plate-style") blur.detector.plate_style = value;
         if (name == "--out") req.out = value;
         if (name == "--from" && !kov::parse_clip_time(value, &req.from))
             return usage_error(kClip, "--from: '" + value + "' is not seconds or hh:mm:ss");
@@ -111,6 +123,11 @@ int run(const std::vector<std::string>& given) {
         }
     }
     if (req.out.empty()) return usage_error(kClip, "--out is missing");
+    for (const auto& [name, value] : options)
+        if ((name == "--finder" || name == "--plate-style") && !blur.find)
+            return usage_error(kClip, name + " needs --blur");
+    if (const std::string why = kov::privacy::check_plate_style(blur.detector.plate_style); !why.empty())
+        return usage_error(kClip, "--plate-style: " + why);
     if (files.empty()) return usage_error(kClip, "no FILE given");
     if (req.from.kind != kov::ClipTime::None && req.from.kind == req.to.kind &&
         req.to.ms <= req.from.ms)
@@ -164,6 +181,7 @@ int run(const std::vector<std::string>& given) {
         std::string why;
         const bool ok = kov::privacy::prepare_clip_blur(blur, &hidden, &why);
         find_bar.finish();
+        for (const std::string& n : hidden.notes) std::fprintf(stderr, "kovtool: %s\n", n.c_str());
         if (interrupted()) {
             std::fprintf(stderr, "kovtool: %s: stopped; nothing was written\n", req.out.c_str());
             return kInterrupted;
@@ -184,10 +202,11 @@ int run(const std::vector<std::string>& given) {
     case kov::ClipResult::Done:
         if (blurring)
             outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s, "
-                        "\"blurred_tracks\": %d}\n",
+                        "\"blurred_tracks\": %d%s}\n",
                         static_cast<long long>(r.pictures),
                         static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false",
-                        hidden.track_count);
+                        hidden.track_count,
+                        hidden.finders.empty() ? "" : (", \"finders\": " + json::string(hidden.finders)).c_str());
         else
             outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
                         static_cast<long long>(r.pictures),

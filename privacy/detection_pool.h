@@ -1,0 +1,48 @@
+#pragma once
+// Finding on several pictures at once: one thread per set of detectors (a detector is used
+// by its own thread only), each taking the next queued picture. Results come back in futures,
+// so that the caller keeps the pictures' order.
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "privacy/track_builder.h"
+
+namespace kov::privacy {
+
+
+// `count` sets of the detectors for the options (see make_detectors; the notes of the first).
+bool make_detector_sets(const DetectorOptions& options, int count, std::vector<DetectorSet>* out,
+                        std::string* error, std::vector<std::string>* notes = nullptr);
+
+class DetectionPool {
+public:
+    explicit DetectionPool(std::vector<DetectorSet> sets);
+    ~DetectionPool();  // finishes what is queued, joins
+    DetectionPool(const DetectionPool&) = delete;
+    DetectionPool& operator=(const DetectionPool&) = delete;
+
+    size_t threads() const { return threads_.size(); }
+    // Queues a copy of the picture for every detector of a set.
+    std::future<std::vector<Detection>> submit(const cv::Mat& luma);
+
+private:
+    struct Job {
+        cv::Mat luma;
+        std::promise<std::vector<Detection>> result;
+    };
+    void run(DetectorSet* set);
+
+    std::vector<DetectorSet> sets_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Job> jobs_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace kov::privacy
