@@ -10,7 +10,7 @@ namespace kov {
 
 namespace {
 
-bool stopped(const std::atomic<bool>* stop) {
+bool sources_stopped(const std::atomic<bool>* stop) {
     return stop && stop->load(std::memory_order_relaxed);
 }
 
@@ -43,7 +43,7 @@ bool open_clip_sources(const ClipRequest& req, ClipSources* s, ClipResult* failu
         if (!f->open(path))
             return clip_failed(failure, ClipResult::BadInput, path + ": cannot open the record file");
         s->trips.push_back(read_trip(*f, req.stop));
-        if (stopped(req.stop)) return clip_failed(failure, ClipResult::Stopped, "stopped");
+        if (sources_stopped(req.stop)) return clip_failed(failure, ClipResult::Stopped, "stopped");
         s->files.push_back(std::move(f));
     }
     s->timeline = build_clip_timeline(s->trips);

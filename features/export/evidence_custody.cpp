@@ -1,4 +1,5 @@
 #include "features/export/evidence_custody.h"
+#include "features/export/std_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,7 +24,6 @@ namespace kov {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QJsonValue OrNull(const std::string& s) { return s.empty() ? QJsonValue() : QJsonValue(Q(s)); }
 
 std::string IsoUtc(const struct timespec& t) {

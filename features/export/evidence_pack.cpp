@@ -1,4 +1,5 @@
 #include "features/export/evidence_pack.h"
+#include "features/export/std_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +39,6 @@ namespace {
 constexpr int64_t kTotal = 1000;
 constexpr int64_t kCopied = 400, kRead = 480, kReported = 600, kData = 650;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string JoinedPaths(const std::vector<std::string>& paths) {
     std::string out;

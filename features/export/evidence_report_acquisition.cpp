@@ -3,13 +3,13 @@
 #include <QStringList>
 
 #include "features/export/evidence_custody.h"
+#include "features/export/std_text.h"
 #include "features/export/evidence_report_pages.h"
 
 namespace kov {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString OrNone(const std::string& s, const char* none) {
     return s.empty() ? QString::fromLatin1(none) : Q(s);
 }

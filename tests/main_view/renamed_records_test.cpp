@@ -12,12 +12,12 @@
 namespace kov {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString renamed_qs(const std::string& s) { return QString::fromStdString(s); }
 LocalePictures us_pictures() { return locale_pictures(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
 class RenamedRecordsTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetLangFile(qs(dir_.file("no_lang.ini"))); }
+    void SetUp() override { SetLangFile(renamed_qs(dir_.file("no_lang.ini"))); }
     // A record starting at `start` (the recorder's clock) under `name`.
     void record(const std::string& name, CalendarTime start, int junk = 0) {
         SynthOptions o;
@@ -28,7 +28,7 @@ protected:
         o.junk_before = static_cast<size_t>(junk);
         ASSERT_FALSE(test::make_record(dir_, o, name).empty());
     }
-    QString folder() const { return qs(dir_.path()) + "/"; }
+    QString folder() const { return renamed_qs(dir_.path()) + "/"; }
     test::TempDir dir_;
 };
 
