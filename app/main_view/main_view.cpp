@@ -11,6 +11,7 @@
 #include <QTimerEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <mutex>
 
 #include "text/text_table.h"
@@ -95,10 +96,14 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
         return m_bLoading || !m_player.is_open() || m_player.get_state() == 0 ? QString()
                                                                               : m_strCurrentRecord;
     });
-    m_pExport = new CMainViewExport(this);
-    m_pTrips = new CMainViewTrips(this);
-    m_pBookmarks = new CMainViewBookmarks(this);
-    new CMainViewPrivacy(this);  // the blur review (key R), owned as a child
+    m_pBookmarks = new CMainViewBookmarks(*this, m_pPositionSlider, m_pChart);
+    m_pExport = new CMainViewExport(
+        *this, {m_pFileList, m_pPositionSlider, m_pChart, Label(idc::kGpsIndicator),
+                [this]() -> IBookmarkStore& { return m_pBookmarks->Store(); }});
+    m_pTrips = new CMainViewTrips(
+        *this, m_pFileList,
+        {Label(idc::kDateTitle), Label(idc::kTimeTitle), Label(idc::kKindTitle)}, m_pMap);
+    new CMainViewPrivacy(*this, m_pVideoWnd[0]);  // the blur review (key R), owned as a child
 
     m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
     m_secondTimer = startTimer(kSecondTimerMs);
@@ -454,6 +459,17 @@ void C_mirn_eye_player_exe_view::paintEvent(QPaintEvent*) {
         return;
     }
     p.drawPixmap(0, 0, m_background);
+}
+
+int C_mirn_eye_player_exe_view::SliderPicture() const {
+    if (!m_pPositionSlider || m_nPositionCount <= 0) return -1;
+    return std::clamp(m_pPositionSlider->GetPosition(), 0, m_nPositionCount - 1);
+}
+
+void C_mirn_eye_player_exe_view::Pause() { OnCommand(idc::kPause); }
+
+void C_mirn_eye_player_exe_view::StepPicture(int direction) {
+    OnCommand(direction < 0 ? idc::kBackStep : idc::kPlayStep);
 }
 
 bool C_mirn_eye_player_exe_view::IsTimerRunning(int id) const {

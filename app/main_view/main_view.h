@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/main_view/view_host.h"
 #include "engine/client_site.h"
 #include "engine/engine_types.h"
 
@@ -38,7 +39,7 @@ class CUITrackLookButton;
 class CVideoWnd;
 class GoogleMap;
 
-class C_mirn_eye_player_exe_view : public QWidget {
+class C_mirn_eye_player_exe_view : public QWidget, public IViewHost {
     Q_OBJECT
 public:
     // Builds the whole window and lists `record_folder`; without one, the folder given on the
@@ -55,9 +56,9 @@ public:
 
     // Loads a record and plays it forward, as a double click on its row does (the play list is
     // emptied, so playback stops at its last picture).
-    void PlayRecord(const QString& path);
+    void PlayRecord(const QString& path) override;
     // Loads the first of `paths` and plays them on as one play list (as ADD does).
-    void PlayRecords(const QStringList& paths);
+    void PlayRecords(const QStringList& paths) override;
     // Loads a record for playback: the player opens it, the position slider gets its range,
     // the G-sensor values are loaded, the first picture is shown. False when it cannot be
     // played (nothing is left open then).
@@ -66,7 +67,10 @@ public:
     // For keys and other callers: plays forward from picture `index` of the loaded record (an
     // index into FramePositions(); past the end means the last picture), as releasing the
     // position slider there does. Nothing happens while no record is loaded for playback.
-    void SeekToPictureIndex(int index);
+    void SeekToPictureIndex(int index) override;
+    // PAUSE, and BACK STEP (direction < 0) or PLAY STEP, as their buttons do.
+    void Pause() override;
+    void StepPicture(int direction) override;
     // A click on the G-sensor chart at a fraction of its width: the picture under it.
     void OnChartClicked(double fraction);
     // For keys and other callers: moves the speed slider to the mark nearest `value` (0 .. 40;
@@ -116,7 +120,8 @@ public:
     // Window timers by id.
     void OnTimer(int id);
 
-    CClientSite& Player() { return m_player; }
+    QWidget* Widget() override { return this; }
+    CClientSite& Player() override { return m_player; }
     // The trip exports: context menu, clip marks, driving events (main_view_export.h).
     CMainViewExport* Exports() const { return m_pExport; }
     // The library's trips beside the file list and the map's places (main_view_trips.h).
@@ -130,16 +135,17 @@ public:
     // The short messages over the picture (main_view_feedback.cpp).
     CNoticeBar* Notice() const { return m_pNotice; }
     CSpeedMarks* SpeedMarks() const { return m_pSpeedMarks; }
-    void ShowNotice(const QString& text, const QString& details = QString());
+    void ShowNotice(const QString& text, const QString& details = QString()) override;
     QCheckBox* CheckAllBox() const { return m_pCheckAll; }
     CUITrackLookButton* Button(int id) const;
     CBitmapSlider* Slider(int id) const;
     CLabel* Label(int id) const;
 
-    const QString& CurrentRecord() const { return m_strCurrentRecord; }
-    const std::vector<uint32_t>& FramePositions() const { return m_framePositions; }
+    const QString& CurrentRecord() const override { return m_strCurrentRecord; }
+    const std::vector<uint32_t>& FramePositions() const override { return m_framePositions; }
+    int SliderPicture() const override;
     const CPositionScrub* Scrub() const { return m_pScrub; }  // null before the first drag
-    int PositionCount() const { return m_nPositionCount; }
+    int PositionCount() const override { return m_nPositionCount; }
     const std::vector<double>& GSensorValues(int axis) const {
         return axis == 0 ? m_gsensorX : axis == 1 ? m_gsensorY : m_gsensorZ;
     }
@@ -154,13 +160,6 @@ public:
     const CalendarTime& StartTime() const { return m_startTime; }
     const CalendarTime& CurrentTime() const { return m_currentTime; }
     const CalendarTime& EndTime() const { return m_endTime; }
-    // The elapsed-time text of the label for a start and a current time ("hh:mm:ss", hours
-    // within the day); empty when the times do not give one.
-    static QString ElapsedText(const CalendarTime& start, const CalendarTime& current);
-    // The label's text: the elapsed time and the record's length ("00:00:29 / 00:01:00"); the
-    // last picture's second counts whole.
-    static QString ElapsedAndTotalText(const CalendarTime& start, const CalendarTime& current,
-                                       const CalendarTime& end);
     const QStringList& PlayList() const { return m_playList; }
     const QString& StartupFolder() const { return m_strStartupFolder; }
     bool IsTimerRunning(int id) const;

@@ -20,13 +20,12 @@
 #include "ui/widgets/bookmark_marks.h"
 #include "ui/widgets/mirn_chart.h"
 #include "app/main_view/bookmark_list_window.h"
-#include "app/main_view/main_view.h"
-#include "app/main_view/main_view_layout.h"
+#include "app/main_view/view_host.h"
 
 namespace kov {
 
-CMainViewBookmarks::CMainViewBookmarks(C_mirn_eye_player_exe_view* view)
-    : QObject(view), m_view(view) {
+CMainViewBookmarks::CMainViewBookmarks(IViewHost& host, CBitmapSlider* position, CMirnChart* chart)
+    : QObject(host.Widget()), m_host(host), m_view(host.Widget()) {
     m_ask = [](QWidget* owner, const QString& picture_time, QString* note) {
         QInputDialog dialog(owner);
         dialog.setObjectName(QStringLiteral("bookmarkNoteDialog"));
@@ -41,15 +40,15 @@ CMainViewBookmarks::CMainViewBookmarks(C_mirn_eye_player_exe_view* view)
     m_message = [](QWidget* owner, const QString& text) {
         QMessageBox::warning(owner, GetLangText(lang::MESSAGE_TITLE), text);
     };
-    if (CBitmapSlider* slider = view->Slider(idc::kPositionSlider)) {
+    if (CBitmapSlider* slider = position) {
         m_sliderMarks = new CBookmarkMarks(slider, [slider](std::int64_t picture) {
             return slider->Pos2Pixel(int(std::min<std::int64_t>(picture, slider->GetRangeMax())));
         });
     }
-    if (CMirnChart* chart = view->Chart()) {
+    if (chart) {
         // The chart is drawn per picture, as its event marks are.
-        m_chartMarks = new CBookmarkMarks(chart, [view, chart](std::int64_t picture) {
-            const int count = std::max(view->PositionCount(), 1);
+        m_chartMarks = new CBookmarkMarks(chart, [&host, chart](std::int64_t picture) {
+            const int count = std::max(host.PositionCount(), 1);
             return int(double(picture) / count * chart->width());
         });
     }
@@ -183,16 +182,11 @@ bool CMainViewBookmarks::WaitForRecord() {
 }
 
 bool CMainViewBookmarks::Playing() const {
-    // State 0 is a preview (or nothing loaded for playback).
-    return !m_record.isEmpty() && m_record == m_view->CurrentRecord() &&
-           m_view->Player().is_open() && m_view->Player().get_state() != 0;
+    return PlaysRecord(m_host, m_record);
 }
 
 int CMainViewBookmarks::CurrentPicture() const {
-    const CBitmapSlider* slider = m_view->Slider(idc::kPositionSlider);
-    const int count = m_view->PositionCount();
-    if (!slider || count <= 0) return -1;
-    return std::clamp(slider->GetPosition(), 0, count - 1);
+    return m_host.SliderPicture();
 }
 
 QString CMainViewBookmarks::PictureTimeText(std::int64_t picture) const {
@@ -291,7 +285,7 @@ bool CMainViewBookmarks::Remove(const std::vector<size_t>& indexes) {
 void CMainViewBookmarks::JumpTo(size_t index) {
     if (index >= m_bookmarks.size() || !Playing()) return;
     m_lastJump = int(index);
-    m_view->SeekToPictureIndex(int(m_bookmarks[index].picture_index));
+    m_host.SeekToPictureIndex(int(m_bookmarks[index].picture_index));
 }
 
 namespace {

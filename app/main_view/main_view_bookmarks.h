@@ -25,13 +25,17 @@ class QWidget;
 
 namespace kov {
 
-class C_mirn_eye_player_exe_view;
+class CBitmapSlider;
 class CBookmarkMarks;
+class CMirnChart;
+class IViewHost;
 
 class CMainViewBookmarks : public QObject {
     Q_OBJECT
 public:
-    explicit CMainViewBookmarks(C_mirn_eye_player_exe_view* view);
+    // The bookmarks' flags stand on `position` (the position slider) and `chart`; either may
+    // be null.
+    CMainViewBookmarks(IViewHost& host, CBitmapSlider* position, CMirnChart* chart);
     ~CMainViewBookmarks() override;
 
     // The note dialog of B (a line of text, Enter keeps it): false when cancelled. `note`
@@ -99,7 +103,8 @@ private:
     void Show();
     void FillList();
 
-    C_mirn_eye_player_exe_view* m_view;
+    IViewHost& m_host;
+    QWidget* m_view;  // the owner of its dialogs
     std::unique_ptr<IBookmarkStore> m_store;
     CBookmarkMarks* m_sliderMarks = nullptr;
     CBookmarkMarks* m_chartMarks = nullptr;

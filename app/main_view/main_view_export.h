@@ -20,9 +20,14 @@ class QWidget;
 
 namespace kov {
 
-class C_mirn_eye_player_exe_view;
+class CBitmapSlider;
+class CLabel;
+class CMirnChart;
+class CRecordFileList;
 class CRecorderClockLabel;
 class CSliderMarks;
+class IBookmarkStore;
+class IViewHost;
 
 // An event's kind in the user's language, and the tip of its mark on the chart.
 QString EventKindText(EventKind kind);
@@ -31,7 +36,17 @@ QString EventTip(const DrivingEvent& e);
 class CMainViewExport : public QObject {
     Q_OBJECT
 public:
-    explicit CMainViewExport(C_mirn_eye_player_exe_view* view);
+    // The widgets it works on: the list its menu belongs to, the position slider its marks
+    // stand on, the chart its events are drawn on, the GPS indicator its clock's tooltip goes
+    // to; `bookmarks` lends the store the exports read.
+    struct Parts {
+        CRecordFileList* list = nullptr;
+        CBitmapSlider* position = nullptr;
+        CMirnChart* chart = nullptr;
+        CLabel* gps_indicator = nullptr;
+        std::function<IBookmarkStore&()> bookmarks;
+    };
+    CMainViewExport(IViewHost& host, Parts parts);
 
     // The dialogs an export asks; tests replace them. The defaults are the system's save-file
     // dialog and message boxes with the MESSAGE_TITLE caption.
@@ -84,7 +99,9 @@ private:
     void JumpToEvent(size_t index);
     void ShowMarks();
 
-    C_mirn_eye_player_exe_view* m_view;
+    IViewHost& m_host;
+    QWidget* m_view;  // the owner of its dialogs
+    Parts m_parts;
     CSliderMarks* m_marks = nullptr;
     CRecorderClockLabel* m_clock = nullptr;
     QString m_record;  // the loaded record the events and marks belong to

@@ -13,9 +13,8 @@
 
 #include <atomic>
 
-#include "app/main_view/main_view.h"
-#include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
+#include "app/main_view/view_host.h"
 #include "features/output/progress_dlg.h"
 #include "library/importer.h"
 #include "text/text_table.h"
@@ -46,7 +45,15 @@ QString Duration(int64_t ms) {
 
 }  // namespace
 
-CMainViewTrips::CMainViewTrips(C_mirn_eye_player_exe_view* view) : QObject(view), m_view(view) {
+CMainViewTrips::CMainViewTrips(IViewHost& host, CRecordFileList* files,
+                               std::vector<QWidget*> titles, GoogleMap* map)
+    : QObject(host.Widget()),
+      m_host(host),
+      m_view(host.Widget()),
+      m_files(files),
+      m_titles(std::move(titles)),
+      m_map(map) {
+    QWidget* view = m_view;
     m_location = library::LocationFromEnvironment();
     m_chooser = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, GetLangText(lang::LIBRARY_IMPORT));
@@ -74,7 +81,7 @@ CMainViewTrips::CMainViewTrips(C_mirn_eye_player_exe_view* view) : QObject(view)
                              GetLangText(lang::TRIP_DURATION), GetLangText(lang::TRIP_KM),
                              GetLangText(lang::TRIP_EVENTS)});
     // The file list's look (colours, font) for the list in its place.
-    if (CRecordFileList* files = view->FileList()) {
+    if (files) {
         m_list->setPalette(files->palette());
         m_list->setStyleSheet(files->styleSheet());
         m_list->setFont(files->font());
@@ -106,7 +113,7 @@ CMainViewTrips::CMainViewTrips(C_mirn_eye_player_exe_view* view) : QObject(view)
         menu->popup(m_list->viewport()->mapToGlobal(at));
     });
 
-    if (GoogleMap* map = view->MapPage())
+    if (map)
         connect(map, &GoogleMap::placeMenuRequested, this, [this](double lat, double lon) {
             QMenu* menu = MakePlaceMenu(lat, lon, m_view);
             menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -139,9 +146,8 @@ void CMainViewTrips::ShowTrips(bool on) {
     }
     m_toggle->setText(GetLangText(on ? lang::FILES : lang::TRIPS));
     m_list->setVisible(on);
-    if (CRecordFileList* files = m_view->FileList()) files->setVisible(!on);
-    for (int id : {idc::kDateTitle, idc::kTimeTitle, idc::kKindTitle})
-        if (CLabel* l = m_view->Label(id)) l->setVisible(!on);
+    if (m_files) m_files->setVisible(!on);
+    for (QWidget* title : m_titles) title->setVisible(!on);
     if (on) {
         m_list->raise();
         Refresh();
@@ -177,7 +183,7 @@ void CMainViewTrips::Refresh() {
 
 void CMainViewTrips::SelectTrip(int row) {
     if (row < 0 || size_t(row) >= m_trips.size() || !m_library) return;
-    GoogleMap* map = m_view->MapPage();
+    GoogleMap* map = m_map;
     if (!map) return;
     std::vector<MapRoutePoint> points;
     QString error;
@@ -210,7 +216,7 @@ void CMainViewTrips::PlayTrip(int row) {
                               QString::fromStdString(m_trips[size_t(row)].paths.front()));
         return;
     }
-    m_view->PlayRecords(paths);
+    m_host.PlayRecords(paths);
 }
 
 void CMainViewTrips::ChooseAndImport() {

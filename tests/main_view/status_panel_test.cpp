@@ -1,6 +1,7 @@
 // The status panel: the video window's reports, the 1000 ms position rules, the elapsed time.
 #include "engine/client_site.h"
 #include "platform/qt/posted_message.h"
+#include "app/main_view/elapsed_text.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
@@ -113,7 +114,7 @@ TEST_F(StatusPanelTest, ElapsedTimeCountsAcrossMidnightAndShowsHoursWithinTheDay
         {calendar_time(2026, 12, 18, 8, 0, 0), CalendarTime{}, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(C_mirn_eye_player_exe_view::ElapsedText(c.start, c.current), c.text) << c.text;
+        EXPECT_EQ(ElapsedText(c.start, c.current), c.text) << c.text;
 }
 
 // The label shows the record's length beside the elapsed time; a minute's record ends on 00:01:00.
@@ -133,7 +134,7 @@ TEST_F(StatusPanelTest, ElapsedTimeShowsTheRecordsLengthBesideIt) {
         {start, CalendarTime{}, calendar_time(2026, 12, 18, 8, 30, 59), ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(C_mirn_eye_player_exe_view::ElapsedAndTotalText(c.start, c.current, c.end),
+        EXPECT_EQ(ElapsedAndTotalText(c.start, c.current, c.end),
                   c.text)
             << c.text;
     }
