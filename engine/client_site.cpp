@@ -114,14 +114,6 @@ void CClientSite::set_audio_sync(int32_t value) {
 }
 int32_t CClientSite::get_speed() { return m_source ? m_source->get_speed() : 0; }
 int32_t CClientSite::get_reader_status() { return m_source ? m_source->get_reader_status() : 3; }
-int32_t CClientSite::reserved_23() { return m_source ? m_source->reserved_24() : 0; }
-void CClientSite::reserved_24(int64_t a, int64_t b, int64_t c) {
-    if (m_source) m_source->reserved_25(a, b, c);
-}
-void CClientSite::reserved_25(int64_t a) {
-    if (m_source) m_source->reserved_26(a);
-}
-int64_t CClientSite::reserved_26() { return m_source ? m_source->reserved_15() : 0; }
 std::vector<RouteSecond> CClientSite::read_route(const std::string& path) {
     std::vector<RouteSecond> route;
     kov::read_route(path, &route);
@@ -132,9 +124,6 @@ int64_t CClientSite::get_file_size() { return m_source ? m_source->get_file_size
 
 int64_t CClientSite::get_current_frame_position() {
     return m_source ? m_source->get_current_frame_position(true) : 0;
-}
-void CClientSite::reserved_four(int64_t a, int64_t b, int64_t c, int64_t d) {
-    if (m_source) m_source->reserved_16(a, b, c, d);
 }
 void CClientSite::set_state(int32_t state) {
     if (m_source) m_source->set_state(state);
