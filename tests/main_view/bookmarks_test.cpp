@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/main_view/main_view_layout.h"
 #include "library/library.h"
 #include "platform/content_hash.h"
 #include "tests/main_view/view_fixture.h"
@@ -59,8 +60,8 @@ protected:
     CMainViewBookmarks* load(C_mirn_eye_player_exe_view& view, const std::string& path) {
         play(view, path);
         view.activateWindow();
-        view.OnCommand(815);  // PAUSE
-        view.Slider(798)->SetPosition(0);
+        view.OnCommand(idc::kPause);  // PAUSE
+        view.Slider(idc::kSpeedSlider)->SetPosition(0);
         CMainViewBookmarks* b = view.Bookmarks();
         EXPECT_TRUE(wait_until([&] { return !b->RecordHash().empty(); }));
         b->SetMessage([this](QWidget*, const QString& text) { messages_ << text; });
@@ -70,7 +71,7 @@ protected:
     // The slider is set and the key pressed before the 33 ms timer moves it to the picture
     // shown again.
     void key_at(C_mirn_eye_player_exe_view& view, int picture, Qt::Key key) {
-        view.Slider(792)->SetPosition(picture);
+        view.Slider(idc::kPositionSlider)->SetPosition(picture);
         QTest::keyClick(&view, key);
     }
 
@@ -112,7 +113,7 @@ TEST_F(BookmarksTest, BMarksThePictureWithANoteAndTheSliderAndChartShowIt) {
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
 
     // On the position slider and the chart, drawn in the bookmark colour.
-    CBitmapSlider* slider = view->Slider(792);
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
     CBookmarkMarks* on_slider = b->SliderMarks();
     CBookmarkMarks* on_chart = b->ChartMarks();
     ASSERT_TRUE(on_slider && on_chart);
@@ -179,7 +180,7 @@ TEST_F(BookmarksTest, BracketsJumpToThePreviousAndNextBookmark) {
     auto view = make_view();
     CMainViewBookmarks* b = load(*view, path);
     ASSERT_EQ(b->Bookmarks().size(), 3u);
-    CBitmapSlider* slider = view->Slider(792);
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
     const struct {
         int at;      // the picture shown
         Qt::Key key;
@@ -239,7 +240,7 @@ TEST_F(BookmarksTest, TheListEditsAndRemovesAndTheNextViewFindsThemByContent) {
     // Go to jumps to the selected one.
     table->selectRow(2);
     list->findChild<QPushButton*>("bookmarkGo")->click();
-    EXPECT_EQ(view->Slider(792)->GetPosition(), 50);
+    EXPECT_EQ(view->Slider(idc::kPositionSlider)->GetPosition(), 50);
     // Remove takes the selected one, Delete another.
     table->selectRow(0);
     list->findChild<QPushButton*>("bookmarkRemove")->click();

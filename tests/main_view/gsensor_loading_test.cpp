@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "features/output/progress_dlg.h"
 #include "tests/main_view/view_fixture.h"
@@ -114,7 +115,7 @@ TEST_F(GSensorLoadingTest, LoadingARecordFillsTheViewsArraysUnderTheProgressDial
         ++reports_seen;
         if (QApplication::activeModalWidget() != dlg) return;
         dialog_mode = dlg->Mode();
-        if (view->OnCommand(804)) ++commands_taken;
+        if (view->OnCommand(idc::kPlay)) ++commands_taken;
     };
     qApp->installEventFilter(&spy);
     ASSERT_TRUE(view->LoadRecord(qs(path)));

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/main_view/main_view_layout.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/ui_track_look_button.h"
@@ -44,7 +45,7 @@ TEST_F(KeysTest, KeysOfDisabledButtonsDoNothing) {
     // Nothing loaded: the playback buttons are off.
     for (int key : {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End})
         QTest::keyClick(view.get(), Qt::Key(key));
-    for (int id : {791, 795, 793, 820}) view->Button(id)->setEnabled(false);
+    for (int id : {idc::kCapture, idc::kPrint, idc::kBackup, idc::kOpen}) view->Button(id)->setEnabled(false);
     for (int key : {Qt::Key_S, Qt::Key_P, Qt::Key_B, Qt::Key_O})
         QTest::keyClick(view.get(), Qt::Key(key), Qt::ControlModifier);
     EXPECT_TRUE(commands(started).isEmpty()) << commands(started).size();
@@ -69,18 +70,18 @@ TEST_F(KeysTest, EachKeyReachesItsCommand) {
         int state;            // the player's state after, -1: not looked at
     };
     const Case cases[] = {
-        {Qt::Key_Space, Qt::NoModifier, {815}, 1},   // playing: PAUSE
-        {Qt::Key_Space, Qt::NoModifier, {804}, 3},   // paused: PLAY
+        {Qt::Key_Space, Qt::NoModifier, {idc::kPause}, 1},   // playing: PAUSE
+        {Qt::Key_Space, Qt::NoModifier, {idc::kPlay}, 3},   // paused: PLAY
         {Qt::Key_Right, Qt::NoModifier, {}, 3},      // no step while playing
-        {Qt::Key_Space, Qt::NoModifier, {815}, 1},
-        {Qt::Key_Right, Qt::NoModifier, {808}, 7},   // PLAY STEP
-        {Qt::Key_Left, Qt::NoModifier, {818}, 8},    // Back Step
-        {Qt::Key_End, Qt::NoModifier, {806}, 5},     // LAST
-        {Qt::Key_Home, Qt::NoModifier, {805}, 6},    // FIRST
-        {Qt::Key_O, Qt::ControlModifier, {820}, -1},
-        {Qt::Key_S, Qt::ControlModifier, {791}, -1},
-        {Qt::Key_P, Qt::ControlModifier, {795}, -1},
-        {Qt::Key_B, Qt::ControlModifier, {793}, -1},
+        {Qt::Key_Space, Qt::NoModifier, {idc::kPause}, 1},
+        {Qt::Key_Right, Qt::NoModifier, {idc::kPlayStep}, 7},   // PLAY STEP
+        {Qt::Key_Left, Qt::NoModifier, {idc::kBackStep}, 8},    // Back Step
+        {Qt::Key_End, Qt::NoModifier, {idc::kLast}, 5},     // LAST
+        {Qt::Key_Home, Qt::NoModifier, {idc::kFirst}, 6},    // FIRST
+        {Qt::Key_O, Qt::ControlModifier, {idc::kOpen}, -1},
+        {Qt::Key_S, Qt::ControlModifier, {idc::kCapture}, -1},
+        {Qt::Key_P, Qt::ControlModifier, {idc::kPrint}, -1},
+        {Qt::Key_B, Qt::ControlModifier, {idc::kBackup}, -1},
         {Qt::Key_Q, Qt::NoModifier, {}, -1},         // not a key of the window
         {Qt::Key_Space, Qt::ControlModifier, {}, -1},
     };
@@ -101,8 +102,8 @@ TEST_F(KeysTest, SpeedVolumeAndTenSecondKeysMoveTheirSliders) {
     const std::string path = record(25);  // 10 pictures a second
     auto view = make_view();
     play(*view, path);
-    CBitmapSlider* speed = view->Slider(798);
-    CBitmapSlider* volume = view->Slider(801);
+    CBitmapSlider* speed = view->Slider(idc::kSpeedSlider);
+    CBitmapSlider* volume = view->Slider(idc::kVolumeSlider);
     struct Case {
         Qt::Key key;
         CBitmapSlider* slider;
@@ -126,8 +127,8 @@ TEST_F(KeysTest, SpeedVolumeAndTenSecondKeysMoveTheirSliders) {
 
     // Shift+arrows: the same picture of the second ten seconds on, or back; paused stays
     // paused on it.
-    view->OnCommand(805);
-    ASSERT_TRUE(wait_until([&] { return view->Slider(792)->GetPosition() == 0; }));
+    view->OnCommand(idc::kFirst);
+    ASSERT_TRUE(wait_until([&] { return view->Slider(idc::kPositionSlider)->GetPosition() == 0; }));
     view->SeekToPictureIndex(3);
     const std::vector<uint32_t> positions = view->FramePositions();
     struct Shifted {
@@ -140,7 +141,7 @@ TEST_F(KeysTest, SpeedVolumeAndTenSecondKeysMoveTheirSliders) {
                              Shifted{Qt::Key_Left, 3}}) {
         SCOPED_TRACE(c.picture);
         QTest::keyClick(view.get(), c.key, Qt::ShiftModifier);
-        EXPECT_EQ(view->Slider(792)->GetPosition(), c.picture);
+        EXPECT_EQ(view->Slider(idc::kPositionSlider)->GetPosition(), c.picture);
         ASSERT_TRUE(wait_until([&] {
             return view->Player().get_current_frame_position() == int64_t(positions[c.picture]);
         }));
@@ -156,7 +157,7 @@ TEST_F(KeysTest, KeysOnTheListAndTheVideoWindowAreTheWindows) {
     list->selectRow(0);  // the current row, which Space would tick
     list->setFocus();
     play(*view, a);
-    const int volume = view->Slider(801)->GetPosition();
+    const int volume = view->Slider(idc::kVolumeSlider)->GetPosition();
     // Space on the list pauses instead of ticking a row (which would preview it).
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(view->Player().get_state(), 1);
@@ -165,7 +166,7 @@ TEST_F(KeysTest, KeysOnTheListAndTheVideoWindowAreTheWindows) {
     ASSERT_EQ(list->selectedRow(), 0);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->selectedRow(), 1);
-    EXPECT_EQ(view->Slider(801)->GetPosition(), volume);
+    EXPECT_EQ(view->Slider(idc::kVolumeSlider)->GetPosition(), volume);
 
     view->PlayRecord(qs(b));
     QTest::keyClick(view->VideoWindow(0), Qt::Key_Space);
@@ -217,17 +218,17 @@ TEST_F(KeysTest, TooltipsNameTheKeys) {
     struct Case {
         int id;
         const char* key;
-    } const cases[] = {{804, "Space"}, {815, "Space"},  {818, "Left"},   {808, "Right"},
-                       {805, "Home"},  {791, "Ctrl+S"}, {795, "Ctrl+P"}, {793, "Ctrl+B"},
-                       {820, "Ctrl+O"}};
+    } const cases[] = {{idc::kPlay, "Space"}, {idc::kPause, "Space"},  {idc::kBackStep, "Left"},   {idc::kPlayStep, "Right"},
+                       {idc::kFirst, "Home"},  {idc::kCapture, "Ctrl+S"}, {idc::kPrint, "Ctrl+P"}, {idc::kBackup, "Ctrl+B"},
+                       {idc::kOpen, "Ctrl+O"}};
     for (const Case& c : cases)
         EXPECT_TRUE(view->Button(c.id)->toolTip().contains(c.key))
             << c.id << ": " << view->Button(c.id)->toolTip().toStdString();
-    for (int id : {814, 794, 824, 822, 807})
+    for (int id : {idc::kBackPlay, idc::kSetup, idc::kAdd, idc::kMinimize, idc::kExit})
         EXPECT_FALSE(view->Button(id)->toolTip().isEmpty()) << id;
-    EXPECT_TRUE(view->Slider(798)->toolTip().contains("+"));
-    EXPECT_TRUE(view->Slider(801)->toolTip().contains("Up"));
-    EXPECT_TRUE(view->Slider(792)->toolTip().contains("Shift+Right"));
+    EXPECT_TRUE(view->Slider(idc::kSpeedSlider)->toolTip().contains("+"));
+    EXPECT_TRUE(view->Slider(idc::kVolumeSlider)->toolTip().contains("Up"));
+    EXPECT_TRUE(view->Slider(idc::kPositionSlider)->toolTip().contains("Shift+Right"));
     EXPECT_TRUE(view->VideoWindow(0)->toolTip().contains("F11"));
 }
 

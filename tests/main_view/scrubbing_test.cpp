@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/main_view/main_view_layout.h"
 #include "app/main_view/position_scrub.h"
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
@@ -63,12 +64,12 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
     play(*view, record(4));
     const std::vector<uint32_t> positions = view->FramePositions();
     ASSERT_EQ(positions.size(), 40u);
-    view->OnCommand(805);  // FIRST: paused
+    view->OnCommand(idc::kFirst);  // FIRST: paused
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[0]);
     }));
-    CBitmapSlider* slider = view->Slider(792);
-    CLabel* elapsed = view->Label(853);
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
+    CLabel* elapsed = view->Label(idc::kElapsedTime);
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->Pos2Pixel(0), 5));
     struct Case {
         int thumb;   // the index the thumb is moved to

@@ -1,4 +1,5 @@
 // The status panel: the video window's reports, the 1000 ms position rules, the elapsed time.
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "platform/qt/posted_message.h"
 #include "app/main_view/elapsed_text.h"
@@ -26,8 +27,8 @@ TEST_F(StatusPanelTest, SpeedAndStatusLabels) {
     for (const Case& c : {Case{10, "18.5", "11.5"}, Case{-3, "0.0", "0.0"}, Case{0, "0.0", "0.0"},
                           Case{100, "185.2", "115.1"}}) {
         view->OnMessage(WM_VIDEO_SPEED, 1, c.knots);
-        EXPECT_EQ(view->Label(809)->text(), c.kmh) << c.knots;
-        EXPECT_EQ(view->Label(811)->text(), c.mph) << c.knots;
+        EXPECT_EQ(view->Label(idc::kSpeedKmh)->text(), c.kmh) << c.knots;
+        EXPECT_EQ(view->Label(idc::kSpeedMph)->text(), c.mph) << c.knots;
     }
     struct Status {
         qintptr value;
@@ -35,19 +36,19 @@ TEST_F(StatusPanelTest, SpeedAndStatusLabels) {
     };
     for (const Status& s : {Status{255, "255"}, Status{-1, "0"}, Status{7, "7"}}) {
         view->OnMessage(WM_VIDEO_STATUS, 0, s.value);
-        EXPECT_EQ(view->Label(813)->text(), s.text) << s.value;
+        EXPECT_EQ(view->Label(idc::kStatus)->text(), s.text) << s.value;
     }
 }
 
 TEST_F(StatusPanelTest, PositionRulesOfTheSecondTimer) {
     auto view = make_view();
-    CLabel* lat = view->Label(1131);
-    CLabel* lon = view->Label(1132);
-    CLabel* indicator = view->Label(1140);
+    CLabel* lat = view->Label(idc::kLatitude);
+    CLabel* lon = view->Label(idc::kLongitude);
+    CLabel* indicator = view->Label(idc::kGpsIndicator);
     auto position = [&](double latitude, double longitude) {
         view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(latitude * 10000)),
                         qintptr(longitude * 10000));
-        view->OnTimer(1027);
+        view->OnTimer(kSecondTimerId);
     };
     const QColor before = indicator->TextColor();
     // A zero in either leaves everything as it is.
@@ -75,27 +76,27 @@ TEST_F(StatusPanelTest, PositionRulesOfTheSecondTimer) {
 TEST_F(StatusPanelTest, TheMapIsShownForALoadedRecordButNotForTheNoFixMarker) {
     auto view = make_view();
     play(*view, record(2, 0, false));
-    view->OnCommand(815);
+    view->OnCommand(idc::kPause);
     test::settle();  // the reports of the last pictures are in
     ASSERT_FALSE(view->MapPage()->isVisible());
     view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(-90000)), -90000);
-    view->OnTimer(1027);
+    view->OnTimer(kSecondTimerId);
     EXPECT_FALSE(view->MapPage()->isVisible()) << "no map for the no-fix marker";
     EXPECT_FALSE(view->IsMapShown());
     view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(375000)), 1270000);
-    view->OnTimer(1027);
+    view->OnTimer(kSecondTimerId);
     EXPECT_TRUE(view->MapPage()->isVisible());
     EXPECT_TRUE(view->IsMapShown());
     EXPECT_EQ(view->LastShownLatitude(), 37.5);
     EXPECT_EQ(view->LastShownLongitude(), 127.0);
     // Losing the fix keeps the map at the last fixed position.
     view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(-90000)), -90000);
-    view->OnTimer(1027);
+    view->OnTimer(kSecondTimerId);
     EXPECT_TRUE(view->MapPage()->isVisible());
     EXPECT_EQ(view->LastShownLatitude(), 37.5);
     EXPECT_EQ(view->LastShownLongitude(), 127.0);
-    EXPECT_EQ(view->Label(1131)->text(), "Latitude : -9.0000");
-    EXPECT_EQ(view->Label(1140)->TextColor(), QColor(255, 255, 255));
+    EXPECT_EQ(view->Label(idc::kLatitude)->text(), "Latitude : -9.0000");
+    EXPECT_EQ(view->Label(idc::kGpsIndicator)->TextColor(), QColor(255, 255, 255));
 }
 
 TEST_F(StatusPanelTest, ElapsedTimeCountsAcrossMidnightAndShowsHoursWithinTheDay) {
@@ -148,8 +149,8 @@ TEST_F(StatusPanelTest, ARecordPlayedPastMidnightShowsItsElapsedTimeAndGValues) 
     const std::string path = test::make_record(dir_, o);
     auto view = make_view();
     play(*view, path);
-    ASSERT_TRUE(wait_until([&] { return view->Label(853)->text() == "00:00:03 / 00:00:04"; }))
-        << view->Label(853)->text().toStdString();
+    ASSERT_TRUE(wait_until([&] { return view->Label(idc::kElapsedTime)->text() == "00:00:03 / 00:00:04"; }))
+        << view->Label(idc::kElapsedTime)->text().toStdString();
     EXPECT_EQ(view->CurrentTime().day, 19);
     EXPECT_EQ(view->StartTime(), calendar_time(2026, 12, 18, 23, 59, 58));
     EXPECT_EQ(view->EndTime(), calendar_time(2026, 12, 19, 0, 0, 1));
@@ -159,9 +160,9 @@ TEST_F(StatusPanelTest, ARecordPlayedPastMidnightShowsItsElapsedTimeAndGValues) 
         return view->Player().get_current_frame_position() == int64_t(view->FramePositions()[index]);
     }));
     test::settle();
-    EXPECT_EQ(view->Label(850)->text(), QString::asprintf("%1.1f", view->GSensorValues(0)[index]));
-    EXPECT_EQ(view->Label(851)->text(), QString::asprintf("%1.1f", view->GSensorValues(1)[index]));
-    EXPECT_EQ(view->Label(852)->text(), QString::asprintf("%1.1f", view->GSensorValues(2)[index]));
+    EXPECT_EQ(view->Label(idc::kXValue)->text(), QString::asprintf("%1.1f", view->GSensorValues(0)[index]));
+    EXPECT_EQ(view->Label(idc::kYValue)->text(), QString::asprintf("%1.1f", view->GSensorValues(1)[index]));
+    EXPECT_EQ(view->Label(idc::kZValue)->text(), QString::asprintf("%1.1f", view->GSensorValues(2)[index]));
 }
 
 // Backward play that reaches the first picture goes on backward into the previous record of the
@@ -173,11 +174,11 @@ TEST_F(StatusPanelTest, BackwardPlayGoesOnIntoThePreviousRecordOfThePlayList) {
     list->setRowChecked(0, true);
     list->setRowChecked(1, true);
     const QString first = list->rowPath(0), second = list->rowPath(1);
-    view->Slider(798)->SetPosition(40);
-    view->OnCommand(824);
+    view->Slider(idc::kSpeedSlider)->SetPosition(40);
+    view->OnCommand(idc::kAdd);
     ASSERT_TRUE(wait_until([&] { return view->CurrentRecord() == second; }));
-    view->Slider(798)->SetPosition(20);
-    view->OnCommand(814);  // BACK PLAY
+    view->Slider(idc::kSpeedSlider)->SetPosition(20);
+    view->OnCommand(idc::kBackPlay);  // BACK PLAY
     ASSERT_TRUE(wait_until([&] { return view->CurrentRecord() == first; }))
         << "backward play stayed in the second record";
     EXPECT_EQ(view->Player().get_state(), 4);

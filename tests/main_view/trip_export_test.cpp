@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
@@ -147,7 +148,7 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
         << view->Chart()->EventMarkTipAt(mark_x).toStdString();
     EXPECT_TRUE(view->Chart()->EventMarkTipAt(mark_x + 40).isEmpty());
 
-    view->OnCommand(805);  // FIRST: paused at the start
+    view->OnCommand(idc::kFirst);  // FIRST: paused at the start
     const std::vector<uint32_t>& positions = view->FramePositions();
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[0]);
@@ -185,14 +186,14 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[before]);
     }));
-    view->Slider(798)->SetPosition(0);  // quarter speed
-    view->OnCommand(804);
+    view->Slider(idc::kSpeedSlider)->SetPosition(0);  // quarter speed
+    view->OnCommand(idc::kPlay);
     QTest::keyClick(view.get(), Qt::Key_N);
     EXPECT_EQ(view->Player().get_state(), 3);
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() >= int64_t(positions[at]);
     }));
-    view->OnCommand(815);  // PAUSE
+    view->OnCommand(idc::kPause);  // PAUSE
 
     // A preview of the row (state 0) is no playback: the keys leave it alone.
     view->FileList()->selectRow(-1);
@@ -208,8 +209,8 @@ TEST_F(TripExportTest, InAndOutMarksCutTheClipOfTheLoadedRecord) {
     play(*view, path);
     activate(view.get());
     CMainViewExport* e = view->Exports();
-    CBitmapSlider* slider = view->Slider(792);
-    view->OnCommand(815);  // PAUSE
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
+    view->OnCommand(idc::kPause);  // PAUSE
     test::settle();
     // The marks take the slider's picture; the 33 ms timer follows the shown picture, so the
     // slider is set and the key pressed before it runs again.
