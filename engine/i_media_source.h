@@ -5,6 +5,7 @@
 
 #include "engine/engine_types.h"
 #include "engine/i_media_transform.h"
+#include "engine/play_state.h"
 
 namespace kov {
 
@@ -12,9 +13,9 @@ class I_media_source {
 public:
     virtual ~I_media_source() = default;
     virtual bool open_source(const OpenParams* params, I_media_transform* transform) = 0;
-    virtual bool play(int32_t mode) = 0;
+    virtual bool play(PlayState mode) = 0;
     virtual void pause() = 0;
-    virtual int32_t get_state() = 0;
+    virtual PlayState get_state() = 0;
     virtual void close(int unused) = 0;
     virtual void set_channel_mask(int32_t mask) = 0;
     virtual void set_audio_sync(int32_t value) = 0;
@@ -39,7 +40,7 @@ public:
     virtual std::vector<uint32_t> list_positions(int32_t kind) = 0;  // kind: 3 info, 4 video
 
     // Direct writes of the state by the player (set_state) and reads by its clock timer.
-    virtual void set_state(int32_t state) = 0;
+    virtual void set_state(PlayState state) = 0;
     virtual uint8_t is_open() = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/engine_types.h"
+#include "engine/play_state.h"
 #include "engine/sound_clock.h"
 
 namespace kov {
@@ -13,7 +14,7 @@ class I_media_transform {
 public:
     virtual ~I_media_transform() = default;
     virtual void start(Clock* clock, std::atomic<uint8_t>* clock_started,
-                       std::atomic<int32_t>* state, std::atomic<uint8_t>* enable_audio) = 0;
+                       std::atomic<PlayState>* state, std::atomic<uint8_t>* enable_audio) = 0;
     virtual void stop(bool flush) = 0;
     virtual void push(std::unique_ptr<MediaSample> sample) = 0;
     virtual void flush() = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/engine_types.h"
+#include "engine/play_state.h"
 
 namespace kov {
 
@@ -12,7 +13,7 @@ public:
     virtual bool open(OpenParams* params, RenderCallback callback, void* context,
                       bool keep_open) = 0;
     virtual void close(bool release) = 0;
-    virtual bool play(int32_t mode) = 0;
+    virtual bool play(PlayState mode) = 0;
     virtual void set_channel_mask(int32_t mask) = 0;
     virtual void pause() = 0;
     virtual bool is_open() = 0;
@@ -27,7 +28,7 @@ public:
     virtual int64_t get_current_info_position() = 0;
     virtual void seek(int64_t position, int32_t count) = 0;
     virtual void set_speed(int32_t speed) = 0;
-    virtual int32_t get_state() = 0;
+    virtual PlayState get_state() = 0;
     virtual void set_audio_sync(int32_t value) = 0;
     virtual int32_t get_speed() = 0;
     virtual int32_t get_reader_status() = 0;

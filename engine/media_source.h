@@ -39,9 +39,9 @@ public:
     c_mirn_eye_media_source& operator=(const c_mirn_eye_media_source&) = delete;
 
     bool open_source(const OpenParams* params, I_media_transform* transform) override;
-    bool play(int32_t mode) override;
+    bool play(PlayState mode) override;
     void pause() override;
-    int32_t get_state() override;
+    PlayState get_state() override;
     void close(int unused) override;
     void set_channel_mask(int32_t mask) override;
     void set_audio_sync(int32_t value) override;
@@ -65,7 +65,7 @@ public:
                       int32_t* has_gps) override;
     std::vector<uint32_t> list_positions(int32_t kind) override;
 
-    void set_state(int32_t state) override { m_state = state; }
+    void set_state(PlayState state) override { m_state = state; }
     uint8_t is_open() override { return m_open.load(); }
 
     // Going to one picture by its index in list_positions(kPositionsVideo), keeping the state:
@@ -90,13 +90,13 @@ private:
     // Stops the read thread and waits for it.
     void stop_read_thread();
     // Stops reading and the transform, then starts both again in `state` from `position`.
-    void restart(int32_t state, int64_t position, bool step_mode, int64_t step_target,
+    void restart(PlayState state, int64_t position, bool step_mode, int64_t step_target,
                  bool pass_enable_audio);
     // Backward play from picture `from` (shown first) to the record's first picture.
     bool start_reverse(int64_t from);
     void do_read_backward();
     // Shows picture `index` and puts the source in `state` (see show_picture).
-    bool go_to_picture(int64_t index, int32_t state);
+    bool go_to_picture(int64_t index, PlayState state);
     // The index of the picture at this chunk position, -1 when there is none.
     int64_t index_of_picture(int64_t chunk_position) const;
     // Mutes the audio output and makes it not live; pieces queued meanwhile are not played.
@@ -110,7 +110,7 @@ private:
     FileIO m_file;
     std::optional<RecordIndex> m_index;
     OpenParams m_params;
-    std::atomic<int32_t> m_state{0};
+    std::atomic<PlayState> m_state{PlayState::Idle};
     std::atomic<uint8_t> m_open{0};
     Clock* m_clock = nullptr;
     std::atomic<uint8_t> m_clock_started{0};

@@ -65,7 +65,7 @@ public:
     c_ruza_media_transform();
     ~c_ruza_media_transform() override;
 
-    void start(Clock* clock, std::atomic<uint8_t>* clock_started, std::atomic<int32_t>* state,
+    void start(Clock* clock, std::atomic<uint8_t>* clock_started, std::atomic<PlayState>* state,
                std::atomic<uint8_t>* enable_audio) override;
     void stop(bool flush) override;
     void push(std::unique_ptr<MediaSample> sample) override;
@@ -203,7 +203,7 @@ private:
 
     Clock* m_global_ts = nullptr;
     std::atomic<uint8_t>* m_clock_started = nullptr;
-    std::atomic<int32_t>* m_state = nullptr;
+    std::atomic<PlayState>* m_state = nullptr;
     std::atomic<uint8_t>* m_enable_audio = nullptr;
 
     std::atomic<uint8_t> m_waiting{0};

@@ -89,7 +89,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
 
     CreateSliders();
     new CHoverThumbnails(this, m_pPositionSlider, m_pChart, [this] {
-        return m_bLoading || !m_player.is_open() || m_player.get_state() == 0 ? QString()
+        return m_bLoading || !m_player.is_open() || m_player.get_state() == PlayState::Idle ? QString()
                                                                               : m_strCurrentRecord;
     });
     m_pBookmarks = new CMainViewBookmarks(*this, m_pPositionSlider, m_pChart);

@@ -39,8 +39,6 @@ QString with_key(const LangText& text, const QString& keys) {
                                                     QLatin1Char(')');
 }
 
-bool playing(int state) { return state == 3 || state == 4; }
-
 // Holds the main video window on the whole screen; its keys are the window's keys.
 class FullScreenHost : public QWidget {
 public:
@@ -182,7 +180,7 @@ bool C_mirn_eye_player_exe_view::OnKey(int key, Qt::KeyboardModifiers modifiers)
     switch (key) {
     case Qt::Key_Space:
         if (!plain) return false;
-        return command(playing(m_player.get_state()) ? idc::kPause : idc::kPlay);
+        return command(IsPlayingState(m_player.get_state()) ? idc::kPause : idc::kPlay);
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (shift) {
@@ -190,7 +188,7 @@ bool C_mirn_eye_player_exe_view::OnKey(int key, Qt::KeyboardModifiers modifiers)
             return true;
         }
         if (!plain) return false;
-        if (playing(m_player.get_state())) return true;  // a step is for a paused picture
+        if (IsPlayingState(m_player.get_state())) return true;  // a step is for a paused picture
         return command(key == Qt::Key_Left ? idc::kBackStep : idc::kPlayStep);
     case Qt::Key_Home:
         return plain && command(idc::kFirst);

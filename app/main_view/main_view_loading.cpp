@@ -194,7 +194,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
         update();
     }
 
-    m_player.play(6);
+    m_player.play(PlayState::First);
     m_pPositionSlider->Enable(true);
     m_pPositionSlider->update();
     Button(idc::kPlay)->setEnabled(false);

@@ -60,7 +60,7 @@ void C_mirn_eye_player_exe_view::Preview(const QString& path) {
     m_pVideoWnd[1]->setGeometry(kPreviewRect);
     CVideoWnd* preview = m_pVideoWnd[1];
     const uint64_t frames_before = preview->FramesRendered();
-    m_player.play(7);
+    m_player.play(PlayState::StepForward);
     // The previous picture stays until this record's first one replaces it; a record that
     // gives none must not go on showing another record's picture.
     QTimer::singleShot(kPreviewPictureWaitMs, preview, [preview, frames_before] {
@@ -87,7 +87,7 @@ void C_mirn_eye_player_exe_view::OnRecordItemChanged(const QString& selected_pat
     m_playList.clear();
     Preview(m_strCurrentRecord);
     // A preview is nothing loaded for playback.
-    m_player.set_state(0);
+    m_player.set_state(PlayState::Idle);
 }
 
 }  // namespace kov

@@ -122,7 +122,7 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
         // Without a fix the map keeps the last fixed position rather than going to (-9, -9).
         if (!no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
             m_pMap->Animate(m_latitude, m_longitude);
-            if (!m_bMapShown && m_player.get_state() != 0) {
+            if (!m_bMapShown && m_player.get_state() != PlayState::Idle) {
                 m_pMap->show();
                 m_bMapShown = true;
             }
@@ -139,11 +139,11 @@ void C_mirn_eye_player_exe_view::OnVideoFrame() {
     const int64_t first = m_player.get_first_info_position();
     const int64_t current = m_player.get_current_info_position();
     const int64_t last = m_player.get_last_info_position();
-    const int32_t state = m_player.get_state();
+    const PlayState state = m_player.get_state();
     const QString record = m_strCurrentRecord;
-    if (current == last && state == 3) {
+    if (current == last && state == PlayState::Forward) {
         StepIntoNextRecord();
-    } else if (state == 4 && current == first && m_player.shown_picture_index() == 0) {
+    } else if (state == PlayState::Backward && current == first && m_player.shown_picture_index() == 0) {
         // Backward play shows every picture: into the record before after its first one.
         StepIntoPreviousRecord();
     }

@@ -7,7 +7,7 @@ namespace kov {
 bool PlaysRecord(IViewHost& host, const QString& record) {
     // State 0 is a preview (or nothing loaded for playback).
     return !record.isEmpty() && record == host.CurrentRecord() && host.Player().is_open() &&
-           host.Player().get_state() != 0;
+           host.Player().get_state() != PlayState::Idle;
 }
 
 }  // namespace kov

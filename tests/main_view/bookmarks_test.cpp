@@ -200,13 +200,13 @@ TEST_F(BookmarksTest, BracketsJumpToThePreviousAndNextBookmark) {
         key_at(*view, c.at, c.key);
         EXPECT_EQ(slider->GetPosition(), c.to < 0 ? c.at : c.to);
         if (c.to >= 0) {
-            EXPECT_NE(view->Player().get_state(), 0);
+            EXPECT_NE(view->Player().get_state(), PlayState::Idle);
         }
         test::settle(4);
     }
     // A preview (nothing loaded for playback) has no bookmarks to jump to or add.
     view->FileList()->selectRow(row_of(*view, path));
-    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Idle; }));
     EXPECT_TRUE(b->Bookmarks().empty());
     EXPECT_FALSE(b->SliderMarks()->isVisible());
     bool asked = false;

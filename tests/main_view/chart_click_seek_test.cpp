@@ -46,10 +46,10 @@ TEST_F(ChartClickSeekTest, AClickShowsThePictureUnderItAndKeepsThePlayState) {
             << view->Player().shown_picture_index();
         if (!c.playing) {
             EXPECT_EQ(view->Player().get_current_frame_position(), target);
-            EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
+            EXPECT_EQ(view->Player().get_state(), PlayState::First) << "paused stays paused";
             EXPECT_TRUE(wait_until([&] { return view->Slider(idc::kPositionSlider)->GetPosition() == c.index; }));
         } else {
-            EXPECT_EQ(view->Player().get_state(), 3) << "playing plays on";
+            EXPECT_EQ(view->Player().get_state(), PlayState::Forward) << "playing plays on";
         }
     }
     // A right click is not a seek.

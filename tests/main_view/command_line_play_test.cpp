@@ -31,7 +31,7 @@ TEST_F(CommandLinePlayTest, PlaysTheRecordAtTheSpeedGiven) {
     EXPECT_EQ(view->FileList()->recordFolder(), qs(dir_.path()) + "/") << "its folder is listed";
     ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 0; }));
     EXPECT_EQ(view->CurrentRecord(), qs(path));
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     EXPECT_EQ(view->Player().get_speed(), -2);
 }
 
@@ -121,7 +121,7 @@ TEST_F(CommandLinePlayTest, TheLogNamesTheDecoderAndItsFallBack) {
             EXPECT_TRUE(decoder_line.value("reason").toString().contains(c.fall_back))
                 << decoder_line.value("reason").toString().toStdString();
         }
-        EXPECT_EQ(view->Player().get_state(), 3) << "still playing";
+        EXPECT_EQ(view->Player().get_state(), PlayState::Forward) << "still playing";
     }
     SetHwDecodeTestHook({});
     SetHwDecodeMode(HwDecodeMode::kAuto);

@@ -123,7 +123,7 @@ TEST_F(GSensorLoadingTest, LoadingARecordFillsTheViewsArraysUnderTheProgressDial
     EXPECT_GT(reports_seen, 0);
     EXPECT_EQ(dialog_mode, kProgressModeGSensor);
     EXPECT_EQ(commands_taken, 0);
-    EXPECT_EQ(view->Player().get_state(), 6) << "loaded: the first picture, not playing";
+    EXPECT_EQ(view->Player().get_state(), PlayState::First) << "loaded: the first picture, not playing";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed";
 
     std::vector<int32_t> x, y, z;

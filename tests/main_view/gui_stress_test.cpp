@@ -152,7 +152,7 @@ TEST_F(GuiStressTest, RandomOperationsAllReturnAndARecordStillPlays) {
     view->PlayRecord(qs(a));
     EXPECT_TRUE(wait_until([&] { return main->FramesRendered() > before + 5; }));
     EXPECT_EQ(view->CurrentRecord(), qs(a));
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(HoverThumbnailTest, TheKeyPictureOfTheHoveredMomentWithItsTime) {
     EXPECT_GT(red.red(), 200);
     EXPECT_LT(red.green(), 60);
     EXPECT_LT(red.blue(), 60);
-    EXPECT_EQ(view->Player().get_state(), 6) << "hovering does not move the playback";
+    EXPECT_EQ(view->Player().get_state(), PlayState::First) << "hovering does not move the playback";
 
     // Leaving hides it.
     QEvent leave(QEvent::Leave);

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 #include "app/main_view/main_view_layout.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
@@ -49,7 +51,7 @@ TEST_F(KeysTest, KeysOfDisabledButtonsDoNothing) {
     for (int key : {Qt::Key_S, Qt::Key_P, Qt::Key_B, Qt::Key_O})
         QTest::keyClick(view.get(), Qt::Key(key), Qt::ControlModifier);
     EXPECT_TRUE(commands(started).isEmpty()) << commands(started).size();
-    EXPECT_EQ(view->Player().get_state(), 0);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Idle);
 }
 
 TEST_F(KeysTest, EachKeyReachesItsCommand) {
@@ -61,36 +63,36 @@ TEST_F(KeysTest, EachKeyReachesItsCommand) {
         return QString();  // cancelled
     });
     play(*view, path);
-    ASSERT_EQ(view->Player().get_state(), 3);
+    ASSERT_EQ(view->Player().get_state(), PlayState::Forward);
     QSignalSpy started(view.get(), &C_mirn_eye_player_exe_view::commandStarted);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         QList<int> commands;  // what the key starts
-        int state;            // the player's state after, -1: not looked at
+        std::optional<PlayState> state;  // the player's state after; none: not looked at
     };
     const Case cases[] = {
-        {Qt::Key_Space, Qt::NoModifier, {idc::kPause}, 1},   // playing: PAUSE
-        {Qt::Key_Space, Qt::NoModifier, {idc::kPlay}, 3},   // paused: PLAY
-        {Qt::Key_Right, Qt::NoModifier, {}, 3},      // no step while playing
-        {Qt::Key_Space, Qt::NoModifier, {idc::kPause}, 1},
-        {Qt::Key_Right, Qt::NoModifier, {idc::kPlayStep}, 7},   // PLAY STEP
-        {Qt::Key_Left, Qt::NoModifier, {idc::kBackStep}, 8},    // Back Step
-        {Qt::Key_End, Qt::NoModifier, {idc::kLast}, 5},     // LAST
-        {Qt::Key_Home, Qt::NoModifier, {idc::kFirst}, 6},    // FIRST
-        {Qt::Key_O, Qt::ControlModifier, {idc::kOpen}, -1},
-        {Qt::Key_S, Qt::ControlModifier, {idc::kCapture}, -1},
-        {Qt::Key_P, Qt::ControlModifier, {idc::kPrint}, -1},
-        {Qt::Key_B, Qt::ControlModifier, {idc::kBackup}, -1},
-        {Qt::Key_Q, Qt::NoModifier, {}, -1},         // not a key of the window
-        {Qt::Key_Space, Qt::ControlModifier, {}, -1},
+        {Qt::Key_Space, Qt::NoModifier, {idc::kPause}, PlayState::Paused},   // playing: PAUSE
+        {Qt::Key_Space, Qt::NoModifier, {idc::kPlay}, PlayState::Forward},   // paused: PLAY
+        {Qt::Key_Right, Qt::NoModifier, {}, PlayState::Forward},      // no step while playing
+        {Qt::Key_Space, Qt::NoModifier, {idc::kPause}, PlayState::Paused},
+        {Qt::Key_Right, Qt::NoModifier, {idc::kPlayStep}, PlayState::StepForward},   // PLAY STEP
+        {Qt::Key_Left, Qt::NoModifier, {idc::kBackStep}, PlayState::StepBackward},    // Back Step
+        {Qt::Key_End, Qt::NoModifier, {idc::kLast}, PlayState::Last},     // LAST
+        {Qt::Key_Home, Qt::NoModifier, {idc::kFirst}, PlayState::First},    // FIRST
+        {Qt::Key_O, Qt::ControlModifier, {idc::kOpen}, std::nullopt},
+        {Qt::Key_S, Qt::ControlModifier, {idc::kCapture}, std::nullopt},
+        {Qt::Key_P, Qt::ControlModifier, {idc::kPrint}, std::nullopt},
+        {Qt::Key_B, Qt::ControlModifier, {idc::kBackup}, std::nullopt},
+        {Qt::Key_Q, Qt::NoModifier, {}, std::nullopt},         // not a key of the window
+        {Qt::Key_Space, Qt::ControlModifier, {}, std::nullopt},
     };
     for (const Case& c : cases) {
         QTest::keyClick(view.get(), c.key, c.modifiers);
         EXPECT_EQ(commands(started), c.commands)
             << QKeySequence(c.key | c.modifiers).toString().toStdString();
-        if (c.state >= 0) {
-            EXPECT_EQ(view->Player().get_state(), c.state)
+        if (c.state) {
+            EXPECT_EQ(view->Player().get_state(), *c.state)
                 << QKeySequence(c.key | c.modifiers).toString().toStdString();
         }
         test::settle(3);
@@ -145,7 +147,7 @@ TEST_F(KeysTest, SpeedVolumeAndTenSecondKeysMoveTheirSliders) {
         ASSERT_TRUE(wait_until([&] {
             return view->Player().get_current_frame_position() == int64_t(positions[c.picture]);
         }));
-        EXPECT_EQ(view->Player().get_state(), 6);
+        EXPECT_EQ(view->Player().get_state(), PlayState::First);
     }
 }
 
@@ -160,7 +162,7 @@ TEST_F(KeysTest, KeysOnTheListAndTheVideoWindowAreTheWindows) {
     const int volume = view->Slider(idc::kVolumeSlider)->GetPosition();
     // Space on the list pauses instead of ticking a row (which would preview it).
     QTest::keyClick(list, Qt::Key_Space);
-    EXPECT_EQ(view->Player().get_state(), 1);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Paused);
     EXPECT_TRUE(list->checkedPaths().isEmpty());
     // The list keeps its own row keys.
     ASSERT_EQ(list->selectedRow(), 0);
@@ -170,7 +172,7 @@ TEST_F(KeysTest, KeysOnTheListAndTheVideoWindowAreTheWindows) {
 
     view->PlayRecord(qs(b));
     QTest::keyClick(view->VideoWindow(0), Qt::Key_Space);
-    EXPECT_EQ(view->Player().get_state(), 1);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Paused);
 }
 
 TEST_F(KeysTest, FullScreenVideoAndTheListOfKeys) {
@@ -191,7 +193,7 @@ TEST_F(KeysTest, FullScreenVideoAndTheListOfKeys) {
     EXPECT_NEAR(video->width() * 3.0, video->height() * 4.0, 4.0);
     // Keys keep working there; Esc leaves.
     QTest::keyClick(video->window(), Qt::Key_Space);
-    EXPECT_EQ(view->Player().get_state(), 1);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Paused);
     QTest::keyClick(video->window(), Qt::Key_Escape);
     EXPECT_FALSE(view->IsVideoFullScreen());
     EXPECT_EQ(video->parentWidget(), view.get());

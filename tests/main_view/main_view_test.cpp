@@ -251,7 +251,7 @@ TEST_F(MainViewTest, SelectingARowPreviewsItsFirstPicture) {
     EXPECT_EQ(view->CurrentRecord(), qs(path));
     EXPECT_TRUE(view->PlayList().isEmpty());
     EXPECT_TRUE(view->Player().is_open());
-    EXPECT_EQ(view->Player().get_state(), 0) << "a preview is nothing loaded for playback";
+    EXPECT_EQ(view->Player().get_state(), PlayState::Idle) << "a preview is nothing loaded for playback";
     for (int id : {idc::kPlay, idc::kFirst, idc::kPause}) EXPECT_FALSE(view->Button(id)->isEnabled()) << id;
     EXPECT_FALSE(view->MapPage()->isVisible());
     EXPECT_EQ(view->VideoWindow(1)->geometry(), QRect(679, 252, 320, 240));
@@ -277,7 +277,7 @@ TEST_F(MainViewTest, AFileWithoutARecordPreviewsNothing) {
     for (int row : {0, 1, 0}) {
         view->FileList()->selectRow(row);
         EXPECT_EQ(view->CurrentRecord(), view->FileList()->rowPath(row));
-        EXPECT_EQ(view->Player().get_state(), 0);
+        EXPECT_EQ(view->Player().get_state(), PlayState::Idle);
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_FALSE(view->VideoWindow(1)->HasPicture()) << row;
         EXPECT_FALSE(view->VideoWindow(0)->HasPicture()) << row;

@@ -39,7 +39,7 @@ TEST_F(MapRouteTest, TheLoadedRecordsRouteLeadsToItsPictures) {
     }));
     view->Slider(idc::kSpeedSlider)->SetPosition(0);  // quarter speed: the pictures come slowly
     map->Bridge()->seek(QJsonValue(20));
-    EXPECT_EQ(view->Player().get_state(), 6);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
     EXPECT_EQ(view->Slider(idc::kPositionSlider)->GetPosition(), 20);
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[20]);
@@ -65,10 +65,10 @@ TEST_F(MapRouteTest, ASeekWhilePreviewingDoesNothing) {
     play(*view, path);
     // Selecting a row previews it: nothing is loaded for playback then.
     view->FileList()->setCurrentItem(view->FileList()->topLevelItem(row_of(*view, path)));
-    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Idle; }));
     view->MapPage()->Bridge()->seek(QJsonValue(10));
     test::settle();
-    EXPECT_EQ(view->Player().get_state(), 0);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Idle);
 }
 
 }  // namespace

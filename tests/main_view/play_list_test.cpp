@@ -33,7 +33,7 @@ TEST_F(PlayListTest, ABadRecordIsNamedAndPlayGoesOnWithTheNext) {
     view->OnCommand(idc::kAdd);  // ADD
     EXPECT_EQ(view->PlayList().size(), 4);
     EXPECT_EQ(view->CurrentRecord(), qs(second));
-    EXPECT_EQ(view->Player().get_state(), 3) << "the second record plays";
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward) << "the second record plays";
     ASSERT_NE(view->Notice(), nullptr);
     EXPECT_TRUE(view->Notice()->FullText().contains("CONT_261218_082900.doz"))
         << view->Notice()->FullText().toStdString();

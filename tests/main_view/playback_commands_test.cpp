@@ -27,17 +27,17 @@ TEST_F(PlaybackCommandsTest, EachCommandCallsThePlayerAndSetsTheButtons) {
     play(*view, path);
     struct Case {
         int command;
-        int state;  // the player's state right after
+        PlayState state;  // the player's state right after
         bool pause_enabled;
     };
     const Case cases[] = {
-        {idc::kPause, 1, false},  // PAUSE
-        {idc::kPlay, 3, true},   // PLAY
-        {idc::kPlayStep, 7, false},  // PLAY STEP
-        {idc::kBackPlay, 4, true},   // BACK PLAY
-        {idc::kBackStep, 8, false},  // Back Step
-        {idc::kFirst, 6, false},  // FIRST (pause, then the first picture)
-        {idc::kLast, 5, false},  // LAST
+        {idc::kPause, PlayState::Paused, false},  // PAUSE
+        {idc::kPlay, PlayState::Forward, true},   // PLAY
+        {idc::kPlayStep, PlayState::StepForward, false},  // PLAY STEP
+        {idc::kBackPlay, PlayState::Backward, true},   // BACK PLAY
+        {idc::kBackStep, PlayState::StepBackward, false},  // Back Step
+        {idc::kFirst, PlayState::First, false},  // FIRST (pause, then the first picture)
+        {idc::kLast, PlayState::Last, false},  // LAST
     };
     for (const Case& c : cases) {
         for (int id : kPlaybackButtons) view->Button(id)->setEnabled(false);
@@ -46,7 +46,7 @@ TEST_F(PlaybackCommandsTest, EachCommandCallsThePlayerAndSetsTheButtons) {
         // PLAY and PAUSE show the state: PLAY is off while it plays forward.
         for (int id : kPlaybackButtons)
             EXPECT_EQ(view->Button(id)->isEnabled(),
-                      id == idc::kPause ? c.pause_enabled : id == idc::kPlay ? c.state != 3 : true)
+                      id == idc::kPause ? c.pause_enabled : id == idc::kPlay ? c.state != PlayState::Forward : true)
                 << "after " << c.command << ", button " << id;
         test::settle(5);
     }
@@ -125,7 +125,7 @@ TEST_F(PlaybackCommandsTest, DraggingTheSpeedSliderSnapsWithoutChangingTheSpeed)
     view->OnMessage(WM_SLIDER_DRAG, idc::kSpeedSlider, 22);
     EXPECT_EQ(speed->GetPosition(), 20);
     EXPECT_EQ(view->Player().get_speed(), 4) << "the speed changes when the drag ends";
-    EXPECT_EQ(view->Player().get_state(), 3) << "forward play goes on at the normal mark";
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward) << "forward play goes on at the normal mark";
 }
 
 TEST_F(PlaybackCommandsTest, PlayAndBackPlayTakeTheSpeedSlidersSpeed) {
@@ -136,7 +136,7 @@ TEST_F(PlaybackCommandsTest, PlayAndBackPlayTakeTheSpeedSlidersSpeed) {
     EXPECT_EQ(view->Slider(idc::kSpeedSlider)->GetPosition(), 0);
     EXPECT_EQ(view->Player().get_speed(), -4) << "quarter speed";
     view->OnCommand(idc::kBackPlay);
-    EXPECT_EQ(view->Player().get_state(), 4);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Backward);
     EXPECT_EQ(view->Player().get_speed(), -4) << "backward play keeps quarter speed";
 }
 

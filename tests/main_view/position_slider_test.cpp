@@ -54,15 +54,15 @@ TEST_F(PositionSliderTest, ReleasingShowsThatPictureAndKeepsThePlayState) {
     int64_t before = positions[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.release_at);
-        if (c.playing && view->Player().get_state() != 3) view->OnCommand(idc::kPlay);
+        if (c.playing && view->Player().get_state() != PlayState::Forward) view->OnCommand(idc::kPlay);
         slider->SetPosition(c.release_at);
         view->OnMessage(WM_SLIDER_DRAG_END, idc::kPositionSlider, c.release_at);
         before = next_shown(*view, before);
         EXPECT_EQ(before, int64_t(positions[size_t(c.shown)]));
         if (c.playing) {
-            EXPECT_EQ(view->Player().get_state(), 3);
+            EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
         } else {
-            EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
+            EXPECT_EQ(view->Player().get_state(), PlayState::First) << "paused stays paused";
             const QString second = QString::asprintf("00:00:%02d", c.shown / 10);
             EXPECT_TRUE(wait_until([&] { return view->Label(idc::kElapsedTime)->text().startsWith(second); }))
                 << view->Label(idc::kElapsedTime)->text().toStdString();

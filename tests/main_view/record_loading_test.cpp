@@ -42,7 +42,7 @@ TEST_F(RecordLoadingTest, DoubleClickPlaysTheRowToItsLastPicture) {
     ASSERT_TRUE(wait_until([&] { return main->FramesRendered() > 5; }));
     EXPECT_EQ(main->FromPreview(), 0);
     EXPECT_EQ(main->PictureWidth(), 640);
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     EXPECT_EQ(view->PositionCount(), 30);
     EXPECT_EQ(view->Slider(idc::kPositionSlider)->GetRangeMax(), 30);
     EXPECT_TRUE(view->Slider(idc::kPositionSlider)->IsEnabled());
@@ -91,7 +91,7 @@ TEST_F(RecordLoadingTest, AddPlaysTheCheckedRowsOneAfterAnother) {
     view->OnCommand(idc::kAdd);
     EXPECT_EQ(view->PlayList(), expected) << "in row order";
     EXPECT_EQ(view->CurrentRecord(), expected[0]);
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     EXPECT_EQ(view->Player().get_speed(), 4);
 
     ASSERT_TRUE(wait_until([&] { return view->CurrentRecord() == expected[1]; }))

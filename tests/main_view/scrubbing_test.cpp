@@ -101,7 +101,7 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
         ASSERT_NE(view->Scrub(), nullptr);
         EXPECT_EQ(view->Scrub()->SeeksSent(), int(&c - cases) + 1);
         EXPECT_EQ(slider->GetPosition(), at) << "the thumb stays where the mouse put it";
-        EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
+        EXPECT_EQ(view->Player().get_state(), PlayState::First) << "paused stays paused";
     }
     // A fast sweep: it ends on the picture of the last position.
     for (int i = 4; i <= 36; ++i) QTest::mouseMove(slider, QPoint(slider->Pos2Pixel(i), 5));
@@ -118,7 +118,7 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
     test::settle(10);
     EXPECT_EQ(view->Player().shown_picture_index(), released) << "no scrub seek comes after it";
 
-    EXPECT_EQ(view->Player().get_state(), 6);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
 }
 
 }  // namespace

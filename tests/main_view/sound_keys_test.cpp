@@ -54,7 +54,7 @@ TEST_F(SoundKeysTest, EnterInTheListPlaysTheSelectedRow) {
     test::settle();
     QTest::keyClick(view->FileList(), Qt::Key_Return);
     EXPECT_EQ(view->CurrentRecord(), qs(path));
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 3; }));
 }
 

@@ -181,7 +181,7 @@ TEST_F(StatusPanelTest, BackwardPlayGoesOnIntoThePreviousRecordOfThePlayList) {
     view->OnCommand(idc::kBackPlay);  // BACK PLAY
     ASSERT_TRUE(wait_until([&] { return view->CurrentRecord() == first; }))
         << "backward play stayed in the second record";
-    EXPECT_EQ(view->Player().get_state(), 4);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Backward);
     EXPECT_EQ(view->Player().get_speed(), 1) << "at the same speed";
     // Backward through the first record's pictures, to its first second.
     CVideoWnd* main = view->VideoWindow(0);

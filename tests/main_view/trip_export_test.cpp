@@ -160,14 +160,14 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
     // Typed while the record list has the focus, as after a double click on a row.
     view->FileList()->setFocus();
     QTest::keyClick(view->FileList(), Qt::Key_N);
-    EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
+    EXPECT_EQ(view->Player().get_state(), PlayState::First) << "paused stays paused";
     const size_t at = e->Events()[next].first;
     // The event's own picture is shown.
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[at]);
     }));
     test::settle();
-    EXPECT_EQ(view->Player().get_state(), 6);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
     // P goes back to the event before (the drive starts in a turn: an x event at 0), N on
     // again to the same one.
     ASSERT_GT(next, 0u);
@@ -180,7 +180,7 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[at]);
     }));
-    EXPECT_EQ(view->Player().get_state(), 6);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
     // Playing, N plays on from the event after.
     QTest::keyClick(view.get(), Qt::Key_P);
     ASSERT_TRUE(wait_until([&] {
@@ -189,7 +189,7 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
     view->Slider(idc::kSpeedSlider)->SetPosition(0);  // quarter speed
     view->OnCommand(idc::kPlay);
     QTest::keyClick(view.get(), Qt::Key_N);
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() >= int64_t(positions[at]);
     }));
@@ -198,9 +198,9 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
     // A preview of the row (state 0) is no playback: the keys leave it alone.
     view->FileList()->selectRow(-1);
     view->FileList()->selectRow(row_of(*view, path));
-    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Idle; }));
     QTest::keyClick(view.get(), Qt::Key_P);
-    EXPECT_EQ(view->Player().get_state(), 0);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Idle);
 }
 
 TEST_F(TripExportTest, InAndOutMarksCutTheClipOfTheLoadedRecord) {
