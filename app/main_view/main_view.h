@@ -6,6 +6,7 @@
 // (OnTimer). Each command and message has one handler.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -167,6 +168,11 @@ public:
     // The open parameters for a record file.
     static OpenParams MakeOpenParams(const QString& path, void* window);
 
+    // Told of every picture playback draws in the main window, on the engine's thread (during
+    // the render callback: copy what is kept). Tests and tools; null for none.
+    using PictureObserver = std::function<void(const FrameInfo& frame)>;
+    void SetPictureObserver(PictureObserver observer);
+
     // Pictures of the preview playback: channels 0 and 1 go to the preview window.
     static void PreviewRenderCallback(const FrameInfo& frame, void* context);
     // Pictures of the playback: channel 0 to the main window, channel 1 to the preview window.
@@ -216,9 +222,16 @@ private:
     // What timer 1024 shows: position slider, record times, elapsed time, G values.
     void UpdatePositionPanel();
     void OnSecondTimer();
-    // The next (forward) or previous (backward) record of the play list, loaded and played on.
-    void StepIntoNextRecord();
-    void StepIntoPreviousRecord();
+    // After a record's last picture (forward) or first (backward): the play list's next or
+    // previous record, loaded at once and played on from its first / last picture one picture
+    // interval after the one shown.
+    void ScheduleCrossing(bool forward);
+    void StepIntoNextRecord(int interval_ms);
+    void StepIntoPreviousRecord(int interval_ms);
+    void PlayOnAfterInterval(int interval_ms, int index, PlayState state);
+    // A freshly loaded record put in a play state (forward or backward) at the speed slider's
+    // speed, its buttons set; its pictures come with the next seek.
+    void SetPlayState(PlayState state);
     // The G-sensor loading of a freshly opened record (main_view_gsensor.cpp).
     void RunGSensorLoading();
     // Keys (main_view_keys.cpp): tooltips naming them, and key presses of the children.
@@ -311,6 +324,12 @@ private:
     bool m_bDroppingReports = false;
     bool m_bKeepPosition = false;
     bool m_bPlayListLoad = false;
+    // While a play list crosses into its next record: the picture shown stays, the record
+    // loads without showing its own first picture.
+    bool m_bKeepPicture = false;
+    bool m_bCrossing = false;
+    QElapsedTimer m_crossingClock;  // since the last picture of the record before
+    PictureObserver m_pictureObserver;  // under the main window's lock
     bool m_bMuted = false;
     CMainViewBookmarks* m_pBookmarks = nullptr;
 

@@ -132,7 +132,8 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     OpenParams params = MakeOpenParams(path, this);
     m_player.pause();
     m_player.close(true);
-    main->Clear();
+    // A play list's next record keeps the last picture until its own first replaces it.
+    if (!m_bKeepPicture) main->Clear();
     // The preview pane shows no other record's picture while this one plays.
     m_pVideoWnd[1]->Clear();
     ClearRecordPanel(path);
@@ -194,7 +195,8 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
         update();
     }
 
-    m_player.play(PlayState::First);
+    // A play list's next record starts playing at its own picture (StepIntoNextRecord).
+    if (!m_bKeepPicture) m_player.play(PlayState::First);
     m_pPositionSlider->Enable(true);
     m_pPositionSlider->update();
     Button(idc::kPlay)->setEnabled(false);
@@ -211,6 +213,12 @@ void C_mirn_eye_player_exe_view::PlaybackRenderCallback(const FrameInfo& frame, 
     CVideoWnd* wnd = view->m_pVideoWnd[frame.channel];
     std::lock_guard<std::mutex> lock(wnd->WindowLock());
     CVideoWnd::RenderFrame(wnd, &frame, 0);
+    if (frame.channel == 0 && view->m_pictureObserver) view->m_pictureObserver(frame);
+}
+
+void C_mirn_eye_player_exe_view::SetPictureObserver(PictureObserver observer) {
+    std::lock_guard<std::mutex> lock(m_pVideoWnd[0]->WindowLock());
+    m_pictureObserver = std::move(observer);
 }
 
 }  // namespace kov

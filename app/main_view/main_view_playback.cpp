@@ -43,6 +43,15 @@ void C_mirn_eye_player_exe_view::OnPlay() {
     SetPlaybackButtons(true);
 }
 
+void C_mirn_eye_player_exe_view::SetPlayState(PlayState state) {
+    m_player.set_state(state);
+    const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
+    m_pSpeedSlider->SetPosition(mark);
+    if (m_player.source()) m_player.set_volume(EffectiveVolume());
+    m_player.set_speed(SpeedCodeOfMark(mark));
+    SetPlaybackButtons(true);
+}
+
 void C_mirn_eye_player_exe_view::OnBackPlay() {
     m_player.play(PlayState::Backward);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());

@@ -2,6 +2,8 @@
 // from the player, and the step into the next record of the play list at the end of a record.
 #include "app/main_view/main_view.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 #include "platform/qt/posted_message.h"
@@ -136,40 +138,77 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
 
 void C_mirn_eye_player_exe_view::OnVideoFrame() {
     if (m_bLoading) return;
-    const int64_t first = m_player.get_first_info_position();
-    const int64_t current = m_player.get_current_info_position();
-    const int64_t last = m_player.get_last_info_position();
     const PlayState state = m_player.get_state();
-    const QString record = m_strCurrentRecord;
-    if (current == last && state == PlayState::Forward) {
-        StepIntoNextRecord();
-    } else if (state == PlayState::Backward && current == first && m_player.shown_picture_index() == 0) {
-        // Backward play shows every picture: into the record before after its first one.
-        StepIntoPreviousRecord();
-    }
-    if (m_strCurrentRecord != record) return;  // another record is loaded and playing
+    const int64_t shown = m_player.shown_picture_index();
     ++m_nFramesSinceTick;
     UpdatePositionPanel();
+    // Every picture is shown: a play list goes on past a record's last picture (forward) or its
+    // first (backward), one picture interval after it.
+    if (state == PlayState::Forward && shown >= 0 && shown == m_nPositionCount - 1) {
+        ScheduleCrossing(true);
+    } else if (state == PlayState::Backward && shown == 0) {
+        ScheduleCrossing(false);
+    }
 }
 
-void C_mirn_eye_player_exe_view::StepIntoNextRecord() {
+void C_mirn_eye_player_exe_view::ScheduleCrossing(bool forward) {
+    const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
+    if (at < 0 || (forward ? at + 1 >= m_playList.size() : at == 0)) return;  // the list's end
+    if (m_bCrossing) return;
+    m_bCrossing = true;
+    const int fps = m_pVideoWnd[0]->LastFrame().frame_rate;
+    const int interval_ms = fps > 0 ? 1000 / fps : 33;
+    const QString from = m_strCurrentRecord;
+    m_crossingClock.start();
+    // The next record is opened at once; its first picture follows at the interval.
+    QTimer::singleShot(0, this, [this, forward, from, interval_ms] {
+        m_bCrossing = false;
+        if (m_strCurrentRecord != from || m_bLoading) return;  // the user went elsewhere
+        const PlayState state = m_player.get_state();
+        if (state != (forward ? PlayState::Forward : PlayState::Backward)) return;
+        if (forward) StepIntoNextRecord(interval_ms);
+        else StepIntoPreviousRecord(interval_ms);
+    });
+}
+
+void C_mirn_eye_player_exe_view::StepIntoNextRecord(int interval_ms) {
     const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
     if (at < 0 || at + 1 >= m_playList.size()) return;  // playback stays at the last picture
-    // A record that cannot be played is named and skipped: the list goes on with the next.
-    if (!LoadPlayListFrom(at + 1)) return;
-    Preview(m_strCurrentRecord);
-    if (!LoadRecord(m_strCurrentRecord)) return;
-    OnPlay();
+    // The last picture stays until the next record's first replaces it; a record that cannot
+    // be played is named and skipped: the list goes on with the next.
+    m_bKeepPicture = true;
+    const bool loaded = LoadPlayListFrom(at + 1);
+    m_bKeepPicture = false;
+    if (!loaded) return;
+    // Forward from the first picture itself, at the speed set.
+    PlayOnAfterInterval(interval_ms, 0, PlayState::Forward);
 }
 
-void C_mirn_eye_player_exe_view::StepIntoPreviousRecord() {
+void C_mirn_eye_player_exe_view::StepIntoPreviousRecord(int interval_ms) {
     const qsizetype at = m_playList.lastIndexOf(m_strCurrentRecord);
     if (at <= 0) return;  // playback stays at the first picture
     m_strCurrentRecord = m_playList[at - 1];
-    if (!LoadRecord(m_strCurrentRecord)) return;
+    m_bKeepPicture = true;
+    const bool loaded = LoadRecord(m_strCurrentRecord);
+    m_bKeepPicture = false;
+    if (!loaded) return;
     // Backward from the previous record's last picture, at the same speed.
-    OnBackPlay();
-    m_player.seek_picture(m_nPositionCount - 1);
+    PlayOnAfterInterval(interval_ms, m_nPositionCount - 1, PlayState::Backward);
+}
+
+void C_mirn_eye_player_exe_view::PlayOnAfterInterval(int interval_ms, int index, PlayState state) {
+    // The picture before stays its full interval; what the load took counts in it.
+    const qint64 left = std::max<qint64>(0, interval_ms - m_crossingClock.elapsed());
+    const QString record = m_strCurrentRecord;
+    // The player is in the play state at once (the buttons, the speed); its first picture
+    // comes when the one before has had its time.
+    SetPlayState(state);
+    QTimer::singleShot(int(left), this, [this, record, index, state] {
+        if (m_strCurrentRecord != record || m_bLoading || !m_player.is_open()) return;
+        // A command given meanwhile (PAUSE, a step, a seek) has its way.
+        if (m_player.get_state() != state || m_player.shown_picture_index() >= 0) return;
+        m_player.seek_picture(index);
+    });
 }
 
 }  // namespace kov
