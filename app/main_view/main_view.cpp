@@ -114,6 +114,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
 }
 
 void C_mirn_eye_player_exe_view::OnDestroy() {
+    QCoreApplication::instance()->removeEventFilter(this);
     if (m_frameTimer) killTimer(m_frameTimer);
     if (m_secondTimer) killTimer(m_secondTimer);
     m_frameTimer = m_secondTimer = 0;

@@ -237,6 +237,8 @@ private:
     // Keys (main_view_keys.cpp): tooltips naming them, and key presses of the children.
     void InstallKeys();
     bool FilterKeys(QObject* watched, QEvent* e);
+    // Text fields and widgets marked with kOwnKeysProperty keep the player's keys.
+    static bool TakesOwnKeys(const QWidget* w);
     void StepVolume(int step);
     void SeekSeconds(int seconds);
     // The map's route of the loaded record or play list (main_view_map.cpp).

@@ -29,8 +29,8 @@ void C_mirn_eye_player_exe_view::CreateVideoWindows() {
     }
     m_pVideoWnd[0]->setGeometry(kVideoRect);
     m_pVideoWnd[1]->setGeometry(kPreviewRect);
-    // The wheel over the main video window zooms it.
-    m_pVideoWnd[0]->installEventFilter(this);
+    // The wheel over the main video window zooms it, a double click makes it full screen: the
+    // view's filter over the whole application sees both (InstallKeys).
     for (CVideoWnd* wnd : m_pVideoWnd) {
         wnd->show();
         wnd->Redraw();

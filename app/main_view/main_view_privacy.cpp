@@ -69,6 +69,7 @@ void CMainViewPrivacy::Enter() {
     }
     CVideoWnd* wnd = m_picture;
     m_overlay = new CPrivacyOverlay(wnd);
+    m_overlay->setProperty(kOwnKeysProperty, true);  // Tab, Del, the arrows are the review's
     m_overlay->SetTracks(&m_review.set());
     connect(m_overlay, &CPrivacyOverlay::boxAdded, this, [this](qint64 p, QRect b) { AddBox(p, b); });
     connect(m_overlay, &CPrivacyOverlay::boxChanged, this,

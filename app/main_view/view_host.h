@@ -16,6 +16,10 @@ namespace kov {
 
 class CClientSite;
 
+// A widget of the view (or one of its parents, up to its window) with this property set true
+// keeps the player's keys for itself, as text fields do.
+inline constexpr const char* kOwnKeysProperty = "kovOwnKeys";
+
 class IViewHost {
 public:
     // The view as a window: the owner of a helper's dialogs and the scope of its shortcuts.

@@ -2,12 +2,15 @@
 // full-screen video.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <optional>
 
 #include "app/main_view/main_view_layout.h"
+#include "app/main_view/main_view_trips.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/ui_track_look_button.h"
@@ -173,6 +176,49 @@ TEST_F(KeysTest, KeysOnTheListAndTheVideoWindowAreTheWindows) {
     view->PlayRecord(qs(b));
     QTest::keyClick(view->VideoWindow(0), Qt::Key_Space);
     EXPECT_EQ(view->Player().get_state(), PlayState::Paused);
+}
+
+TEST_F(KeysTest, PlayerKeysReachThePlayerWhereverTheFocusIsButInATextField) {
+    const std::string a = record(3);
+    const std::string b = record(3, 1);
+    auto view = make_view();
+    CRecordFileList* list = view->FileList();
+    list->selectRow(1);
+    list->setFocus();
+    play(*view, a);
+    // End on the file list is the last picture: the selection stays, the record stays loaded.
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Last);
+    EXPECT_EQ(list->selectedRow(), 1);
+    EXPECT_EQ(view->CurrentRecord(), qs(a));
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
+    EXPECT_EQ(list->selectedRow(), 1);
+
+    // In the Trips list Space plays and pauses, - slows down.
+    CMainViewTrips* trips = view->Trips();
+    trips->SetLocation(qs(dir_.file("library.sqlite")));
+    trips->ShowTrips(true);
+    QTreeWidget* trip_list = trips->TripList();
+    trip_list->setFocus();
+    play(*view, b);
+    QTest::keyClick(trip_list, Qt::Key_Space);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Paused);
+    QTest::keyClick(trip_list, Qt::Key_Space);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
+    const int speed = view->Slider(idc::kSpeedSlider)->GetPosition();
+    QTest::keyClick(trip_list, Qt::Key_Minus);
+    EXPECT_EQ(view->Slider(idc::kSpeedSlider)->GetPosition(), speed - 10);
+
+    // A text field of the window keeps its keys.
+    auto* field = new QLineEdit(view.get());
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    QTest::keyClick(field, Qt::Key_Minus);
+    EXPECT_EQ(field->text(), QStringLiteral(" -"));
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
+    EXPECT_EQ(view->Slider(idc::kSpeedSlider)->GetPosition(), speed - 10);
 }
 
 TEST_F(KeysTest, FullScreenVideoAndTheListOfKeys) {
