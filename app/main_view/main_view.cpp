@@ -28,6 +28,7 @@
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/hover_thumbnails.h"
 #include "app/main_view/record_file_list.h"
+#include "app/main_view/row_preview.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/mirn_chart.h"
 #include "ui/widgets/speed_marks.h"
@@ -100,6 +101,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
         *this, m_pFileList,
         {Label(idc::kDateTitle), Label(idc::kTimeTitle), Label(idc::kKindTitle)}, m_pMap);
     new CMainViewPrivacy(*this, m_pVideoWnd[0]);  // the blur review (key R), owned as a child
+    m_pRowPreview = new CRowPreview(m_pVideoWnd[1], this);
 
     m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
     m_secondTimer = startTimer(kSecondTimerMs);
@@ -124,6 +126,9 @@ void C_mirn_eye_player_exe_view::OnDestroy() {
     // The engine's threads stop here: no picture reaches the windows after this.
     m_player.pause();
     m_player.close(false);
+    // Its thread goes before the preview window it draws into.
+    delete m_pRowPreview;
+    m_pRowPreview = nullptr;
 
     for (CVideoWnd*& wnd : m_pVideoWnd) {
         if (!wnd) continue;

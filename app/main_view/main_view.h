@@ -36,6 +36,7 @@ class CPositionScrub;
 class CNoticeBar;
 class CSpeedMarks;
 class CRecordFileList;
+class CRowPreview;
 class CUITrackLookButton;
 class CVideoWnd;
 class GoogleMap;
@@ -54,6 +55,9 @@ public:
 
     // Shows the first picture of a record file in the preview window.
     void Preview(const QString& path);
+    // A selected row while nothing is loaded for playback: what was loaded is let go and the
+    // row's record is previewed (loaded, nothing played).
+    void PreviewRecord(const QString& path);
 
     // Loads a record and plays it forward, as a double click on its row does (the play list is
     // emptied, so playback stops at its last picture).
@@ -129,6 +133,8 @@ public:
     CMainViewTrips* Trips() const { return m_pTrips; }
     // Bookmarks of the loaded record: B, [ ], F2 (main_view_bookmarks.h).
     CMainViewBookmarks* Bookmarks() const { return m_pBookmarks; }
+    // A selected row's first picture while another record plays (row_preview.h).
+    CRowPreview* RowPreview() const { return m_pRowPreview; }
     CVideoWnd* VideoWindow(int index) const { return m_pVideoWnd[index]; }  // 0 main, 1 preview
     CMirnChart* Chart() const { return m_pChart; }
     GoogleMap* MapPage() const { return m_pMap; }
@@ -334,6 +340,8 @@ private:
     PictureObserver m_pictureObserver;  // under the main window's lock
     bool m_bMuted = false;
     CMainViewBookmarks* m_pBookmarks = nullptr;
+    // A selected row's first picture while another record plays.
+    CRowPreview* m_pRowPreview = nullptr;
 
     // The first picture of every second of the loaded record (for the map and the 10 s keys).
     std::vector<uint32_t> m_secondStarts;

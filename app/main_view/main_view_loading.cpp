@@ -19,6 +19,7 @@
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
 #include "app/main_view/main_view_layout.h"
+#include "app/main_view/row_preview.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/video_wnd.h"
@@ -135,6 +136,7 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     // A play list's next record keeps the last picture until its own first replaces it.
     if (!m_bKeepPicture) main->Clear();
     // The preview pane shows no other record's picture while this one plays.
+    m_pRowPreview->Cancel();
     m_pVideoWnd[1]->Clear();
     ClearRecordPanel(path);
     ReturnFreedHeap();

@@ -8,6 +8,7 @@
 
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_layout.h"
+#include "app/main_view/row_preview.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
@@ -40,6 +41,7 @@ void C_mirn_eye_player_exe_view::Preview(const QString& path) {
 
     m_player.pause();
     m_player.close(true);
+    m_pRowPreview->Cancel();
 
     OpenParams params = MakeOpenParams(path, this);
     CVideoWnd* main = m_pVideoWnd[0];
@@ -81,9 +83,28 @@ void C_mirn_eye_player_exe_view::PreviewRenderCallback(const FrameInfo& frame, v
 }
 
 void C_mirn_eye_player_exe_view::OnRecordItemChanged(const QString& selected_path) {
-    for (int id : {idc::kLatitude, idc::kLongitude}) Label(id)->SetText(QString());
     if (selected_path.isEmpty()) return;
-    m_strCurrentRecord = selected_path;
+    // While a record plays a selected row is only looked at: its first picture in the preview
+    // pane, decoded apart from the player, and the record goes on playing.
+    if (!m_bLoading && PlaysRecord(*this, m_strCurrentRecord)) {
+        if (selected_path == m_strCurrentRecord) {
+            m_pRowPreview->Cancel();
+            m_pVideoWnd[1]->Clear();
+            // The map had the pane's place: it gets it back.
+            if (m_bMapShown) m_pVideoWnd[1]->setGeometry(kPreviewRect.x(), kPreviewRect.y(), 0, 0);
+            return;
+        }
+        m_pVideoWnd[1]->setGeometry(kPreviewRect);
+        m_pVideoWnd[1]->raise();
+        m_pRowPreview->Show(selected_path);
+        return;
+    }
+    PreviewRecord(selected_path);
+}
+
+void C_mirn_eye_player_exe_view::PreviewRecord(const QString& path) {
+    for (int id : {idc::kLatitude, idc::kLongitude}) Label(id)->SetText(QString());
+    m_strCurrentRecord = path;
     m_playList.clear();
     Preview(m_strCurrentRecord);
     // A preview is nothing loaded for playback.

@@ -205,7 +205,7 @@ TEST_F(BookmarksTest, BracketsJumpToThePreviousAndNextBookmark) {
         test::settle(4);
     }
     // A preview (nothing loaded for playback) has no bookmarks to jump to or add.
-    view->FileList()->selectRow(row_of(*view, path));
+    view->PreviewRecord(qs(path));
     ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Idle; }));
     EXPECT_TRUE(b->Bookmarks().empty());
     EXPECT_FALSE(b->SliderMarks()->isVisible());

@@ -63,8 +63,8 @@ TEST_F(MapRouteTest, ASeekWhilePreviewingDoesNothing) {
     const std::string path = record(3);
     auto view = make_view();
     play(*view, path);
-    // Selecting a row previews it: nothing is loaded for playback then.
-    view->FileList()->setCurrentItem(view->FileList()->topLevelItem(row_of(*view, path)));
+    // A preview: nothing is loaded for playback then.
+    view->PreviewRecord(qs(path));
     ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Idle; }));
     view->MapPage()->Bridge()->seek(QJsonValue(10));
     test::settle();

@@ -196,8 +196,7 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
     view->OnCommand(idc::kPause);  // PAUSE
 
     // A preview of the row (state 0) is no playback: the keys leave it alone.
-    view->FileList()->selectRow(-1);
-    view->FileList()->selectRow(row_of(*view, path));
+    view->PreviewRecord(qs(path));
     ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Idle; }));
     QTest::keyClick(view.get(), Qt::Key_P);
     EXPECT_EQ(view->Player().get_state(), PlayState::Idle);
