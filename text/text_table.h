@@ -96,6 +96,10 @@ inline constexpr LangText PRIVACY_HELP{
     "PRIVACY_HELP",
     "Blur review: %1 tracks. Drag: add or move a box, its corner: resize. Del: remove the track. "
     "Tab / Shift+Tab: next / previous track. F: find faces and plates. R or Esc: done."};
+inline constexpr LangText PRIVACY_HELP_ONE{
+    "PRIVACY_HELP_ONE",
+    "Blur review: 1 track. Drag: add or move a box, its corner: resize. Del: remove the track. "
+    "Tab / Shift+Tab: next / previous track. F: find faces and plates. R or Esc: done."};
 inline constexpr LangText PRIVACY_FINDING{"PRIVACY_FINDING", "Finding faces and plates... %1%"};
 inline constexpr LangText PRIVACY_FOLLOWING{"PRIVACY_FOLLOWING", "Following the box..."};
 inline constexpr LangText TIP_PLAY{"TIP_PLAY", "Play"};
@@ -220,7 +224,7 @@ inline constexpr LangText kAll[] = {
     ENTER_INTEGER, ENTER_INTEGER_RANGE, WRITE_FAILED,
     BACKUP_FAILED, CAPTURE_FAILED,
     EXPORT_GPX, EXPORT_CSV, EXPORT_MP4, EXPORT_OVERLAY, EXPORTING, EXPORT_FAILED, EXPORT_NO_GPS,
-    PRIVACY_HELP, PRIVACY_FINDING, PRIVACY_FOLLOWING,
+    PRIVACY_HELP, PRIVACY_HELP_ONE, PRIVACY_FINDING, PRIVACY_FOLLOWING,
     TIP_PLAY, TIP_PAUSE, TIP_BACK_PLAY, TIP_BACK_STEP, TIP_PLAY_STEP, TIP_FIRST, TIP_LAST,
     TIP_CAPTURE, TIP_PRINT, TIP_BACKUP, TIP_SETUP, TIP_OPEN, TIP_ADD, TIP_MINIMIZE, TIP_EXIT,
     TIP_SPEED, TIP_VOLUME, TIP_POSITION, TIP_PLAY_PAUSE, TIP_STEP_KEYS, TIP_SEEK_KEYS,

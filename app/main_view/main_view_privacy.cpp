@@ -134,7 +134,9 @@ void CMainViewPrivacy::Refresh() {
 
 void CMainViewPrivacy::ShowStatus() {
     if (!m_overlay || (m_loaded && m_width == 0)) return;
-    QString text = GetLangText(lang::PRIVACY_HELP).arg(m_review.set().tracks.size());
+    const size_t tracks = m_review.set().tracks.size();
+    QString text = tracks == 1 ? GetLangText(lang::PRIVACY_HELP_ONE)
+                               : GetLangText(lang::PRIVACY_HELP).arg(tracks);
     if (m_find_percent >= 0) text = GetLangText(lang::PRIVACY_FINDING).arg(m_find_percent) + QStringLiteral("  ") + text;
     else if (m_busy > 0) text = GetLangText(lang::PRIVACY_FOLLOWING) + QStringLiteral("  ") + text;
     if (text != m_overlay->Status()) m_overlay->SetStatus(text);
@@ -179,9 +181,10 @@ void CMainViewPrivacy::StepTrack(int direction) {
     const privacy::Track* t = m_review.set().find(id);
     if (!t || t->boxes.empty()) return;
     if (m_overlay) m_overlay->SetSelected(id);
-    // The seek plays on from the picture: paused again, the review stays on it.
+    // An exact seek of the paused player: the track's picture is drawn, with its boxes and its
+    // figures, and stays (pausing after a seek would stop it before it was drawn).
+    if (IsPlayingState(m_host.Player().get_state())) m_host.Pause();
     m_host.SeekToPictureIndex(int(t->boxes.front().picture));
-    m_host.Pause();
     Refresh();
 }
 
@@ -241,8 +244,11 @@ void CMainViewPrivacy::Find() {
         QMetaObject::invokeMethod(this, [this, found] {
             --m_busy;
             m_find_percent = -1;
-            if (m_review.merge_found(found) > 0) Save();
+            const bool any = m_review.merge_found(found) > 0;
+            if (any) Save();
             if (m_overlay) m_overlay->SetTracks(&m_review.set());
+            // What was found is shown: its first track's picture with the boxes.
+            if (any && m_overlay && m_overlay->Selected() < 0) StepTrack(1);
             Refresh();
         }, Qt::QueuedConnection);
     });
