@@ -151,6 +151,8 @@ inline constexpr LangText NEAR_RECORD{"NEAR_RECORD", "Record"};
 inline constexpr LangText NEAR_DISTANCE{"NEAR_DISTANCE", "Distance (m)"};
 inline constexpr LangText RECORD_SKIPPED{"RECORD_SKIPPED",
                                          "Invalid Record File: %1 (skipped, playing on)"};
+inline constexpr LangText RECORD_ENDED_EARLY{
+    "RECORD_ENDED_EARLY", "%1 ends early, at %2: the file was cut short (a card taken out?)"};
 inline constexpr LangText NOTHING_LOADED{
     "NOTHING_LOADED", "Nothing is loaded for playback: double-click a record first."};
 inline constexpr LangText CAPTURE_SAVED{"CAPTURE_SAVED", "Picture saved as %1"};
@@ -238,7 +240,7 @@ inline constexpr LangText kAll[] = {
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
     BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
     TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST, TIP_PRIVACY_REVIEW,
-    RECORD_SKIPPED,
+    RECORD_SKIPPED, RECORD_ENDED_EARLY,
     NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
     BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,
     TIP_MUTE, LIST_EMPTY, LIST_NOT_LISTED, LIST_NOT_LISTED_ONE,

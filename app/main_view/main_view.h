@@ -238,6 +238,12 @@ private:
     // A freshly loaded record put in a play state (forward or backward) at the speed slider's
     // speed, its buttons set; its pictures come with the next seek.
     void SetPlayState(PlayState state);
+    // A record cut short while loaded (main_view_cut_short.cpp): true once it was found cut;
+    // the positions, slider and length then end at its last whole picture.
+    bool CheckCutShort();
+    void ShowCutShortNotice();
+    // A seek to `index` of a record cut short before it: refused, with the notice.
+    bool RefuseSeekPast(int index);
     // The G-sensor loading of a freshly opened record (main_view_gsensor.cpp).
     void RunGSensorLoading();
     // Keys (main_view_keys.cpp): tooltips naming them, and key presses of the children.
@@ -336,6 +342,11 @@ private:
     // loads without showing its own first picture.
     bool m_bKeepPicture = false;
     bool m_bCrossing = false;
+    // The loaded record's size at load (or at the last cut found), whether it was cut short
+    // and its last second then.
+    qint64 m_nLoadedFileSize = 0;
+    bool m_bCutShort = false;
+    CalendarTime m_cutEndTime;
     QElapsedTimer m_crossingClock;  // since the last picture of the record before
     PictureObserver m_pictureObserver;  // under the main window's lock
     bool m_bMuted = false;

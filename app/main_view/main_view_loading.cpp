@@ -159,6 +159,8 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PlaybackRenderCallback, this, false))
         return invalid_file();
 
+    m_nLoadedFileSize = m_player.get_file_size();
+    m_bCutShort = false;
     m_framePositions = m_player.list_positions(kPositionsVideo);
     m_infoPositions = m_player.list_positions(kPositionsInfo);
     m_nPositionCount = static_cast<int32_t>(m_framePositions.size());

@@ -72,6 +72,13 @@ void C_mirn_eye_player_exe_view::OnFirst() {
 }
 
 void C_mirn_eye_player_exe_view::OnLast() {
+    // A record cut short ends at its last whole picture, before the file's own last one.
+    if (CheckCutShort()) {
+        m_player.pause();
+        m_player.seek_picture(m_nPositionCount - 1);
+        SetPlaybackButtons(false);
+        return;
+    }
     m_player.play(PlayState::Last);
     SetPlaybackButtons(false);
 }

@@ -81,6 +81,12 @@ void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id, int released) {
         if (!m_framePositions.empty()) {
             const size_t index = std::min(static_cast<size_t>(std::max(value, 0)),
                                           m_framePositions.size() - 1);
+            // Past the end of a record cut short: refused, the thumb back on the picture shown.
+            if (RefuseSeekPast(static_cast<int>(index))) {
+                m_pPositionSlider->SetPosition(
+                    static_cast<int>(std::clamp<int64_t>(m_player.shown_picture_index(), 0, m_nPositionCount - 1)));
+                return;
+            }
             m_player.seek_picture(static_cast<int64_t>(index));
         } else {
             m_player.seek(-1, m_nPositionCount);
@@ -98,6 +104,7 @@ void C_mirn_eye_player_exe_view::SeekToPictureIndex(int index) {
     if (m_bLoading || !m_player.is_open() || m_player.get_state() == PlayState::Idle ||
         m_framePositions.empty())
         return;
+    if (RefuseSeekPast(index)) return;
     m_pPositionSlider->SetPosition(std::clamp(index, 0, m_nPositionCount));
     OnSliderDragEnd(idc::kPositionSlider);
 }

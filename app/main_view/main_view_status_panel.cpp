@@ -96,7 +96,7 @@ void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
     }
 
     m_startTime = unpack(start);
-    m_endTime = unpack(end);
+    m_endTime = m_bCutShort ? m_cutEndTime : unpack(end);
     m_pVideoWnd[0]->GetFrameTime(&m_currentTime);
     if (start != 0 && static_cast<uint64_t>(start) < static_cast<uint64_t>(end) &&
         m_currentTime.year != 0) {
@@ -115,6 +115,7 @@ void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
 
 void C_mirn_eye_player_exe_view::OnSecondTimer() {
     if (m_bLoading) return;
+    CheckCutShort();
     const bool no_fix = m_latitude == kPanelNoFix && m_longitude == kPanelNoFix;
     if (m_latitude != 0 && m_longitude != 0) {
         SetLabelText(Label(idc::kLatitude),
@@ -142,6 +143,12 @@ void C_mirn_eye_player_exe_view::OnVideoFrame() {
     const int64_t shown = m_player.shown_picture_index();
     ++m_nFramesSinceTick;
     UpdatePositionPanel();
+    // A record cut short stops at its last whole picture (a play list goes on past it).
+    if (m_bCutShort && state == PlayState::Forward && shown >= m_nPositionCount - 1 &&
+        m_playList.indexOf(m_strCurrentRecord) + 1 >= m_playList.size()) {
+        OnCommand(idc::kPause);
+        return;
+    }
     // Every picture is shown: a play list goes on past a record's last picture (forward) or its
     // first (backward), one picture interval after it.
     if (state == PlayState::Forward && shown >= 0 && shown == m_nPositionCount - 1) {
