@@ -167,7 +167,8 @@ public:
     const CalendarTime& StartTime() const { return m_startTime; }
     const CalendarTime& CurrentTime() const { return m_currentTime; }
     const CalendarTime& EndTime() const { return m_endTime; }
-    const QStringList& PlayList() const { return m_playList; }
+    const QStringList& PlayList() const override { return m_playList; }
+    void GoToPlayListRecord(const QString& path, int index) override;
     const QString& StartupFolder() const { return m_strStartupFolder; }
     bool IsTimerRunning(int id) const;
 

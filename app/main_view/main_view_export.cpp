@@ -309,7 +309,7 @@ void CMainViewExport::JumpToEvent(size_t index) {
 }
 
 void CMainViewExport::NextEvent() {
-    if (m_events.empty() || !Playing()) return;
+    if (!Playing()) return;
     int at = CurrentPicture();
     // The seek shows the first picture of the event's second: still "at" that event.
     if (m_last_event >= 0 &&
@@ -317,16 +317,37 @@ void CMainViewExport::NextEvent() {
         at = int(m_events[size_t(m_last_event)].first);
     for (size_t i = 0; i < m_events.size(); ++i)
         if (int(m_events[i].first) > at) return JumpToEvent(i);
+    CrossToEvent(1);
 }
 
 void CMainViewExport::PreviousEvent() {
-    if (m_events.empty() || !Playing()) return;
+    if (!Playing()) return;
     int at = CurrentPicture();
     if (m_last_event >= 0 &&
         std::abs(at - int(m_events[size_t(m_last_event)].first)) <= m_frames_per_second)
         at = int(m_events[size_t(m_last_event)].first);
     for (size_t i = m_events.size(); i-- > 0;)
         if (int(m_events[i].first) < at) return JumpToEvent(i);
+    CrossToEvent(-1);
+}
+
+void CMainViewExport::CrossToEvent(int direction) {
+    // Inside a play list (a trip) the next record's first event, or the one before's last.
+    const QStringList& list = m_host.PlayList();
+    const qsizetype here = list.indexOf(m_record);
+    for (qsizetype i = here + direction; here >= 0 && i >= 0 && i < list.size(); i += direction) {
+        FileIO f;
+        if (!f.open(list[i].toStdString())) continue;
+        const std::vector<DrivingEvent> events =
+            find_driving_events(g_samples(read_trip(f)), event_settings_from_environment());
+        if (events.empty()) continue;
+        const size_t pick = direction > 0 ? 0 : events.size() - 1;
+        const QString path = list[i];
+        m_host.GoToPlayListRecord(path, int(events[pick].first));
+        if (m_record == path && pick < m_events.size()) m_last_event = int(pick);
+        return;
+    }
+    m_host.ShowNotice(GetLangText(direction > 0 ? lang::NO_NEXT_EVENT : lang::NO_PREVIOUS_EVENT));
 }
 
 }  // namespace kov

@@ -97,6 +97,9 @@ private:
     bool Playing() const;
     int CurrentPicture() const;
     void JumpToEvent(size_t index);
+    // Past the record's last event (direction > 0) or before its first: the play list's next
+    // record with an event, or a notice that there is none.
+    void CrossToEvent(int direction);
     void ShowMarks();
 
     IViewHost& m_host;

@@ -114,6 +114,16 @@ void C_mirn_eye_player_exe_view::PlayRecords(const QStringList& paths) {
     if (loaded) OnPlay();
 }
 
+void C_mirn_eye_player_exe_view::GoToPlayListRecord(const QString& path, int index) {
+    if (m_bLoading || !m_playList.contains(path)) return;
+    const PlayState state = m_player.get_state();
+    m_strCurrentRecord = path;
+    if (!LoadRecord(path)) return;
+    if (state == PlayState::Forward) OnPlay();
+    else if (state == PlayState::Backward) OnBackPlay();
+    SeekToPictureIndex(index);
+}
+
 bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     // Reports and timers that come in while the G-sensor dialog (or a message) is up must not
     // reach for the player or start another load.

@@ -38,6 +38,11 @@ public:
     // PAUSE, and a step of one picture back (direction < 0) or forward, as their buttons do.
     virtual void Pause() = 0;
     virtual void StepPicture(int direction) = 0;
+    // The play list being played (empty: a single record).
+    virtual const QStringList& PlayList() const = 0;
+    // Loads `path` of the play list in place of the current record, in the play state the
+    // player is in, at picture `index`.
+    virtual void GoToPlayListRecord(const QString& path, int index) = 0;
     // Plays a record, or records as one play list, as a double click / ADD does.
     virtual void PlayRecord(const QString& path) = 0;
     virtual void PlayRecords(const QStringList& paths) = 0;

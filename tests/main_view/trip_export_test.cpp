@@ -13,6 +13,7 @@
 #include "ui/controls/bitmap_slider.h"
 #include "app/main_view/main_view_export.h"
 #include "ui/widgets/mirn_chart.h"
+#include "ui/widgets/notice_bar.h"
 #include "ui/widgets/slider_marks.h"
 
 namespace kov {
@@ -229,6 +230,44 @@ TEST_F(TripExportTest, InAndOutMarksCutTheClipOfTheLoadedRecord) {
     // Burnt in, so it starts exactly at the in mark: pictures 15 to 34.
     EXPECT_EQ(frames_of(dir_.file("cut.mp4")), 20);
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+}
+
+TEST_F(TripExportTest, NAndPCrossTheRecordsOfAPlayList) {
+    const std::string a = record(6, 0), b = record(6, 1);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    view->PlayRecords({qs(a), qs(b)});
+    view->OnCommand(idc::kPause);
+    ASSERT_FALSE(e->Events().empty());
+    const std::vector<DrivingEvent> events_a = e->Events();
+    // At the first record's last event, N goes on to the next record's first one.
+    view->SeekToPictureIndex(int(events_a.back().first));
+    ASSERT_TRUE(wait_until([&] { return view->SliderPicture() == int(events_a.back().first); }));
+    e->NextEvent();
+    ASSERT_EQ(view->CurrentRecord(), qs(b));
+    ASSERT_FALSE(e->Events().empty());
+    const std::vector<DrivingEvent> events_b = e->Events();
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() ==
+               int64_t(view->FramePositions()[events_b.front().first]);
+    }));
+    EXPECT_TRUE(IsPausedState(view->Player().get_state())) << "paused stays paused";
+    // P goes back to the first record's last event.
+    e->PreviousEvent();
+    ASSERT_EQ(view->CurrentRecord(), qs(a));
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() ==
+               int64_t(view->FramePositions()[events_a.back().first]);
+    }));
+    // Past the trip's last event N says there is none.
+    e->NextEvent();
+    ASSERT_EQ(view->CurrentRecord(), qs(b));
+    view->SeekToPictureIndex(int(events_b.back().first));
+    ASSERT_TRUE(wait_until([&] { return view->SliderPicture() == int(events_b.back().first); }));
+    e->NextEvent();
+    EXPECT_EQ(view->CurrentRecord(), qs(b));
+    ASSERT_NE(view->Notice(), nullptr);
+    EXPECT_EQ(view->Notice()->FullText(), QStringLiteral("No driving event after this one."));
 }
 
 }  // namespace
