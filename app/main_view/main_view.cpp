@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -100,6 +101,10 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pTrips = new CMainViewTrips(
         *this, m_pFileList,
         {Label(idc::kDateTitle), Label(idc::kTimeTitle), Label(idc::kKindTitle)}, m_pMap);
+    // The header names the trips while they stand in the file list's place.
+    connect(m_pTrips, &CMainViewTrips::tripsShown, this, [this] {
+        if (m_pFileList->playingPath().isEmpty()) SetPlayingRecord(QString());
+    });
     new CMainViewPrivacy(*this, m_pVideoWnd[0]);  // the blur review (key R), owned as a child
     m_pRowPreview = new CRowPreview(m_pVideoWnd[1], this);
 

@@ -143,9 +143,13 @@ void C_mirn_eye_player_exe_view::OnVideoFrame() {
     const int64_t shown = m_player.shown_picture_index();
     ++m_nFramesSinceTick;
     UpdatePositionPanel();
-    // A record cut short stops at its last whole picture (a play list goes on past it).
-    if (m_bCutShort && state == PlayState::Forward && shown >= m_nPositionCount - 1 &&
-        m_playList.indexOf(m_strCurrentRecord) + 1 >= m_playList.size()) {
+    // At the end of what there is to play (the last picture forward, of a record cut short
+    // too, or the first backward) play stops there: PAUSE goes out, PLAY lights.
+    const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
+    const bool last_forward = state == PlayState::Forward && shown >= 0 &&
+                              shown >= m_nPositionCount - 1 && at + 1 >= m_playList.size();
+    const bool first_backward = state == PlayState::Backward && shown == 0 && at <= 0;
+    if (last_forward || first_backward) {
         OnCommand(idc::kPause);
         return;
     }

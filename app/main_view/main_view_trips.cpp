@@ -83,7 +83,10 @@ CMainViewTrips::CMainViewTrips(IViewHost& host, CRecordFileList* files,
     // The file list's look (colours, font) for the list in its place.
     if (files) {
         m_list->setPalette(files->palette());
-        m_list->setStyleSheet(files->styleSheet());
+        // Its column header in the skin's colours, as the file list's titles stand.
+        m_list->setStyleSheet(files->styleSheet() + QStringLiteral(
+            "QHeaderView::section { background: #2b2b2b; color: #c8c8c8; border: 0;"
+            " border-right: 1px solid #3c3c3c; padding: 1px 3px; }"));
         m_list->setFont(files->font());
         m_list->header()->setPalette(files->palette());
     }
@@ -137,7 +140,7 @@ void CMainViewTrips::ShowLibraryError() {
     m_message(m_view, GetLangText(lang::LIBRARY_UNAVAILABLE) + u'\n' + m_error);
 }
 
-bool CMainViewTrips::TripsShown() const { return m_list->isVisible(); }
+bool CMainViewTrips::TripsShown() const { return !m_list->isHidden(); }
 
 void CMainViewTrips::ShowTrips(bool on) {
     if (m_toggle->isChecked() != on) {
@@ -152,6 +155,7 @@ void CMainViewTrips::ShowTrips(bool on) {
         m_list->raise();
         Refresh();
     }
+    emit tripsShown(on);
 }
 
 void CMainViewTrips::Refresh() {

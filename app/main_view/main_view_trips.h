@@ -68,6 +68,10 @@ public:
     // What a double click on a pass's row does: plays its record from that picture.
     void PlayPass(const library::Pass& pass);
 
+signals:
+    // The trips took the file list's place (or gave it back).
+    void tripsShown(bool on);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -6,6 +6,7 @@
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
+#include "ui/controls/ui_track_look_button.h"
 #include "ui/widgets/google_map.h"
 
 namespace kov {
@@ -195,6 +196,19 @@ TEST_F(StatusPanelTest, BackwardPlayGoesOnIntoThePreviousRecordOfThePlayList) {
     }));
     test::settle();
     EXPECT_EQ(view->CurrentRecord(), first) << "no record before the first: it stays";
+}
+
+TEST_F(StatusPanelTest, PlayStopsAtTheRecordsEndWithPauseOut) {
+    const std::string path = record(1, 0);
+    auto view = make_view();
+    play(*view, path);
+    const std::vector<uint32_t> positions = view->FramePositions();
+    ASSERT_TRUE(wait_until([&] {
+        return view->VideoWindow(0)->DrawnChunkPosition() == int64_t(positions.back());
+    }));
+    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Paused; }));
+    EXPECT_FALSE(view->Button(idc::kPause)->isEnabled()) << "PAUSE is not lit after the end";
+    EXPECT_TRUE(view->Button(idc::kPlay)->isEnabled());
 }
 
 }  // namespace
