@@ -229,6 +229,9 @@ private:
     // What timer 1024 shows: position slider, record times, elapsed time, G values.
     void UpdatePositionPanel();
     void OnSecondTimer();
+    // Latitude and longitude of the picture drawn last on the panel; the map moves there too
+    // when `move_map`.
+    void ShowPosition(bool move_map);
     // After a record's last picture (forward) or first (backward): the play list's next or
     // previous record, loaded at once and played on from its first / last picture one picture
     // interval after the one shown.
@@ -348,7 +351,8 @@ private:
     qint64 m_nLoadedFileSize = 0;
     bool m_bCutShort = false;
     CalendarTime m_cutEndTime;
-    QElapsedTimer m_crossingClock;  // since the last picture of the record before
+    QElapsedTimer m_crossingClock;
+    QElapsedTimer m_mapClock;  // since the map last moved  // since the last picture of the record before
     PictureObserver m_pictureObserver;  // under the main window's lock
     bool m_bMuted = false;
     CMainViewBookmarks* m_pBookmarks = nullptr;

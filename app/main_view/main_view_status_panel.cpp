@@ -20,6 +20,8 @@
 namespace kov {
 namespace {
 
+// How often the map may follow the pictures' positions between the second timer's ticks.
+constexpr qint64 kMapFollowMs = 200;
 // The position a frame without a GPS fix carries.
 constexpr double kPanelNoFix = -9;
 const QColor kPanelGpsRed(255, 0, 0);
@@ -55,6 +57,9 @@ void C_mirn_eye_player_exe_view::OnVideoPosition(quintptr wParam, qintptr lParam
     // Both are 32-bit signed numbers (degrees x 10000); timer 1027 shows them.
     m_latitude = static_cast<int32_t>(wParam) / 10000.0;
     m_longitude = static_cast<int32_t>(lParam) / 10000.0;
+    // The figures belong to the picture just drawn (at 4x, or under a dragged thumb, too); the
+    // map follows at most a few times a second, and the second timer brings it to the last.
+    if (!m_bLoading) ShowPosition(!m_mapClock.isValid() || m_mapClock.elapsed() >= kMapFollowMs);
 }
 
 void C_mirn_eye_player_exe_view::OnFrameTimer() {
@@ -116,6 +121,10 @@ void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
 void C_mirn_eye_player_exe_view::OnSecondTimer() {
     if (m_bLoading) return;
     CheckCutShort();
+    ShowPosition(true);
+}
+
+void C_mirn_eye_player_exe_view::ShowPosition(bool move_map) {
     const bool no_fix = m_latitude == kPanelNoFix && m_longitude == kPanelNoFix;
     if (m_latitude != 0 && m_longitude != 0) {
         SetLabelText(Label(idc::kLatitude),
@@ -123,7 +132,8 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
         SetLabelText(Label(idc::kLongitude),
                      GetLangText(lang::LONGITUDE).arg(QString::asprintf("%1.4f", m_longitude)));
         // Without a fix the map keeps the last fixed position rather than going to (-9, -9).
-        if (!no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
+        if (move_map && !no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
+            m_mapClock.start();
             m_pMap->Animate(m_latitude, m_longitude);
             if (!m_bMapShown && m_player.get_state() != PlayState::Idle) {
                 m_pMap->show();

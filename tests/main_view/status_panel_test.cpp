@@ -2,6 +2,10 @@
 #include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "platform/qt/posted_message.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
 #include "app/main_view/elapsed_text.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
@@ -209,6 +213,36 @@ TEST_F(StatusPanelTest, PlayStopsAtTheRecordsEndWithPauseOut) {
     ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Paused; }));
     EXPECT_FALSE(view->Button(idc::kPause)->isEnabled()) << "PAUSE is not lit after the end";
     EXPECT_TRUE(view->Button(idc::kPlay)->isEnabled());
+}
+
+TEST_F(StatusPanelTest, LatitudeAndLongitudeAreThoseOfThePictureDrawn) {
+    const std::string path = record(10, 0, true);
+    auto view = make_view();
+    play(*view, path);
+    view->OnCommand(idc::kPause);
+    const std::vector<uint32_t> positions = view->FramePositions();
+    CVideoWnd* main = view->VideoWindow(0);
+    for (int picture : {75, 12, 98}) {
+        SCOPED_TRACE(picture);
+        view->SeekToPictureIndex(picture);
+        // No timer runs meanwhile: only the picture's own reports reach the view.
+        for (int i = 0; i < 5000 && main->DrawnChunkPosition() != int64_t(positions[size_t(picture)]); ++i)
+            QThread::msleep(2);
+        ASSERT_EQ(main->DrawnChunkPosition(), int64_t(positions[size_t(picture)]));
+        // The window reports positions in ten-thousandths of a degree.
+        const FrameInfo drawn = main->LastFrame();
+        const auto shown = [](double degrees) {
+            return QString::asprintf("%1.4f", static_cast<int32_t>(degrees * 10000) / 10000.0);
+        };
+        // Its report is posted right after the picture is drawn.
+        const QString latitude = GetLangText(lang::LATITUDE).arg(shown(drawn.latitude));
+        for (int i = 0; i < 5000 && view->Label(idc::kLatitude)->text() != latitude; ++i) {
+            QThread::msleep(1);
+            QCoreApplication::sendPostedEvents(view.get(), kPostedMessageEventType);
+        }
+        EXPECT_EQ(view->Label(idc::kLatitude)->text(), GetLangText(lang::LATITUDE).arg(shown(drawn.latitude)));
+        EXPECT_EQ(view->Label(idc::kLongitude)->text(), GetLangText(lang::LONGITUDE).arg(shown(drawn.longitude)));
+    }
 }
 
 }  // namespace
