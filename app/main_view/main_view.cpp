@@ -101,6 +101,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pTrips = new CMainViewTrips(
         *this, m_pFileList,
         {Label(idc::kDateTitle), Label(idc::kTimeTitle), Label(idc::kKindTitle)}, m_pMap);
+    connect(m_pTrips, &CMainViewTrips::libraryChanged, m_pBookmarks, &CMainViewBookmarks::OnLibraryChanged);
     // The header names the trips while they stand in the file list's place.
     connect(m_pTrips, &CMainViewTrips::tripsShown, this, [this] {
         if (m_pFileList->playingPath().isEmpty()) SetPlayingRecord(QString());

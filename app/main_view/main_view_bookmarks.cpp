@@ -58,12 +58,22 @@ CMainViewBookmarks::~CMainViewBookmarks() { StopReading(); }
 
 void CMainViewBookmarks::SetStore(std::unique_ptr<IBookmarkStore> store) {
     m_store = std::move(store);
+    m_storeChosen = false;
+}
+
+void CMainViewBookmarks::OnLibraryChanged() {
+    // A library store stays; a store given from outside stays.
+    if (m_storeChosen && !dynamic_cast<library::LibraryBookmarkStore*>(m_store.get())) {
+        m_store.reset();
+        m_storeChosen = false;
+    }
 }
 
 IBookmarkStore& CMainViewBookmarks::Store() {
     if (!m_store) {
         std::string warning;
         m_store = library::OpenUserBookmarkStore(&warning);
+        m_storeChosen = true;
         if (!warning.empty()) qWarning("bookmarks: %s", warning.c_str());
     }
     return *m_store;

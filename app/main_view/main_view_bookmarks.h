@@ -49,6 +49,9 @@ public:
     // user's data folder).
     void SetStore(std::unique_ptr<IBookmarkStore> store);
     IBookmarkStore& Store();
+    // The library may have appeared (an import made it): a store chosen without it is chosen
+    // again at its next use, so that bookmarks go into the library from then on.
+    void OnLibraryChanged();
 
     // After the view loaded a record for playback: its hash and picture times are worked out
     // on a thread of their own, then its bookmarks are read and shown.
@@ -106,6 +109,7 @@ private:
     IViewHost& m_host;
     QWidget* m_view;  // the owner of its dialogs
     std::unique_ptr<IBookmarkStore> m_store;
+    bool m_storeChosen = false;  // made by Store(), not given by SetStore
     CBookmarkMarks* m_sliderMarks = nullptr;
     CBookmarkMarks* m_chartMarks = nullptr;
     QPointer<CBookmarkListWindow> m_list;

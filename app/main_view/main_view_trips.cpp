@@ -264,6 +264,7 @@ void CMainViewTrips::ImportFolder(const QString& folder) {
         return;
     }
     Refresh();
+    emit libraryChanged();
     m_message(m_view, GetLangText(lang::LIBRARY_IMPORTED)
                           .arg(counts[library::ImportOutcome::Added])
                           .arg(counts[library::ImportOutcome::Known])

@@ -71,6 +71,8 @@ public:
 signals:
     // The trips took the file list's place (or gave it back).
     void tripsShown(bool on);
+    // An import wrote into the library (it may have made it).
+    void libraryChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -23,6 +23,8 @@
 #include "app/main_view/bookmark_list_window.h"
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
+#include "app/main_view/main_view_trips.h"
+#include "library/library_bookmarks.h"
 #include "tests/trip/csv_reader.h"
 
 namespace kov {
@@ -318,6 +320,22 @@ TEST_F(BookmarksTest, WithALibraryInUseTheyAreKeptInIt) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].picture_index, 15);
     EXPECT_EQ(rows[0].note, "kept in the library");
+}
+
+TEST_F(BookmarksTest, TheStoreFollowsTheLibraryOnceAnImportMadeIt) {
+    // No library yet: the first bookmark store is the data folder's files.
+    ASSERT_EQ(std::getenv("KOV_LIBRARY"), nullptr);
+    const std::string path = record(2);
+    auto view = make_view();
+    CMainViewBookmarks* b = view->Bookmarks();
+    EXPECT_EQ(dynamic_cast<library::LibraryBookmarkStore*>(&b->Store()), nullptr);
+    // The window's import makes library.sqlite in the data folder: the store is the library's
+    // from then on, without a restart.
+    CMainViewTrips* trips = view->Trips();
+    trips->SetMessage([](QWidget*, const QString&) {});
+    trips->ImportFolder(qs(dir_.path()));
+    ASSERT_TRUE(fs::exists(data_.path() + "/library.sqlite"));
+    EXPECT_NE(dynamic_cast<library::LibraryBookmarkStore*>(&b->Store()), nullptr);
 }
 
 }  // namespace
