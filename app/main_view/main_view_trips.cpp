@@ -235,6 +235,7 @@ void CMainViewTrips::ImportFolder(const QString& folder) {
     }
     const auto files = library::CollectImportFiles({folder.toStdString()}, "", nullptr);
     int counts[4] = {0, 0, 0, 0};
+    QStringList failed;  // the files that could not be imported, with the reason
     QString error;
     bool opened = true;
     {
@@ -250,6 +251,8 @@ void CMainViewTrips::ImportFolder(const QString& folder) {
                 files, options,
                 [&](const library::ImportOutcome& out) {
                     ++counts[out.status];
+                    if (out.status == library::ImportOutcome::Failed)
+                        failed << QString::fromStdString(out.file + ": " + out.error);
                     d.Post(WM_PROGRESS_SAVE, quintptr(++done), qintptr(files.size()));
                     if (d.StopRequested()) stop = true;
                 },
@@ -265,11 +268,14 @@ void CMainViewTrips::ImportFolder(const QString& folder) {
     }
     Refresh();
     emit libraryChanged();
-    m_message(m_view, GetLangText(lang::LIBRARY_IMPORTED)
+    QString summary = GetLangText(lang::LIBRARY_IMPORTED)
                           .arg(counts[library::ImportOutcome::Added])
                           .arg(counts[library::ImportOutcome::Known])
                           .arg(counts[library::ImportOutcome::Damaged])
-                          .arg(counts[library::ImportOutcome::Failed]));
+                          .arg(counts[library::ImportOutcome::Failed]);
+    // The files that failed are named, so that the user can look at them.
+    if (!failed.isEmpty()) summary += QStringLiteral("\n\n") + failed.join(u'\n');
+    m_message(m_view, summary);
 }
 
 bool CMainViewTrips::eventFilter(QObject* watched, QEvent* e) {

@@ -141,5 +141,17 @@ TEST_F(TripsViewTest, TheListsHeaderNamesTheTripsWhileTheyShow) {
     EXPECT_EQ(header->text(), GetLangText(lang::FILE_LIST));
 }
 
+TEST_F(TripsViewTest, AnImportNamesTheFilesThatFailed) {
+    record(3, 0);
+    const std::string bad = dir_.file("CONT_261218_090000.doz");
+    test::write_text_file(bad, std::string(5000, 'x'));
+    auto view = make_view();
+    CMainViewTrips* t = trips_of(*view);
+    t->ImportFolder(qs(dir_.path()));
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_.front().contains(QStringLiteral("CONT_261218_090000.doz")))
+        << messages_.front().toStdString();
+}
+
 }  // namespace
 }  // namespace kov
