@@ -134,6 +134,10 @@ void C_mirn_eye_player_exe_view::CreateSliders() {
     for (CBitmapSlider* slider : {m_pPositionSlider, m_pSpeedSlider, m_pVolumeSlider})
         slider->DrawFocusRect(false);
     m_pSpeedMarks = new CSpeedMarks(m_pSpeedSlider);
+    connect(m_pSpeedMarks, &CSpeedMarks::markClicked, this, [this](int mark) {
+        SetSpeedMark(mark);
+        m_pSpeedMarks->SetMark(mark);
+    });
     for (const Start& s : {Start{m_pSpeedSlider, kSpeedMin, kSpeedMax, kSpeedNormal},
                            Start{m_pVolumeSlider, kVolumeMin, kVolumeMax, kVolumeStart}}) {
         s.slider->SetRange(s.minimum, s.maximum);
