@@ -1,11 +1,13 @@
 #include "app/main_view/main_view_export.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -54,9 +56,9 @@ QString EventTip(const DrivingEvent& e) {
 CMainViewExport::CMainViewExport(IViewHost& host, Parts parts)
     : QObject(host.Widget()), m_host(host), m_view(host.Widget()), m_parts(std::move(parts)) {
     QWidget* view = m_view;
-    m_chooser = [](QWidget* owner, const QString& suggested, const QString& filter) {
+    m_chooser = Remembering([](QWidget* owner, const QString& suggested, const QString& filter) {
         return QFileDialog::getSaveFileName(owner, QString(), suggested, filter);
-    };
+    });
     m_question = [](QWidget* owner, const QString& text) {
         return QMessageBox::question(owner, GetLangText(lang::MESSAGE_TITLE), text) ==
                QMessageBox::Yes;
@@ -172,7 +174,20 @@ QMenu* CMainViewExport::MakeContextMenu(QWidget* parent, int clicked_row) {
 
 QString CMainViewExport::Suggested(const QStringList& records, const char* extension) const {
     const QFileInfo first(records.front());
-    return first.absolutePath() + u'/' + first.completeBaseName() + QLatin1String(extension);
+    QString folder = m_lastFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(first.completeBaseName() + QLatin1String(extension));
+}
+
+CMainViewExport::SaveChooser CMainViewExport::Remembering(SaveChooser c) {
+    return [this, c = std::move(c)](QWidget* owner, const QString& suggested, const QString& filter) {
+        const QString out = c(owner, suggested, filter);
+        if (!out.isEmpty()) m_lastFolder = QFileInfo(out).absolutePath();
+        return out;
+    };
 }
 
 void CMainViewExport::Run(const Job& job) {

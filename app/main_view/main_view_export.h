@@ -54,7 +54,8 @@ public:
                                               const QString& filter)>;
     using Question = std::function<bool(QWidget* owner, const QString& text)>;
     using Message = std::function<void(QWidget* owner, const QString& text)>;
-    void SetSaveChooser(SaveChooser c) { m_chooser = std::move(c); }
+    // What is chosen is remembered: the next export suggests the same folder.
+    void SetSaveChooser(SaveChooser c) { m_chooser = Remembering(std::move(c)); }
     void SetQuestion(Question q) { m_question = std::move(q); }
     void SetMessage(Message m) { m_message = std::move(m); }
 
@@ -92,7 +93,10 @@ private:
     using Job = std::function<ExportOutcome(const std::atomic<bool>& stop,
                                             const ExportProgress& progress)>;
     void Run(const Job& job);
+    // The record's name in the last export folder, else the user's Videos folder, else home;
+    // never the record's own folder (on a recorder, the card).
     QString Suggested(const QStringList& records, const char* extension) const;
+    SaveChooser Remembering(SaveChooser c);
     // The record the events and marks belong to is loaded for playback.
     bool Playing() const;
     int CurrentPicture() const;
@@ -114,6 +118,7 @@ private:
     int m_in = -1, m_out = -1;
     int m_last_event = -1;  // the event jumped to last
     SaveChooser m_chooser;
+    QString m_lastFolder;  // where the last export went
     Question m_question;
     Message m_message;
 };

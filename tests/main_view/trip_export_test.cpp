@@ -2,6 +2,7 @@
 // files for the checked (else the selected) records, the loaded record's driving events are
 // marked on the chart and N / P pause on them, I / O mark the clip on the position slider.
 #include <QAction>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <QMenu>
@@ -268,6 +269,27 @@ TEST_F(TripExportTest, NAndPCrossTheRecordsOfAPlayList) {
     EXPECT_EQ(view->CurrentRecord(), qs(b));
     ASSERT_NE(view->Notice(), nullptr);
     EXPECT_EQ(view->Notice()->FullText(), QStringLiteral("No driving event after this one."));
+}
+
+TEST_F(TripExportTest, ExportsSuggestTheLastExportFolderNeverTheRecords) {
+    const std::string path = record(3);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    view->FileList()->selectRow(row_of(*view, path));
+    test::TempDir out;
+    QStringList suggested;
+    e->SetSaveChooser([&](QWidget*, const QString& s, const QString&) {
+        suggested << s;
+        return qs(out.file("route.gpx"));
+    });
+    e->ExportRoute();
+    e->ExportData();
+    ASSERT_EQ(suggested.size(), 2);
+    // The first: not the record's folder (a recorder's card); then where the last one went.
+    EXPECT_FALSE(suggested[0].startsWith(qs(dir_.path()))) << suggested[0].toStdString();
+    EXPECT_TRUE(suggested[0].endsWith(QStringLiteral(".gpx")));
+    EXPECT_EQ(QFileInfo(suggested[1]).absolutePath(), QFileInfo(qs(out.path())).absoluteFilePath());
+    EXPECT_TRUE(suggested[1].endsWith(QStringLiteral(".csv")));
 }
 
 }  // namespace
