@@ -315,17 +315,38 @@ std::int64_t JumpBase(const std::vector<Bookmark>& list, int last, int at, int p
 // [ and ] never wait for a hash still being worked out: until it is known there is nothing to
 // jump to.
 void CMainViewBookmarks::Next() {
-    if (!Playing() || m_bookmarks.empty()) return;
+    if (!Playing()) return;
     const std::int64_t at = JumpBase(m_bookmarks, m_lastJump, CurrentPicture(), m_framesPerSecond);
     for (size_t i = 0; i < m_bookmarks.size(); ++i)
         if (m_bookmarks[i].picture_index > at) return JumpTo(i);
+    CrossToBookmark(1);
+}
+
+void CMainViewBookmarks::CrossToBookmark(int direction) {
+    // Inside a play list (a trip) the next record's first bookmark, or the one before's last.
+    const QStringList& list = m_host.PlayList();
+    const qsizetype here = list.indexOf(m_record);
+    for (qsizetype i = here + direction; here >= 0 && i >= 0 && i < list.size(); i += direction) {
+        const std::string path = list[i].toStdString();
+        const auto known = m_knownHashes.find(FileKey(path));
+        std::string hash = known != m_knownHashes.end() ? known->second : Sha256OfFile(path).value_or("");
+        if (hash.empty()) continue;
+        m_knownHashes[FileKey(path)] = hash;
+        const std::vector<Bookmark> marks = Store().Load(hash);
+        if (marks.empty()) continue;
+        m_host.GoToPlayListRecord(list[i], int(direction > 0 ? marks.front().picture_index
+                                                             : marks.back().picture_index));
+        return;
+    }
+    m_host.ShowNotice(GetLangText(direction > 0 ? lang::NO_NEXT_BOOKMARK : lang::NO_PREVIOUS_BOOKMARK));
 }
 
 void CMainViewBookmarks::Previous() {
-    if (!Playing() || m_bookmarks.empty()) return;
+    if (!Playing()) return;
     const std::int64_t at = JumpBase(m_bookmarks, m_lastJump, CurrentPicture(), m_framesPerSecond);
     for (size_t i = m_bookmarks.size(); i-- > 0;)
         if (m_bookmarks[i].picture_index < at) return JumpTo(i);
+    CrossToBookmark(-1);
 }
 
 void CMainViewBookmarks::Show() {

@@ -97,6 +97,9 @@ private:
     // Path, size and change time: the same key means the same bytes were hashed before.
     static std::string FileKey(const std::string& path);
     void StopReading();
+    // Past the record's last bookmark (direction > 0) or before its first: the play list's
+    // next record with one, or a notice that there is none.
+    void CrossToBookmark(int direction);
     void TakeFacts();
     bool Playing() const;
     int CurrentPicture() const;

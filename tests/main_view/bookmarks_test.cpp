@@ -23,6 +23,7 @@
 #include "app/main_view/bookmark_list_window.h"
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
+#include "ui/widgets/notice_bar.h"
 #include "app/main_view/main_view_trips.h"
 #include "library/library_bookmarks.h"
 #include "tests/trip/csv_reader.h"
@@ -336,6 +337,41 @@ TEST_F(BookmarksTest, TheStoreFollowsTheLibraryOnceAnImportMadeIt) {
     trips->ImportFolder(qs(dir_.path()));
     ASSERT_TRUE(fs::exists(data_.path() + "/library.sqlite"));
     EXPECT_NE(dynamic_cast<library::LibraryBookmarkStore*>(&b->Store()), nullptr);
+}
+
+TEST_F(BookmarksTest, BracketsCrossTheRecordsOfAPlayList) {
+    const std::string a = record(3, 0), b = record(3, 1);
+    std::string error;
+    BookmarkStore files;
+    ASSERT_TRUE(files.Save(hash_of(a), {Bookmark{5, "a"}}, &error)) << error;
+    ASSERT_TRUE(files.Save(hash_of(b), {Bookmark{15, "b1"}, Bookmark{25, "b2"}}, &error)) << error;
+    auto view = make_view();
+    view->PlayRecords({qs(a), qs(b)});
+    view->OnCommand(idc::kPause);
+    CMainViewBookmarks* marks = view->Bookmarks();
+    ASSERT_TRUE(wait_until([&] { return marks->WaitForRecord() && marks->Bookmarks().size() == 1; }));
+    marks->Next();  // a's own
+    ASSERT_TRUE(wait_until([&] { return view->SliderPicture() == 5; }));
+    // Past a's last: b's first, paused as it was.
+    marks->Next();
+    ASSERT_EQ(view->CurrentRecord(), qs(b));
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(view->FramePositions()[15]);
+    }));
+    EXPECT_TRUE(IsPausedState(view->Player().get_state()));
+    ASSERT_TRUE(wait_until([&] { return marks->WaitForRecord() && marks->Bookmarks().size() == 2; }));
+    // Before b's first: back to a's last.
+    marks->Previous();
+    ASSERT_EQ(view->CurrentRecord(), qs(a));
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(view->FramePositions()[5]);
+    }));
+    // Before a's first there is none: said so, nothing moves.
+    ASSERT_TRUE(wait_until([&] { return marks->WaitForRecord() && marks->Bookmarks().size() == 1; }));
+    marks->Previous();
+    EXPECT_EQ(view->CurrentRecord(), qs(a));
+    ASSERT_NE(view->Notice(), nullptr);
+    EXPECT_EQ(view->Notice()->FullText(), QStringLiteral("No bookmark before this one."));
 }
 
 }  // namespace
