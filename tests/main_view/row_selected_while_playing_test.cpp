@@ -1,5 +1,7 @@
 // A row selected while a record plays shows that row's first picture in the preview pane; the
 // record goes on playing, and its figures stay on the status strip.
+#include <cstdlib>
+
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/row_preview.h"
 #include "engine/client_site.h"
@@ -36,6 +38,7 @@ TEST_F(RowSelectedWhilePlayingTest, ThePreviewShowsTheRowAndPlayGoesOn) {
     ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > before + 3; }));
     EXPECT_FALSE(view->Label(idc::kElapsedTime)->text().isEmpty());
     EXPECT_EQ(list->playingRow(), row_of(*view, playing));
+    if (const char* shot = std::getenv("KOV_ROW_PREVIEW_SHOT")) view->grab().save(QString::fromLocal8Bit(shot));
 
     // Back on the playing row: the pane lets go of the other record's picture.
     list->selectRow(row_of(*view, playing));
