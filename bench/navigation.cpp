@@ -149,7 +149,7 @@ void seek_and_steps(const std::string& path) {
     kov::CClientSite player;
     Watcher w;
     open(player, w, path);
-    player.play(6);  // the first picture, paused
+    player.play(kov::PlayState::First);  // the first picture, paused
     wait_shown(player, w, 0, 0, steady::now());
 
     kov::CColorConverter converter;
@@ -169,13 +169,13 @@ void seek_and_steps(const std::string& path) {
         seek_ratio.push_back(ms / reference);
         // The first back step in the group, then the ones after it.
         before = w.count();
-        player.play(8);
+        player.play(kov::PlayState::StepBackward);
         wait_shown(player, w, before, int64_t(mid) - 1, steady::now());
         std::vector<double> steps;
         for (int64_t k = 2; k <= 3; ++k) {
             before = w.count();
             const auto t0 = steady::now();
-            player.play(8);
+            player.play(kov::PlayState::StepBackward);
             steps.push_back(wait_shown(player, w, before, int64_t(mid) - k, t0));
         }
         // One colour conversion of the same picture size.
@@ -222,7 +222,7 @@ Run play_through(const std::string& path, int32_t speed, bool backward, int64_t 
     kov::CClientSite player;
     Watcher w;
     open(player, w, path);
-    player.play(backward ? 5 : 6);
+    player.play(backward ? kov::PlayState::Last : kov::PlayState::First);
     wait_shown(player, w, 0, backward ? pictures - 1 : 0, steady::now());
     player.set_speed(speed);
     std::this_thread::sleep_for(milliseconds(200));
@@ -230,7 +230,7 @@ Run play_through(const std::string& path, int32_t speed, bool backward, int64_t 
     const long rss_before = status_kib("VmRSS:");
     const size_t before = w.count();
     const double cpu0 = cpu_s();
-    player.play(backward ? 4 : 3);
+    player.play(backward ? kov::PlayState::Backward : kov::PlayState::Forward);
     wait_shown(player, w, before, backward ? 0 : pictures - 1, steady::now());
     const double cpu = cpu_s() - cpu0;
     Run r;

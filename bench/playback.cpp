@@ -107,7 +107,7 @@ void open_and_play(kov::CClientSite& player, Recorder& rec, const std::string& p
     kov::OpenParams p;
     p.path = path;
     player.open(&p, &Recorder::callback, &rec, false);
-    player.play(3);
+    player.play(kov::PlayState::Forward);
 }
 
 // Plays the record unpaced (state 0) until every picture was presented; the seconds per
@@ -117,7 +117,7 @@ double play_unpaced(const std::string& path, size_t pictures) {
     kov::CClientSite player;
     Recorder rec;
     open_and_play(player, rec, path);
-    player.set_state(0);
+    player.set_state(kov::PlayState::Idle);
     rec.wait_count(pictures, seconds(120));
     player.close(true);
     const std::vector<Shot> shots = rec.get();

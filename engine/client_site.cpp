@@ -53,10 +53,10 @@ void CClientSite::close(bool release) {
     if (release) release_objects();
 }
 
-bool CClientSite::play(int32_t mode) {
+bool CClientSite::play(PlayState mode) {
     if (!m_source) return false;
-    if (mode == 7) return m_source->step_forward();
-    if (mode == 8) return m_source->step_backward();
+    if (mode == PlayState::StepForward) return m_source->step_forward();
+    if (mode == PlayState::StepBackward) return m_source->step_backward();
     return m_source->play(mode);
 }
 
@@ -66,8 +66,10 @@ void CClientSite::set_channel_mask(int32_t mask) {
     // A running mode restarts in the same mode with the new mask. A paused player (after pause or
     // a step) stays paused; its next play or step takes the mask up. Restarting those states as
     // play modes would read the whole record unpaced while the state says paused.
-    const int32_t state = m_source->get_state();
-    if (state == 1 || state == 7 || state == 8) return;
+    const PlayState state = m_source->get_state();
+    if (state == PlayState::Paused || state == PlayState::StepForward ||
+        state == PlayState::StepBackward)
+        return;
     m_source->play(state);
 }
 
@@ -108,20 +110,12 @@ void CClientSite::seek(int64_t position, int32_t count) {
 void CClientSite::set_speed(int32_t speed) {
     if (m_source) m_source->set_speed(speed);
 }
-int32_t CClientSite::get_state() { return m_source ? m_source->get_state() : 0; }
+PlayState CClientSite::get_state() { return m_source ? m_source->get_state() : PlayState::Idle; }
 void CClientSite::set_audio_sync(int32_t value) {
     if (m_source) m_source->set_audio_sync(value);
 }
 int32_t CClientSite::get_speed() { return m_source ? m_source->get_speed() : 0; }
 int32_t CClientSite::get_reader_status() { return m_source ? m_source->get_reader_status() : 3; }
-int32_t CClientSite::reserved_23() { return m_source ? m_source->reserved_24() : 0; }
-void CClientSite::reserved_24(int64_t a, int64_t b, int64_t c) {
-    if (m_source) m_source->reserved_25(a, b, c);
-}
-void CClientSite::reserved_25(int64_t a) {
-    if (m_source) m_source->reserved_26(a);
-}
-int64_t CClientSite::reserved_26() { return m_source ? m_source->reserved_15() : 0; }
 std::vector<RouteSecond> CClientSite::read_route(const std::string& path) {
     std::vector<RouteSecond> route;
     kov::read_route(path, &route);
@@ -133,10 +127,7 @@ int64_t CClientSite::get_file_size() { return m_source ? m_source->get_file_size
 int64_t CClientSite::get_current_frame_position() {
     return m_source ? m_source->get_current_frame_position(true) : 0;
 }
-void CClientSite::reserved_four(int64_t a, int64_t b, int64_t c, int64_t d) {
-    if (m_source) m_source->reserved_16(a, b, c, d);
-}
-void CClientSite::set_state(int32_t state) {
+void CClientSite::set_state(PlayState state) {
     if (m_source) m_source->set_state(state);
 }
 std::vector<uint32_t> CClientSite::list_positions(int32_t kind) {
@@ -164,12 +155,12 @@ bool CClientSite::read_sound_clock(int64_t* ms) {
 void CClientSite::on_timer() {
     std::lock_guard<std::mutex> g(m_source_lock);
     if (!m_source) return;
-    const int32_t state = m_source->get_state();
+    const PlayState state = m_source->get_state();
     const int32_t speed = m_source->get_speed();
     const int64_t step = speed > 0 ? int64_t(kClockPeriodMs) * speed : int64_t(kClockPeriodMs);
-    if (state == 0 || state == 3 || state == 7)
+    if (state == PlayState::Idle || state == PlayState::Forward || state == PlayState::StepForward)
         m_global_ts += step;
-    else if (state == 4 || state == 8)
+    else if (state == PlayState::Backward || state == PlayState::StepBackward)
         m_global_ts += speed > 0 ? step : -step;
 }
 

@@ -49,14 +49,13 @@ public:
     CClientSite(const CClientSite&) = delete;
     CClientSite& operator=(const CClientSite&) = delete;
 
-    // IPlayer, in slot order.
+    // IPlayer.
     bool open(OpenParams* params, RenderCallback callback, void* context, bool keep_open) override;
     void close(bool release) override;
-    bool play(int32_t mode) override;
+    bool play(PlayState mode) override;
     // Stores the mask and restarts a running mode in the same mode; paused states (1, 7, 8)
     // stay paused and take the mask up with the next play or step.
     void set_channel_mask(int32_t mask) override;
-    void reserved_5(int64_t) override {}
     void pause() override;
     bool is_open() override;
     void get_start_time(CalendarTime* out) override;
@@ -70,20 +69,15 @@ public:
     int64_t get_current_info_position() override;
     void seek(int64_t position, int32_t count) override;
     void set_speed(int32_t speed) override;
-    int32_t get_state() override;
+    PlayState get_state() override;
     void set_audio_sync(int32_t value) override;
     int32_t get_speed() override;
     int32_t get_reader_status() override;
-    int32_t reserved_23() override;
-    void reserved_24(int64_t a, int64_t b, int64_t c) override;
-    void reserved_25(int64_t a) override;
-    int64_t reserved_26() override;
     int64_t get_file_size() override;
 
-    // The player's own operations, after the timer's slots.
+    // The player's own operations.
     virtual int64_t get_current_frame_position();
-    virtual void reserved_four(int64_t a, int64_t b, int64_t c, int64_t d);
-    virtual void set_state(int32_t state);
+    virtual void set_state(PlayState state);
     virtual std::vector<uint32_t> list_positions(int32_t kind);
     virtual void get_g_sensor(std::vector<int32_t>* x, std::vector<int32_t>* y,
                               std::vector<int32_t>* z, int32_t* has_gps);

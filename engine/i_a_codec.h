@@ -18,10 +18,10 @@ struct DecodeCall {
 
 class I_A_Codec {
 public:
-    virtual bool open_codec(bool option) = 0;          // slot 0
-    virtual bool decode_frame(DecodeCall* call) = 0;   // slot 1
-    virtual bool close_codec() = 0;                    // slot 2
-    virtual ~I_A_Codec() = default;                    // slot 3: does not close the codec
+    virtual bool open_codec(bool option) = 0;
+    virtual bool decode_frame(DecodeCall* call) = 0;
+    virtual bool close_codec() = 0;
+    virtual ~I_A_Codec() = default;  // does not close the codec
 };
 
 }  // namespace kov

@@ -5,33 +5,34 @@
 #include <memory>
 
 #include "engine/engine_types.h"
+#include "engine/play_state.h"
 #include "engine/sound_clock.h"
 
 namespace kov {
 
 class I_media_transform {
 public:
-    virtual ~I_media_transform() = default;                                          // slot 0
+    virtual ~I_media_transform() = default;
     virtual void start(Clock* clock, std::atomic<uint8_t>* clock_started,
-                       std::atomic<int32_t>* state, std::atomic<uint8_t>* enable_audio) = 0;  // 1
-    virtual void stop(bool flush) = 0;                                               // 2
-    virtual void push(std::unique_ptr<MediaSample> sample) = 0;                      // 3
-    virtual void flush() = 0;                                                        // 4
-    virtual int64_t get_shown_info_position() = 0;                                   // 5
-    virtual int64_t get_shown_chunk_position() = 0;                                  // 6
-    virtual int64_t get_shown_info_position_copy() = 0;                              // 7
-    virtual int64_t get_shown_position_offset() = 0;                                 // 8
-    virtual int64_t get_shown_timestamp() = 0;                                       // 9
-    virtual void get_shown_time_adjustment(int32_t* time_offset, int32_t* extra_hour) = 0;  // 10
-    virtual int32_t get_queue_length() = 0;                                          // 11
-    virtual void set_run(bool run) = 0;                                              // 12
-    virtual void set_step(bool on, int64_t target) = 0;                              // 13
-    virtual void set_speed(int32_t speed) = 0;                                       // 14
-    virtual uint8_t get_flag() = 0;                                                  // 15
-    virtual void set_flag(uint8_t value) = 0;                                        // 16
-    virtual int64_t peek_next_timestamp() = 0;                                       // 17
-    virtual bool is_waiting() = 0;                                                   // 18
-    virtual int64_t get_waited_timestamp() = 0;                                      // 19
+                       std::atomic<PlayState>* state, std::atomic<uint8_t>* enable_audio) = 0;
+    virtual void stop(bool flush) = 0;
+    virtual void push(std::unique_ptr<MediaSample> sample) = 0;
+    virtual void flush() = 0;
+    virtual int64_t get_shown_info_position() = 0;
+    virtual int64_t get_shown_chunk_position() = 0;
+    virtual int64_t get_shown_info_position_copy() = 0;
+    virtual int64_t get_shown_position_offset() = 0;
+    virtual int64_t get_shown_timestamp() = 0;
+    virtual void get_shown_time_adjustment(int32_t* time_offset, int32_t* extra_hour) = 0;
+    virtual int32_t get_queue_length() = 0;
+    virtual void set_run(bool run) = 0;
+    virtual void set_step(bool on, int64_t target) = 0;
+    virtual void set_speed(int32_t speed) = 0;
+    virtual uint8_t get_flag() = 0;
+    virtual void set_flag(uint8_t value) = 0;
+    virtual int64_t peek_next_timestamp() = 0;
+    virtual bool is_waiting() = 0;
+    virtual int64_t get_waited_timestamp() = 0;
 
     // Installed by the player right after construction.
     virtual void set_render_callback(RenderCallback callback, void* context) = 0;

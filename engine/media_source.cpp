@@ -73,7 +73,7 @@ bool c_mirn_eye_media_source::open_source(const OpenParams* params, I_media_tran
         m_end_time = scan.end_time;
         m_file.seek(0, m_first_info_position);
     }
-    m_state = 1;
+    m_state = PlayState::Paused;
     m_open = 1;
     return true;
 }
@@ -92,7 +92,7 @@ void c_mirn_eye_media_source::silence_audio() {
     }
 }
 
-void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step_mode,
+void c_mirn_eye_media_source::restart(PlayState state, int64_t position, bool step_mode,
                                       int64_t step_target, bool pass_enable_audio) {
     stop_read_thread();
     const bool video = channel0() && m_transform;
@@ -109,7 +109,7 @@ void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step
     m_audio_started = 0;
     if (video) {
         m_transform->set_step(step_mode, step_target);
-        const bool step = state == 7 || state == 8;
+        const bool step = state == PlayState::StepForward || state == PlayState::StepBackward;
         m_transform->set_speed(step ? 0 : m_speed.load());
         m_transform->start(m_clock, &m_clock_started, &m_state,
                            pass_enable_audio ? &m_enable_audio : nullptr);
@@ -120,9 +120,9 @@ void c_mirn_eye_media_source::restart(int32_t state, int64_t position, bool step
     m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
 }
 
-bool c_mirn_eye_media_source::play(int32_t mode) {
+bool c_mirn_eye_media_source::play(PlayState mode) {
     m_enable_audio = 0;
-    if (mode != 3) {
+    if (mode != PlayState::Forward) {
         // Only forward play feeds sound. The sound read ahead of the picture (seconds of it)
         // would otherwise go on playing, and setting the clock, under the picture of the new
         // mode. Forward play clears it with its first audio chunk.
@@ -134,28 +134,28 @@ bool c_mirn_eye_media_source::play(int32_t mode) {
     // exact pictures.
     const int64_t shown = shown_picture_index();
     if (channel0() && m_transform) {
-        if (mode == 3 && shown >= 0)
-            return go_to_picture(std::min(shown + 1, picture_count() - 1), 3);
-        if (mode == 4 && shown >= 0) return start_reverse(shown - 1);
-        if (mode == 5 && picture_count() > 0) return go_to_picture(picture_count() - 1, 5);
-        if (mode == 6 && m_index && picture_count() > 0) return go_to_picture(0, 6);
+        if (mode == PlayState::Forward && shown >= 0)
+            return go_to_picture(std::min(shown + 1, picture_count() - 1), PlayState::Forward);
+        if (mode == PlayState::Backward && shown >= 0) return start_reverse(shown - 1);
+        if (mode == PlayState::Last && picture_count() > 0) return go_to_picture(picture_count() - 1, PlayState::Last);
+        if (mode == PlayState::First && m_index && picture_count() > 0) return go_to_picture(0, PlayState::First);
     }
     int64_t position = m_transform ? m_transform->get_shown_info_position() : -1;
-    if (mode == 6) position = m_first_info_position;
-    if (mode == 5) position = m_last_info_position;
+    if (mode == PlayState::First) position = m_first_info_position;
+    if (mode == PlayState::Last) position = m_last_info_position;
     if (!channel0()) position = 0;  // the transform is not restarted either
-    restart(mode, position, mode == 5 || mode == 6, -1, true);
+    restart(mode, position, mode == PlayState::Last || mode == PlayState::First, -1, true);
     return true;
 }
 
 void c_mirn_eye_media_source::pause() {
     stop_read_thread();
-    m_state = 1;
+    m_state = PlayState::Paused;
     if (m_transform) m_transform->stop(true);
     if (m_audio) m_audio->stop();
 }
 
-int32_t c_mirn_eye_media_source::get_state() { return m_state.load(); }
+PlayState c_mirn_eye_media_source::get_state() { return m_state.load(); }
 
 void c_mirn_eye_media_source::close(int) {
     stop_read_thread();
@@ -217,8 +217,8 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
     // A picture's own position (as the window's slider gives) goes to exactly that picture;
     // forward play plays on from it and the paused states stay paused on it. Other offsets
     // read from the info chunk at or before them.
-    const int32_t now = m_state.load();
-    if (m_open && channel0() && m_transform && now != 0 && position >= 0) {
+    const PlayState now = m_state.load();
+    if (m_open && channel0() && m_transform && now != PlayState::Idle && position >= 0) {
         const RecordIndex& ix = record_index();
         const auto& pictures = ix.video_positions;
         const auto it = std::lower_bound(pictures.begin(), pictures.end(),
@@ -229,7 +229,7 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
         }
     }
     stop_read_thread();
-    if (m_state == 3 && m_speed == 1) {
+    if (m_state == PlayState::Forward && m_speed == 1) {
         silence_audio();
         m_audio_started = 0;
     }
@@ -244,9 +244,8 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
     if (video) {
         // First, last and the paused states (pause, the steps) show the one picture there and
         // stay paused; played on continuously they would race through the record unpaced.
-        const int32_t state = m_state.load();
-        m_transform->set_step(state == 5 || state == 6 || state == 1 || state == 7 || state == 8,
-                              -1);
+        const PlayState state = m_state.load();
+        m_transform->set_step(IsPausedState(state), -1);
         m_transform->start(m_clock, &m_clock_started, &m_state, &m_enable_audio);
     }
     m_file.seek(0, found < 0 ? 0 : found);
@@ -259,7 +258,7 @@ void c_mirn_eye_media_source::set_speed(int32_t speed) {
     // The same speed again (the window sets it after every PLAY) changes nothing: restarting the
     // sound here would drop what was read ahead and start it seconds past the pictures.
     if (speed == m_speed.load()) return;
-    const bool to_normal_in_play = speed == 1 && m_state == 3;
+    const bool to_normal_in_play = speed == 1 && m_state == PlayState::Forward;
     {
         // Under the live lock, so that the read thread never queues the rest of an audio chunk
         // that it began at the old speed after the queue was cleared for the new one.
@@ -273,7 +272,7 @@ void c_mirn_eye_media_source::set_speed(int32_t speed) {
         // read again from the picture after the one shown.
         const int64_t shown = shown_picture_index();
         if (shown >= 0) {
-            go_to_picture(std::min(shown + 1, picture_count() - 1), 3);
+            go_to_picture(std::min(shown + 1, picture_count() - 1), PlayState::Forward);
             return;
         }
     }
@@ -293,39 +292,39 @@ bool c_mirn_eye_media_source::transform_queue_full() {
 }
 
 bool c_mirn_eye_media_source::step_forward() {
-    const int32_t state = m_state.load();
+    const PlayState state = m_state.load();
     const int64_t shown = shown_picture_index();
     if (shown >= 0 && channel0() && m_transform) {
-        if (state == 3 || state == 4) pause();
-        return go_to_picture(shown + 1, 7);
+        if (state == PlayState::Forward || state == PlayState::Backward) pause();
+        return go_to_picture(shown + 1, PlayState::StepForward);
     }
     // Nothing shown yet (a preview's first picture): the first picture from where reading is.
     stop_read_thread();
-    if (state == 1 && m_audio) m_audio->start();
+    if (state == PlayState::Paused && m_audio) m_audio->start();
     silence_audio();
     m_audio_started = 0;
     m_enable_audio = 0;
     const int64_t info = m_transform ? m_transform->get_shown_info_position() : -1;
-    restart(7, info, true, -1, true);
+    restart(PlayState::StepForward, info, true, -1, true);
     return true;
 }
 
 bool c_mirn_eye_media_source::step_backward() {
-    const int32_t state = m_state.load();
+    const PlayState state = m_state.load();
     const int64_t shown = shown_picture_index();
     if (shown >= 0 && channel0() && m_transform) {
-        if (state == 3 || state == 4) pause();
-        return go_to_picture(std::max<int64_t>(shown - 1, 0), 8);
+        if (state == PlayState::Forward || state == PlayState::Backward) pause();
+        return go_to_picture(std::max<int64_t>(shown - 1, 0), PlayState::StepBackward);
     }
     stop_read_thread();
-    if (state == 1 && m_audio) m_audio->start();
+    if (state == PlayState::Paused && m_audio) m_audio->start();
     silence_audio();
     m_audio_started = 0;
     m_enable_audio = 0;
     const int64_t info = m_transform ? m_transform->get_shown_info_position() : -1;
     int64_t position = search_info_before(m_file, info);
     if (position < 0 || position >= info) position = 0;
-    restart(8, position, true, -1, false);
+    restart(PlayState::StepBackward, position, true, -1, false);
     return true;
 }
 
@@ -395,7 +394,7 @@ void c_mirn_eye_media_source::do_read() {
             m_file.seek(0, chunk.start + kAudioChunkSize);
             // The speed check and the eight pieces belong together (see set_speed).
             std::lock_guard<std::recursive_mutex> live(m_audio->live_lock());
-            if (m_state == 3 && m_speed == 1) {
+            if (m_state == PlayState::Forward && m_speed == 1) {
                 if (!m_audio_started) {
                     m_audio_started = 1;
                     m_audio->reset();
@@ -422,7 +421,7 @@ void c_mirn_eye_media_source::do_read() {
             }
         } else if (kind == ChunkKind::Info) {
             ctx.apply_info(chunk.info, chunk.start);
-            if (m_state == 4) backward = true;
+            if (m_state == PlayState::Backward) backward = true;
             if (backward) {
                 current_info = chunk.start;
                 if (infos.empty()) {
@@ -441,7 +440,7 @@ void c_mirn_eye_media_source::do_read() {
             // With the video switched off the transform is not running: nothing would take
             // the samples, and they would pile up without bound.
             const bool video = channel0() && m_transform;
-            if (m_state != 4) {
+            if (m_state != PlayState::Backward) {
                 if (video) m_transform->push(std::move(sample));
             } else if (sample->key_frame) {
                 if (video) m_transform->push(std::move(sample));

@@ -34,47 +34,38 @@ public:
     bool transform_queue_full();
 
     c_mirn_eye_media_source();
-    ~c_mirn_eye_media_source() override;                                         // slot 0
+    ~c_mirn_eye_media_source() override;
     c_mirn_eye_media_source(const c_mirn_eye_media_source&) = delete;
     c_mirn_eye_media_source& operator=(const c_mirn_eye_media_source&) = delete;
 
-    bool open_source(const OpenParams* params, I_media_transform* transform) override;  // 1
-    bool play(int32_t mode) override;                                            // 2
-    void pause() override;                                                       // 3
-    int32_t get_state() override;                                                // 4
-    void close(int unused) override;                                             // 5
-    void set_channel_mask(int32_t mask) override;                                // 6
-    void set_audio_sync(int32_t value) override;                                 // 7
-    PackedDateTime get_start_time() override;                                    // 8
-    PackedDateTime get_end_time() override;                                      // 9
-    int64_t get_current_time() override;                                         // 10
-    int64_t get_first_info_position(int unused) override;                        // 11
-    int64_t get_last_info_position(int unused) override;                         // 12
-    int64_t get_current_frame_position(bool add_offset) override;                // 13
-    int64_t get_current_info_position(bool add_offset) override;                 // 14
-    int64_t reserved_15() override { return 0; }                                 // 15
-    void reserved_16(int64_t, int64_t, int64_t, int64_t) override {}             // 16
-    void seek(int64_t position, int32_t unused) override;                        // 17
-    void set_speed(int32_t speed) override;                                      // 18
-    void set_volume(int32_t volume) override;                                    // 19
-    bool step_backward() override;                                               // 20
-    bool step_forward() override;                                                // 21
-    int32_t get_speed() override;                                                // 22
-    int32_t get_reader_status() override;                                        // 23
-    int32_t reserved_24() override { return 0; }                                 // 24
-    void reserved_25(int64_t, int64_t, int64_t) override {}                      // 25
-    void reserved_26(int64_t) override {}                                        // 26
-    int64_t get_file_size() override;                                            // 27
-    uint8_t reserved_28() override { return 0; }                                 // 28
-    bool is_audio_sync() override;                                               // 29
+    bool open_source(const OpenParams* params, I_media_transform* transform) override;
+    bool play(PlayState mode) override;
+    void pause() override;
+    PlayState get_state() override;
+    void close(int unused) override;
+    void set_channel_mask(int32_t mask) override;
+    void set_audio_sync(int32_t value) override;
+    PackedDateTime get_start_time() override;
+    PackedDateTime get_end_time() override;
+    int64_t get_current_time() override;
+    int64_t get_first_info_position(int unused) override;
+    int64_t get_last_info_position(int unused) override;
+    int64_t get_current_frame_position(bool add_offset) override;
+    int64_t get_current_info_position(bool add_offset) override;
+    void seek(int64_t position, int32_t unused) override;
+    void set_speed(int32_t speed) override;
+    void set_volume(int32_t volume) override;
+    bool step_backward() override;
+    bool step_forward() override;
+    int32_t get_speed() override;
+    int32_t get_reader_status() override;
+    int64_t get_file_size() override;
+    bool is_audio_sync() override;
     void get_g_sensor(std::vector<int32_t>* x, std::vector<int32_t>* y, std::vector<int32_t>* z,
-                      int32_t* has_gps) override;                                // 30
-    std::vector<uint32_t> list_positions(int32_t kind) override;                 // 31
-    virtual void reserved_32(int64_t) {}                                         // 32
-    virtual void reserved_33(int64_t) {}                                         // 33
-    virtual void reserved_34(int64_t) {}                                         // 34
+                      int32_t* has_gps) override;
+    std::vector<uint32_t> list_positions(int32_t kind) override;
 
-    void set_state(int32_t state) override { m_state = state; }
+    void set_state(PlayState state) override { m_state = state; }
     uint8_t is_open() override { return m_open.load(); }
 
     // Going to one picture by its index in list_positions(kPositionsVideo), keeping the state:
@@ -99,13 +90,13 @@ private:
     // Stops the read thread and waits for it.
     void stop_read_thread();
     // Stops reading and the transform, then starts both again in `state` from `position`.
-    void restart(int32_t state, int64_t position, bool step_mode, int64_t step_target,
+    void restart(PlayState state, int64_t position, bool step_mode, int64_t step_target,
                  bool pass_enable_audio);
     // Backward play from picture `from` (shown first) to the record's first picture.
     bool start_reverse(int64_t from);
     void do_read_backward();
     // Shows picture `index` and puts the source in `state` (see show_picture).
-    bool go_to_picture(int64_t index, int32_t state);
+    bool go_to_picture(int64_t index, PlayState state);
     // The index of the picture at this chunk position, -1 when there is none.
     int64_t index_of_picture(int64_t chunk_position) const;
     // Mutes the audio output and makes it not live; pieces queued meanwhile are not played.
@@ -119,7 +110,7 @@ private:
     FileIO m_file;
     std::optional<RecordIndex> m_index;
     OpenParams m_params;
-    std::atomic<int32_t> m_state{0};
+    std::atomic<PlayState> m_state{PlayState::Idle};
     std::atomic<uint8_t> m_open{0};
     Clock* m_clock = nullptr;
     std::atomic<uint8_t> m_clock_started{0};

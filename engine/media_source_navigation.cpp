@@ -7,14 +7,6 @@
 
 namespace kov {
 
-namespace {
-
-bool is_paused_state(int32_t state) {
-    return state == 1 || state == 5 || state == 6 || state == 7 || state == 8;
-}
-
-}  // namespace
-
 int64_t c_mirn_eye_media_source::index_of_picture(int64_t chunk_position) const {
     if (!m_index || chunk_position < 0) return -1;
     const auto& pictures = m_index->video_positions;
@@ -38,20 +30,20 @@ int64_t c_mirn_eye_media_source::picture_count() {
 }
 
 bool c_mirn_eye_media_source::show_picture(int64_t index) {
-    int32_t state = m_state.load();
-    if (state == 0) state = 1;  // unpaced reading: one picture, paused
+    PlayState state = m_state.load();
+    if (state == PlayState::Idle) state = PlayState::Paused;  // unpaced reading: one picture, paused
     return go_to_picture(index, state);
 }
 
-bool c_mirn_eye_media_source::go_to_picture(int64_t index, int32_t state) {
+bool c_mirn_eye_media_source::go_to_picture(int64_t index, PlayState state) {
     if (!m_open || !m_transform) return false;
     const RecordIndex& ix = record_index();  // built once; stops the read thread the first time
     const int64_t count = static_cast<int64_t>(ix.video_positions.size());
     if (count == 0) return false;
     index = std::clamp<int64_t>(index, 0, count - 1);
-    if (state == 4) return start_reverse(index);  // backward from the picture
+    if (state == PlayState::Backward) return start_reverse(index);  // backward from the picture
     const int64_t target = ix.video_positions[size_t(index)];
-    const bool paused = is_paused_state(state);
+    const bool paused = IsPausedState(state);
 
     if (paused && channel0()) {
         // One more picture from a decoder parked on the one before: no new run.
@@ -91,8 +83,8 @@ bool c_mirn_eye_media_source::go_to_picture(int64_t index, int32_t state) {
     m_enable_audio = 0;
     silence_audio();
     m_audio_started = 0;
-    if (state == 3 && m_speed.load() == 1 && m_audio) m_audio->start();
-    m_sound_from_picture = state == 3 ? target : -1;
+    if (state == PlayState::Forward && m_speed.load() == 1 && m_audio) m_audio->start();
+    m_sound_from_picture = state == PlayState::Forward ? target : -1;
     if (play_on) m_transform->clear_kept_pictures();
     const bool video = channel0();
     m_transform->stop(true);

@@ -21,7 +21,7 @@ bool c_mirn_eye_media_source::start_reverse(int64_t from) {
     m_transform->set_target_picture(-1, false);
     m_transform->clear_kept_pictures();
     m_sound_from_picture = -1;
-    m_state = 4;
+    m_state = PlayState::Backward;
     m_clock_started = 0;
     m_reverse_from = std::clamp<int64_t>(from, -1, int64_t(ix.video_positions.size()) - 1);
     if (channel0()) {

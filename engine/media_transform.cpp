@@ -57,7 +57,7 @@ void c_ruza_media_transform::set_codec_factory(CodecFactory factory) {
 }
 
 void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_started,
-                                   std::atomic<int32_t>* state,
+                                   std::atomic<PlayState>* state,
                                    std::atomic<uint8_t>* enable_audio) {
     m_waiting = 0;
     m_waited_timestamp = -1;
@@ -85,7 +85,7 @@ void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_sta
     m_dropped = 0;
     m_sound_offset = 0;
     m_due_info_position = -1;
-    if (state && state->load() == 4) {
+    if (state && state->load() == PlayState::Backward) {
         m_fill_index = 0;
         m_display_index = 0;
         m_backward[0].ready = 0;
@@ -280,7 +280,7 @@ void c_ruza_media_transform::do_decode() {
     int picture_counter = 0;
     bool key_flag = false;
     bool first_group = false;
-    const bool backward = m_state && m_state->load() == 4;
+    const bool backward = m_state && m_state->load() == PlayState::Backward;
     if (!backward) present_kept_picture();
     m_catch_up_to = -1;
     if (!backward && !m_codec_factory) {
@@ -455,7 +455,7 @@ void c_ruza_media_transform::present_forward(const FrameInfo& info) {
         }
         return;  // pictures below the target are decoded and dropped
     }
-    const bool paced = m_state && m_state->load() == 3 && info.frame_rate > 0;
+    const bool paced = m_state && m_state->load() == PlayState::Forward && info.frame_rate > 0;
     const bool audio_clock = m_enable_audio && m_enable_audio->load();
     const PacingPlan plan =
         paced ? forward_pacing(m_speed.load(), info.frame_rate, audio_clock) : PacingPlan{};

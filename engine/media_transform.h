@@ -63,28 +63,28 @@ public:
     using CodecFactory = std::function<std::unique_ptr<I_A_Codec>()>;
 
     c_ruza_media_transform();
-    ~c_ruza_media_transform() override;                                              // slot 0
+    ~c_ruza_media_transform() override;
 
-    void start(Clock* clock, std::atomic<uint8_t>* clock_started, std::atomic<int32_t>* state,
-               std::atomic<uint8_t>* enable_audio) override;                         // 1
-    void stop(bool flush) override;                                                  // 2
-    void push(std::unique_ptr<MediaSample> sample) override;                         // 3
-    void flush() override;                                                           // 4
-    int64_t get_shown_info_position() override;                                      // 5
-    int64_t get_shown_chunk_position() override;                                     // 6
-    int64_t get_shown_info_position_copy() override;                                 // 7
-    int64_t get_shown_position_offset() override;                                    // 8
-    int64_t get_shown_timestamp() override;                                          // 9
-    void get_shown_time_adjustment(int32_t* time_offset, int32_t* extra_hour) override;  // 10
-    int32_t get_queue_length() override;                                             // 11
-    void set_run(bool run) override;                                                 // 12
-    void set_step(bool on, int64_t target) override;                                 // 13
-    void set_speed(int32_t speed) override;                                          // 14
-    uint8_t get_flag() override;                                                     // 15
-    void set_flag(uint8_t value) override;                                           // 16
-    int64_t peek_next_timestamp() override;                                          // 17
-    bool is_waiting() override;                                                      // 18
-    int64_t get_waited_timestamp() override;                                         // 19
+    void start(Clock* clock, std::atomic<uint8_t>* clock_started, std::atomic<PlayState>* state,
+               std::atomic<uint8_t>* enable_audio) override;
+    void stop(bool flush) override;
+    void push(std::unique_ptr<MediaSample> sample) override;
+    void flush() override;
+    int64_t get_shown_info_position() override;
+    int64_t get_shown_chunk_position() override;
+    int64_t get_shown_info_position_copy() override;
+    int64_t get_shown_position_offset() override;
+    int64_t get_shown_timestamp() override;
+    void get_shown_time_adjustment(int32_t* time_offset, int32_t* extra_hour) override;
+    int32_t get_queue_length() override;
+    void set_run(bool run) override;
+    void set_step(bool on, int64_t target) override;
+    void set_speed(int32_t speed) override;
+    uint8_t get_flag() override;
+    void set_flag(uint8_t value) override;
+    int64_t peek_next_timestamp() override;
+    bool is_waiting() override;
+    int64_t get_waited_timestamp() override;
 
     void set_render_callback(RenderCallback callback, void* context) override;
     // The sound clock that pictures wait for at normal speed with sound (the playback clock
@@ -203,7 +203,7 @@ private:
 
     Clock* m_global_ts = nullptr;
     std::atomic<uint8_t>* m_clock_started = nullptr;
-    std::atomic<int32_t>* m_state = nullptr;
+    std::atomic<PlayState>* m_state = nullptr;
     std::atomic<uint8_t>* m_enable_audio = nullptr;
 
     std::atomic<uint8_t> m_waiting{0};

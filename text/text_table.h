@@ -98,6 +98,10 @@ inline constexpr LangText PRIVACY_HELP{
     "PRIVACY_HELP",
     "Blur review: %1 tracks. Drag: add or move a box, its corner: resize. Del: remove the track. "
     "Tab / Shift+Tab: next / previous track. F: find faces and plates. R or Esc: done."};
+inline constexpr LangText PRIVACY_HELP_ONE{
+    "PRIVACY_HELP_ONE",
+    "Blur review: 1 track. Drag: add or move a box, its corner: resize. Del: remove the track. "
+    "Tab / Shift+Tab: next / previous track. F: find faces and plates. R or Esc: done."};
 inline constexpr LangText PRIVACY_FINDING{"PRIVACY_FINDING", "Finding faces and plates... %1%"};
 inline constexpr LangText PRIVACY_FOLLOWING{"PRIVACY_FOLLOWING", "Following the box..."};
 inline constexpr LangText TIP_PLAY{"TIP_PLAY", "Play"};
@@ -149,6 +153,8 @@ inline constexpr LangText NEAR_RECORD{"NEAR_RECORD", "Record"};
 inline constexpr LangText NEAR_DISTANCE{"NEAR_DISTANCE", "Distance (m)"};
 inline constexpr LangText RECORD_SKIPPED{"RECORD_SKIPPED",
                                          "Invalid Record File: %1 (skipped, playing on)"};
+inline constexpr LangText RECORD_ENDED_EARLY{
+    "RECORD_ENDED_EARLY", "%1 ends early, at %2: the file was cut short (a card taken out?)"};
 inline constexpr LangText NOTHING_LOADED{
     "NOTHING_LOADED", "Nothing is loaded for playback: double-click a record first."};
 inline constexpr LangText CAPTURE_SAVED{"CAPTURE_SAVED", "Picture saved as %1"};
@@ -184,6 +190,10 @@ inline constexpr LangText EVENT_CORNERING{"EVENT_CORNERING", "Cornering"};
 inline constexpr LangText EVENT_IMPACT{"EVENT_IMPACT", "Impact"};
 inline constexpr LangText EVENT_BUMP{"EVENT_BUMP", "Bump"};
 inline constexpr LangText EVENT_TIP{"EVENT_TIP", "%1: %2 mg, %3 s"};
+inline constexpr LangText NO_NEXT_BOOKMARK{"NO_NEXT_BOOKMARK", "No bookmark after this one."};
+inline constexpr LangText NO_PREVIOUS_BOOKMARK{"NO_PREVIOUS_BOOKMARK", "No bookmark before this one."};
+inline constexpr LangText NO_NEXT_EVENT{"NO_NEXT_EVENT", "No driving event after this one."};
+inline constexpr LangText NO_PREVIOUS_EVENT{"NO_PREVIOUS_EVENT", "No driving event before this one."};
 inline constexpr LangText CLOCK_GPS{"CLOCK_GPS", "Clock UTC%1"};
 inline constexpr LangText CLOCK_DRIFT{"CLOCK_DRIFT", "Clock UTC%1, %2 s off GPS"};
 inline constexpr LangText CLOCK_ZONE{"CLOCK_ZONE", "No GPS time: UTC%1 from %2"};
@@ -228,7 +238,7 @@ inline constexpr LangText kAll[] = {
     ENTER_INTEGER, ENTER_INTEGER_RANGE, WRITE_FAILED,
     BACKUP_FAILED, CAPTURE_FAILED,
     EXPORT_GPX, EXPORT_CSV, EXPORT_MP4, EXPORT_OVERLAY, EXPORTING, EXPORT_FAILED, EXPORT_NO_GPS,
-    PRIVACY_HELP, PRIVACY_FINDING, PRIVACY_FOLLOWING,
+    PRIVACY_HELP, PRIVACY_HELP_ONE, PRIVACY_FINDING, PRIVACY_FOLLOWING,
     TIP_PLAY, TIP_PAUSE, TIP_BACK_PLAY, TIP_BACK_STEP, TIP_PLAY_STEP, TIP_FIRST, TIP_LAST,
     TIP_CAPTURE, TIP_PRINT, TIP_BACKUP, TIP_SETUP, TIP_OPEN, TIP_ADD, TIP_MINIMIZE, TIP_EXIT,
     TIP_SPEED, TIP_VOLUME, TIP_POSITION, TIP_PLAY_PAUSE, TIP_STEP_KEYS, TIP_SEEK_KEYS,
@@ -238,13 +248,14 @@ inline constexpr LangText kAll[] = {
     LIBRARY_IMPORTING, LIBRARY_IMPORTED, LIBRARY_UNAVAILABLE, RECORDINGS_NEAR,
     NO_RECORDINGS_NEAR, NEAR_RECORD, NEAR_DISTANCE,
     EVENT_BRAKING, EVENT_ACCELERATION, EVENT_CORNERING, EVENT_IMPACT, EVENT_BUMP, EVENT_TIP,
+    NO_NEXT_EVENT, NO_PREVIOUS_EVENT, NO_NEXT_BOOKMARK, NO_PREVIOUS_BOOKMARK,
     CLOCK_GPS, CLOCK_DRIFT, CLOCK_ZONE, EXPORT_EVIDENCE, EVIDENCE_FOLDER,
     EVIDENCE_SEAL, EVIDENCE_SEAL_HELP, EVIDENCE_CERT, EVIDENCE_KEY, EVIDENCE_TSA,
     EVIDENCE_PASSPHRASE, EVIDENCE_VERIFIED, EVIDENCE_NOT_VERIFIED,
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
     BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
     TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST, TIP_PRIVACY_REVIEW,
-    RECORD_SKIPPED,
+    RECORD_SKIPPED, RECORD_ENDED_EARLY,
     NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
     BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,
     TIP_MUTE, LIST_EMPTY, LIST_NOT_RECORDS, LIST_NOT_RECORDS_ONE, OTHER,

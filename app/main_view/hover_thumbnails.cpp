@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/main_view/main_view.h"
+#include "app/main_view/elapsed_text.h"
 #include "trip/picture_planes.h"
 #include "trip/record_pictures.h"
 #include "ui/controls/bitmap_slider.h"
@@ -116,7 +116,7 @@ void CHoverThumbnails::Decode(const Request& r, QImage* picture, QString* time) 
     const TripRecord& trip = m_pictures->trip();
     CalendarTime start{}, at{};
     if (trip.picture_time(0, &start) && trip.picture_time(size_t(r.index), &at))
-        *time = C_mirn_eye_player_exe_view::ElapsedText(start, at);
+        *time = ElapsedText(start, at);
     int64_t key = r.index;
     while (key > 0 && !trip.pictures[size_t(key)].key) --key;
     auto cached = m_cache.find(key);

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <mutex>
 
 #include "text/text_table.h"
@@ -18,7 +20,6 @@
 #include "platform/qt/skin_image.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/dlg_item.h"
-#include "ui/controls/gdi_font.h"
 #include "ui/controls/label.h"
 #include "ui/controls/ui_track_look_button.h"
 #include "app/main_view/main_view_bookmarks.h"
@@ -28,6 +29,7 @@
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/hover_thumbnails.h"
 #include "app/main_view/record_file_list.h"
+#include "app/main_view/row_preview.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/mirn_chart.h"
 #include "ui/widgets/speed_marks.h"
@@ -35,9 +37,6 @@
 
 namespace kov {
 namespace {
-
-// How long a preview waits for its first picture before it shows the idle picture.
-constexpr int kPreviewPictureWaitMs = 500;
 
 QString with_trailing_slash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -92,13 +91,23 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
 
     CreateSliders();
     new CHoverThumbnails(this, m_pPositionSlider, m_pChart, [this] {
-        return m_bLoading || !m_player.is_open() || m_player.get_state() == 0 ? QString()
+        return m_bLoading || !m_player.is_open() || m_player.get_state() == PlayState::Idle ? QString()
                                                                               : m_strCurrentRecord;
     });
-    m_pExport = new CMainViewExport(this);
-    m_pTrips = new CMainViewTrips(this);
-    m_pBookmarks = new CMainViewBookmarks(this);
-    new CMainViewPrivacy(this);  // the blur review (key R), owned as a child
+    m_pBookmarks = new CMainViewBookmarks(*this, m_pPositionSlider, m_pChart);
+    m_pExport = new CMainViewExport(
+        *this, {m_pFileList, m_pPositionSlider, m_pChart, Label(idc::kGpsIndicator),
+                [this]() -> IBookmarkStore& { return m_pBookmarks->Store(); }});
+    m_pTrips = new CMainViewTrips(
+        *this, m_pFileList,
+        {Label(idc::kDateTitle), Label(idc::kTimeTitle), Label(idc::kKindTitle)}, m_pMap);
+    connect(m_pTrips, &CMainViewTrips::libraryChanged, m_pBookmarks, &CMainViewBookmarks::OnLibraryChanged);
+    // The header names the trips while they stand in the file list's place.
+    connect(m_pTrips, &CMainViewTrips::tripsShown, this, [this] {
+        if (m_pFileList->playingPath().isEmpty()) SetPlayingRecord(QString());
+    });
+    new CMainViewPrivacy(*this, m_pVideoWnd[0]);  // the blur review (key R), owned as a child
+    m_pRowPreview = new CRowPreview(m_pVideoWnd[1], this);
 
     m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
     m_secondTimer = startTimer(kSecondTimerMs);
@@ -112,135 +121,8 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     Fill(record_folder.isEmpty() ? m_strStartupFolder : record_folder);
 }
 
-void C_mirn_eye_player_exe_view::CreateVideoWindows() {
-    static const QString kTitles[2] = {QStringLiteral("Video Window"),
-                                       QStringLiteral("Preview Window")};
-    for (int i = 0; i < 2; ++i) {
-        auto* wnd = new CVideoWnd(kTitles[i], this);
-        // Both windows carry the control id; their titles tell them apart.
-        wnd->setProperty("dlgCtrlId", idc::kVideoWindow);
-        wnd->Open(0, this);
-        m_pVideoWnd[i] = wnd;
-    }
-    m_pVideoWnd[0]->setGeometry(kVideoRect);
-    m_pVideoWnd[1]->setGeometry(kPreviewRect);
-    // The wheel over the main video window zooms it.
-    m_pVideoWnd[0]->installEventFilter(this);
-    for (CVideoWnd* wnd : m_pVideoWnd) {
-        wnd->show();
-        wnd->Redraw();
-    }
-}
-
-void C_mirn_eye_player_exe_view::CreateButtons() {
-    for (const MainButton& b : kMainButtons) {
-        auto* button = new CUITrackLookButton(this, b.id);
-        button->setText(QString::fromLatin1(b.caption));
-        button->SetBitmaps(b.normal, b.hover, b.disabled, b.pressed);
-        const int id = b.id;
-        connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
-        m_buttons.push_back(button);
-    }
-    // LAST exists but is hidden and never placed.
-    auto* last = new CUITrackLookButton(this, idc::kLast);
-    last->setText(QStringLiteral("LAST"));
-    last->hide();
-    connect(last, &QAbstractButton::clicked, this, [this] { OnCommand(idc::kLast); });
-    m_buttons.push_back(last);
-}
-
-void C_mirn_eye_player_exe_view::PlaceControls() {
-    for (const MainButton& b : kMainButtons) {
-        CUITrackLookButton* button = Button(b.id);
-        button->setGeometry(b.rect);
-        button->SetWindowRegion(QRegion(0, 0, b.rect.width(), b.rect.height()));
-        button->setEnabled(b.enabled);
-        button->show();
-    }
-
-    m_pFileList = new CRecordFileList(this);
-    SetDlgCtrlID(m_pFileList, idc::kFileList);
-    m_pFileList->setGeometry(kFileListRect);
-    // The dialog's own font, as the list control of a form has: the dates fit their column.
-    m_pFileList->setFont(MakeFont(DefaultGuiLogFont()));
-    connect(m_pFileList, &CRecordFileList::recordItemChanged, this,
-            &C_mirn_eye_player_exe_view::OnRecordItemChanged);
-    connect(m_pFileList, &CRecordFileList::recordDoubleClicked, this,
-            &C_mirn_eye_player_exe_view::OnRecordDoubleClicked);
-
-    m_pCheckAll = new QCheckBox(this);
-    SetDlgCtrlID(m_pCheckAll, idc::kCheckAll);
-    m_pCheckAll->setGeometry(kCheckAllRect);
-    m_pCheckAll->setChecked(false);
-    m_pCheckAll->setFocusPolicy(Qt::NoFocus);
-    // Drawn like the rows' own boxes in the list below it.
-    m_pCheckAll->setAttribute(Qt::WA_TranslucentBackground);
-    connect(m_pCheckAll, &QCheckBox::clicked, this, [this] { OnCommand(idc::kCheckAll); });
-
-    for (const MainLabel& l : kMainLabels) {
-        auto* label = new CLabel(this, l.id);
-        label->setGeometry(l.rect);
-        label->SetTextColor(QColor::fromRgb(l.text_colour));
-        if (l.transparent) {
-            label->SetTransparent(true);
-        } else {
-            label->SetBkColor(QColor::fromRgb(l.back_colour));
-        }
-        if (l.face) {
-            label->SetFontName(QString::fromLatin1(l.face));
-            label->SetFontSize(l.height);
-            label->SetFontBold(l.bold);
-        }
-        label->SetText(l.lang ? GetLangText(*l.lang) : QString::fromUtf8(l.text));
-        label->show();
-        m_labels.push_back(label);
-    }
-    // The column titles stand centred over their centred columns; the check-all box sits in
-    // front of the first one.
-    for (int id : {idc::kDateTitle, idc::kTimeTitle, idc::kKindTitle})
-        Label(id)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    // A click on a column title sorts by it.
-    m_pFileList->attachSortTitle(Label(idc::kDateTitle), 0);
-    m_pFileList->attachSortTitle(Label(idc::kTimeTitle), 1);
-    m_pFileList->attachSortTitle(Label(idc::kKindTitle), 2);
-    m_pCheckAll->raise();
-
-    m_pVideoWnd[1]->setGeometry(kPreviewRect);
-    m_pVideoWnd[1]->show();
-    CreateCaptions();
-}
-
-void C_mirn_eye_player_exe_view::CreateSliders() {
-    for (const MainSlider& s : kMainSliders) {
-        auto* slider = new CBitmapSlider(this, s.id);
-        slider->setGeometry(s.rect);
-        slider->SetChannelBitmaps(s.channel, s.active_channel);
-        slider->SetThumbBitmaps(s.thumb, s.active_thumb);
-        slider->show();
-        if (s.id == idc::kPositionSlider) m_pPositionSlider = slider;
-        if (s.id == idc::kSpeedSlider) m_pSpeedSlider = slider;
-        if (s.id == idc::kVolumeSlider) m_pVolumeSlider = slider;
-    }
-    struct Start {
-        CBitmapSlider* slider;
-        int minimum, maximum, position;
-    };
-    // Clicked sliders take the keys (arrows) but draw no dotted focus frame on the skin.
-    for (CBitmapSlider* slider : {m_pPositionSlider, m_pSpeedSlider, m_pVolumeSlider})
-        slider->DrawFocusRect(false);
-    m_pSpeedMarks = new CSpeedMarks(m_pSpeedSlider);
-    for (const Start& s : {Start{m_pSpeedSlider, kSpeedMin, kSpeedMax, kSpeedNormal},
-                           Start{m_pVolumeSlider, kVolumeMin, kVolumeMax, kVolumeStart}}) {
-        s.slider->SetRange(s.minimum, s.maximum);
-        s.slider->SetMarginLeft(0);
-        s.slider->SetMarginRight(0);
-        s.slider->Enable(true);
-        s.slider->SetPosition(s.position);
-        s.slider->update();
-    }
-}
-
 void C_mirn_eye_player_exe_view::OnDestroy() {
+    QCoreApplication::instance()->removeEventFilter(this);
     if (m_frameTimer) killTimer(m_frameTimer);
     if (m_secondTimer) killTimer(m_secondTimer);
     m_frameTimer = m_secondTimer = 0;
@@ -250,6 +132,9 @@ void C_mirn_eye_player_exe_view::OnDestroy() {
     // The engine's threads stop here: no picture reaches the windows after this.
     m_player.pause();
     m_player.close(false);
+    // Its thread goes before the preview window it draws into.
+    delete m_pRowPreview;
+    m_pRowPreview = nullptr;
 
     for (CVideoWnd*& wnd : m_pVideoWnd) {
         if (!wnd) continue;
@@ -267,73 +152,6 @@ void C_mirn_eye_player_exe_view::OnDestroy() {
 
 void C_mirn_eye_player_exe_view::Fill(const QString& folder) {
     m_pFileList->fill(with_trailing_slash(folder));
-}
-
-OpenParams C_mirn_eye_player_exe_view::MakeOpenParams(const QString& path, void* window) {
-    OpenParams params;
-    params.request_kind = 2;
-    params.path = QFile::encodeName(path).toStdString();
-    params.file_marker = -1;
-    params.source_kind = 2;
-    params.clock = nullptr;  // the player's own clock
-    params.window = window;
-    return params;
-}
-
-void C_mirn_eye_player_exe_view::Preview(const QString& path) {
-    m_pPositionSlider->Enable(false);
-    m_pPositionSlider->update();
-
-    m_player.pause();
-    m_player.close(true);
-
-    OpenParams params = MakeOpenParams(path, this);
-    CVideoWnd* main = m_pVideoWnd[0];
-    {
-        std::lock_guard<std::mutex> lock(main->WindowLock());
-        main->SetZoom(main->ZoomAmount(), 0, 0);
-    }
-
-    m_player.pause();
-    m_player.close(true);
-    main->Clear();
-    ClearRecordPanel(path);
-
-    if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PreviewRenderCallback, this, false))
-        return;
-
-    m_pMap->hide();
-    m_pVideoWnd[1]->setGeometry(kPreviewRect);
-    CVideoWnd* preview = m_pVideoWnd[1];
-    const uint64_t frames_before = preview->FramesRendered();
-    m_player.play(7);
-    // The previous picture stays until this record's first one replaces it; a record that
-    // gives none must not go on showing another record's picture.
-    QTimer::singleShot(kPreviewPictureWaitMs, preview, [preview, frames_before] {
-        if (preview->FramesRendered() == frames_before) preview->Clear();
-    });
-
-    for (int id : {idc::kPlay, idc::kFirst, idc::kPause}) Button(id)->setEnabled(false);
-    m_pChart->ResetBackground();
-    if (m_pBookmarks) m_pBookmarks->OnRecordLoaded(QString());  // nothing loaded for playback
-}
-
-void C_mirn_eye_player_exe_view::PreviewRenderCallback(const FrameInfo& frame, void* context) {
-    auto* view = static_cast<C_mirn_eye_player_exe_view*>(context);
-    if (frame.channel != 0 && frame.channel != 1) return;
-    CVideoWnd* wnd = view->m_pVideoWnd[1];
-    std::lock_guard<std::mutex> lock(wnd->WindowLock());
-    CVideoWnd::RenderFrame(wnd, &frame, 1);
-}
-
-void C_mirn_eye_player_exe_view::OnRecordItemChanged(const QString& selected_path) {
-    for (int id : {idc::kLatitude, idc::kLongitude}) Label(id)->SetText(QString());
-    if (selected_path.isEmpty()) return;
-    m_strCurrentRecord = selected_path;
-    m_playList.clear();
-    Preview(m_strCurrentRecord);
-    // A preview is nothing loaded for playback.
-    m_player.set_state(0);
 }
 
 void C_mirn_eye_player_exe_view::OnCheckAll() { m_pFileList->OnCheckAll(); }
@@ -456,28 +274,21 @@ void C_mirn_eye_player_exe_view::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, m_background);
 }
 
+int C_mirn_eye_player_exe_view::SliderPicture() const {
+    if (!m_pPositionSlider || m_nPositionCount <= 0) return -1;
+    return std::clamp(m_pPositionSlider->GetPosition(), 0, m_nPositionCount - 1);
+}
+
+void C_mirn_eye_player_exe_view::Pause() { OnCommand(idc::kPause); }
+
+void C_mirn_eye_player_exe_view::StepPicture(int direction) {
+    OnCommand(direction < 0 ? idc::kBackStep : idc::kPlayStep);
+}
+
 bool C_mirn_eye_player_exe_view::IsTimerRunning(int id) const {
     if (id == kFrameTimerId) return m_frameTimer != 0;
     if (id == kSecondTimerId) return m_secondTimer != 0;
     return false;
-}
-
-CUITrackLookButton* C_mirn_eye_player_exe_view::Button(int id) const {
-    for (CUITrackLookButton* b : m_buttons)
-        if (GetDlgCtrlID(b) == id) return b;
-    return nullptr;
-}
-
-CBitmapSlider* C_mirn_eye_player_exe_view::Slider(int id) const {
-    for (CBitmapSlider* s : {m_pPositionSlider, m_pSpeedSlider, m_pVolumeSlider})
-        if (s && GetDlgCtrlID(s) == id) return s;
-    return nullptr;
-}
-
-CLabel* C_mirn_eye_player_exe_view::Label(int id) const {
-    for (CLabel* l : m_labels)
-        if (GetDlgCtrlID(l) == id) return l;
-    return nullptr;
 }
 
 }  // namespace kov

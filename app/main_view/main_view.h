@@ -6,6 +6,7 @@
 // (OnTimer). Each command and message has one handler.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/main_view/view_host.h"
 #include "engine/client_site.h"
 #include "engine/engine_types.h"
 
@@ -34,11 +36,12 @@ class CPositionScrub;
 class CNoticeBar;
 class CSpeedMarks;
 class CRecordFileList;
+class CRowPreview;
 class CUITrackLookButton;
 class CVideoWnd;
 class GoogleMap;
 
-class C_mirn_eye_player_exe_view : public QWidget {
+class C_mirn_eye_player_exe_view : public QWidget, public IViewHost {
     Q_OBJECT
 public:
     // Builds the whole window and lists `record_folder`; without one, the folder given on the
@@ -52,12 +55,15 @@ public:
 
     // Shows the first picture of a record file in the preview window.
     void Preview(const QString& path);
+    // A selected row while nothing is loaded for playback: what was loaded is let go and the
+    // row's record is previewed (loaded, nothing played).
+    void PreviewRecord(const QString& path);
 
     // Loads a record and plays it forward, as a double click on its row does (the play list is
     // emptied, so playback stops at its last picture).
-    void PlayRecord(const QString& path);
+    void PlayRecord(const QString& path) override;
     // Loads the first of `paths` and plays them on as one play list (as ADD does).
-    void PlayRecords(const QStringList& paths);
+    void PlayRecords(const QStringList& paths) override;
     // Loads a record for playback: the player opens it, the position slider gets its range,
     // the G-sensor values are loaded, the first picture is shown. False when it cannot be
     // played (nothing is left open then).
@@ -66,7 +72,10 @@ public:
     // For keys and other callers: plays forward from picture `index` of the loaded record (an
     // index into FramePositions(); past the end means the last picture), as releasing the
     // position slider there does. Nothing happens while no record is loaded for playback.
-    void SeekToPictureIndex(int index);
+    void SeekToPictureIndex(int index) override;
+    // PAUSE, and BACK STEP (direction < 0) or PLAY STEP, as their buttons do.
+    void Pause() override;
+    void StepPicture(int direction) override;
     // A click on the G-sensor chart at a fraction of its width: the picture under it.
     void OnChartClicked(double fraction);
     // For keys and other callers: moves the speed slider to the mark nearest `value` (0 .. 40;
@@ -116,13 +125,16 @@ public:
     // Window timers by id.
     void OnTimer(int id);
 
-    CClientSite& Player() { return m_player; }
+    QWidget* Widget() override { return this; }
+    CClientSite& Player() override { return m_player; }
     // The trip exports: context menu, clip marks, driving events (main_view_export.h).
     CMainViewExport* Exports() const { return m_pExport; }
     // The library's trips beside the file list and the map's places (main_view_trips.h).
     CMainViewTrips* Trips() const { return m_pTrips; }
     // Bookmarks of the loaded record: B, [ ], F2 (main_view_bookmarks.h).
     CMainViewBookmarks* Bookmarks() const { return m_pBookmarks; }
+    // A selected row's first picture while another record plays (row_preview.h).
+    CRowPreview* RowPreview() const { return m_pRowPreview; }
     CVideoWnd* VideoWindow(int index) const { return m_pVideoWnd[index]; }  // 0 main, 1 preview
     CMirnChart* Chart() const { return m_pChart; }
     GoogleMap* MapPage() const { return m_pMap; }
@@ -130,16 +142,17 @@ public:
     // The short messages over the picture (main_view_feedback.cpp).
     CNoticeBar* Notice() const { return m_pNotice; }
     CSpeedMarks* SpeedMarks() const { return m_pSpeedMarks; }
-    void ShowNotice(const QString& text, const QString& details = QString());
+    void ShowNotice(const QString& text, const QString& details = QString()) override;
     QCheckBox* CheckAllBox() const { return m_pCheckAll; }
     CUITrackLookButton* Button(int id) const;
     CBitmapSlider* Slider(int id) const;
     CLabel* Label(int id) const;
 
-    const QString& CurrentRecord() const { return m_strCurrentRecord; }
-    const std::vector<uint32_t>& FramePositions() const { return m_framePositions; }
+    const QString& CurrentRecord() const override { return m_strCurrentRecord; }
+    const std::vector<uint32_t>& FramePositions() const override { return m_framePositions; }
+    int SliderPicture() const override;
     const CPositionScrub* Scrub() const { return m_pScrub; }  // null before the first drag
-    int PositionCount() const { return m_nPositionCount; }
+    int PositionCount() const override { return m_nPositionCount; }
     const std::vector<double>& GSensorValues(int axis) const {
         return axis == 0 ? m_gsensorX : axis == 1 ? m_gsensorY : m_gsensorZ;
     }
@@ -154,19 +167,18 @@ public:
     const CalendarTime& StartTime() const { return m_startTime; }
     const CalendarTime& CurrentTime() const { return m_currentTime; }
     const CalendarTime& EndTime() const { return m_endTime; }
-    // The elapsed-time text of the label for a start and a current time ("hh:mm:ss", hours
-    // within the day); empty when the times do not give one.
-    static QString ElapsedText(const CalendarTime& start, const CalendarTime& current);
-    // The label's text: the elapsed time and the record's length ("00:00:29 / 00:01:00"); the
-    // last picture's second counts whole.
-    static QString ElapsedAndTotalText(const CalendarTime& start, const CalendarTime& current,
-                                       const CalendarTime& end);
-    const QStringList& PlayList() const { return m_playList; }
+    const QStringList& PlayList() const override { return m_playList; }
+    void GoToPlayListRecord(const QString& path, int index) override;
     const QString& StartupFolder() const { return m_strStartupFolder; }
     bool IsTimerRunning(int id) const;
 
     // The open parameters for a record file.
     static OpenParams MakeOpenParams(const QString& path, void* window);
+
+    // Told of every picture playback draws in the main window, on the engine's thread (during
+    // the render callback: copy what is kept). Tests and tools; null for none.
+    using PictureObserver = std::function<void(const FrameInfo& frame)>;
+    void SetPictureObserver(PictureObserver observer);
 
     // Pictures of the preview playback: channels 0 and 1 go to the preview window.
     static void PreviewRenderCallback(const FrameInfo& frame, void* context);
@@ -217,14 +229,32 @@ private:
     // What timer 1024 shows: position slider, record times, elapsed time, G values.
     void UpdatePositionPanel();
     void OnSecondTimer();
-    // The next (forward) or previous (backward) record of the play list, loaded and played on.
-    void StepIntoNextRecord();
-    void StepIntoPreviousRecord();
+    // Latitude and longitude of the picture drawn last on the panel; the map moves there too
+    // when `move_map`.
+    void ShowPosition(bool move_map);
+    // After a record's last picture (forward) or first (backward): the play list's next or
+    // previous record, loaded at once and played on from its first / last picture one picture
+    // interval after the one shown.
+    void ScheduleCrossing(bool forward);
+    void StepIntoNextRecord(int interval_ms);
+    void StepIntoPreviousRecord(int interval_ms);
+    void PlayOnAfterInterval(int interval_ms, int index, PlayState state);
+    // A freshly loaded record put in a play state (forward or backward) at the speed slider's
+    // speed, its buttons set; its pictures come with the next seek.
+    void SetPlayState(PlayState state);
+    // A record cut short while loaded (main_view_cut_short.cpp): true once it was found cut;
+    // the positions, slider and length then end at its last whole picture.
+    bool CheckCutShort();
+    void ShowCutShortNotice();
+    // A seek to `index` of a record cut short before it: refused, with the notice.
+    bool RefuseSeekPast(int index);
     // The G-sensor loading of a freshly opened record (main_view_gsensor.cpp).
     void RunGSensorLoading();
     // Keys (main_view_keys.cpp): tooltips naming them, and key presses of the children.
     void InstallKeys();
     bool FilterKeys(QObject* watched, QEvent* e);
+    // Text fields and widgets marked with kOwnKeysProperty keep the player's keys.
+    static bool TakesOwnKeys(const QWidget* w);
     void StepVolume(int step);
     void SeekSeconds(int seconds);
     // The map's route of the loaded record or play list (main_view_map.cpp).
@@ -312,8 +342,22 @@ private:
     bool m_bDroppingReports = false;
     bool m_bKeepPosition = false;
     bool m_bPlayListLoad = false;
+    // While a play list crosses into its next record: the picture shown stays, the record
+    // loads without showing its own first picture.
+    bool m_bKeepPicture = false;
+    bool m_bCrossing = false;
+    // The loaded record's size at load (or at the last cut found), whether it was cut short
+    // and its last second then.
+    qint64 m_nLoadedFileSize = 0;
+    bool m_bCutShort = false;
+    CalendarTime m_cutEndTime;
+    QElapsedTimer m_crossingClock;
+    QElapsedTimer m_mapClock;  // since the map last moved  // since the last picture of the record before
+    PictureObserver m_pictureObserver;  // under the main window's lock
     bool m_bMuted = false;
     CMainViewBookmarks* m_pBookmarks = nullptr;
+    // A selected row's first picture while another record plays.
+    CRowPreview* m_pRowPreview = nullptr;
 
     // The first picture of every second of the loaded record (for the map and the 10 s keys).
     std::vector<uint32_t> m_secondStarts;

@@ -20,13 +20,12 @@
 #include "ui/widgets/bookmark_marks.h"
 #include "ui/widgets/mirn_chart.h"
 #include "app/main_view/bookmark_list_window.h"
-#include "app/main_view/main_view.h"
-#include "app/main_view/main_view_layout.h"
+#include "app/main_view/view_host.h"
 
 namespace kov {
 
-CMainViewBookmarks::CMainViewBookmarks(C_mirn_eye_player_exe_view* view)
-    : QObject(view), m_view(view) {
+CMainViewBookmarks::CMainViewBookmarks(IViewHost& host, CBitmapSlider* position, CMirnChart* chart)
+    : QObject(host.Widget()), m_host(host), m_view(host.Widget()) {
     m_ask = [](QWidget* owner, const QString& picture_time, QString* note) {
         QInputDialog dialog(owner);
         dialog.setObjectName(QStringLiteral("bookmarkNoteDialog"));
@@ -41,15 +40,15 @@ CMainViewBookmarks::CMainViewBookmarks(C_mirn_eye_player_exe_view* view)
     m_message = [](QWidget* owner, const QString& text) {
         QMessageBox::warning(owner, GetLangText(lang::MESSAGE_TITLE), text);
     };
-    if (CBitmapSlider* slider = view->Slider(idc::kPositionSlider)) {
+    if (CBitmapSlider* slider = position) {
         m_sliderMarks = new CBookmarkMarks(slider, [slider](std::int64_t picture) {
             return slider->Pos2Pixel(int(std::min<std::int64_t>(picture, slider->GetRangeMax())));
         });
     }
-    if (CMirnChart* chart = view->Chart()) {
+    if (chart) {
         // The chart is drawn per picture, as its event marks are.
-        m_chartMarks = new CBookmarkMarks(chart, [view, chart](std::int64_t picture) {
-            const int count = std::max(view->PositionCount(), 1);
+        m_chartMarks = new CBookmarkMarks(chart, [&host, chart](std::int64_t picture) {
+            const int count = std::max(host.PositionCount(), 1);
             return int(double(picture) / count * chart->width());
         });
     }
@@ -59,12 +58,22 @@ CMainViewBookmarks::~CMainViewBookmarks() { StopReading(); }
 
 void CMainViewBookmarks::SetStore(std::unique_ptr<IBookmarkStore> store) {
     m_store = std::move(store);
+    m_storeChosen = false;
+}
+
+void CMainViewBookmarks::OnLibraryChanged() {
+    // A library store stays; a store given from outside stays.
+    if (m_storeChosen && !dynamic_cast<library::LibraryBookmarkStore*>(m_store.get())) {
+        m_store.reset();
+        m_storeChosen = false;
+    }
 }
 
 IBookmarkStore& CMainViewBookmarks::Store() {
     if (!m_store) {
         std::string warning;
         m_store = library::OpenUserBookmarkStore(&warning);
+        m_storeChosen = true;
         if (!warning.empty()) qWarning("bookmarks: %s", warning.c_str());
     }
     return *m_store;
@@ -183,16 +192,11 @@ bool CMainViewBookmarks::WaitForRecord() {
 }
 
 bool CMainViewBookmarks::Playing() const {
-    // State 0 is a preview (or nothing loaded for playback).
-    return !m_record.isEmpty() && m_record == m_view->CurrentRecord() &&
-           m_view->Player().is_open() && m_view->Player().get_state() != 0;
+    return PlaysRecord(m_host, m_record);
 }
 
 int CMainViewBookmarks::CurrentPicture() const {
-    const CBitmapSlider* slider = m_view->Slider(idc::kPositionSlider);
-    const int count = m_view->PositionCount();
-    if (!slider || count <= 0) return -1;
-    return std::clamp(slider->GetPosition(), 0, count - 1);
+    return m_host.SliderPicture();
 }
 
 QString CMainViewBookmarks::PictureTimeText(std::int64_t picture) const {
@@ -291,7 +295,7 @@ bool CMainViewBookmarks::Remove(const std::vector<size_t>& indexes) {
 void CMainViewBookmarks::JumpTo(size_t index) {
     if (index >= m_bookmarks.size() || !Playing()) return;
     m_lastJump = int(index);
-    m_view->SeekToPictureIndex(int(m_bookmarks[index].picture_index));
+    m_host.SeekToPictureIndex(int(m_bookmarks[index].picture_index));
 }
 
 namespace {
@@ -311,17 +315,38 @@ std::int64_t JumpBase(const std::vector<Bookmark>& list, int last, int at, int p
 // [ and ] never wait for a hash still being worked out: until it is known there is nothing to
 // jump to.
 void CMainViewBookmarks::Next() {
-    if (!Playing() || m_bookmarks.empty()) return;
+    if (!Playing()) return;
     const std::int64_t at = JumpBase(m_bookmarks, m_lastJump, CurrentPicture(), m_framesPerSecond);
     for (size_t i = 0; i < m_bookmarks.size(); ++i)
         if (m_bookmarks[i].picture_index > at) return JumpTo(i);
+    CrossToBookmark(1);
+}
+
+void CMainViewBookmarks::CrossToBookmark(int direction) {
+    // Inside a play list (a trip) the next record's first bookmark, or the one before's last.
+    const QStringList& list = m_host.PlayList();
+    const qsizetype here = list.indexOf(m_record);
+    for (qsizetype i = here + direction; here >= 0 && i >= 0 && i < list.size(); i += direction) {
+        const std::string path = list[i].toStdString();
+        const auto known = m_knownHashes.find(FileKey(path));
+        std::string hash = known != m_knownHashes.end() ? known->second : Sha256OfFile(path).value_or("");
+        if (hash.empty()) continue;
+        m_knownHashes[FileKey(path)] = hash;
+        const std::vector<Bookmark> marks = Store().Load(hash);
+        if (marks.empty()) continue;
+        m_host.GoToPlayListRecord(list[i], int(direction > 0 ? marks.front().picture_index
+                                                             : marks.back().picture_index));
+        return;
+    }
+    m_host.ShowNotice(GetLangText(direction > 0 ? lang::NO_NEXT_BOOKMARK : lang::NO_PREVIOUS_BOOKMARK));
 }
 
 void CMainViewBookmarks::Previous() {
-    if (!Playing() || m_bookmarks.empty()) return;
+    if (!Playing()) return;
     const std::int64_t at = JumpBase(m_bookmarks, m_lastJump, CurrentPicture(), m_framesPerSecond);
     for (size_t i = m_bookmarks.size(); i-- > 0;)
         if (m_bookmarks[i].picture_index < at) return JumpTo(i);
+    CrossToBookmark(-1);
 }
 
 void CMainViewBookmarks::Show() {

@@ -25,13 +25,17 @@ class QWidget;
 
 namespace kov {
 
-class C_mirn_eye_player_exe_view;
+class CBitmapSlider;
 class CBookmarkMarks;
+class CMirnChart;
+class IViewHost;
 
 class CMainViewBookmarks : public QObject {
     Q_OBJECT
 public:
-    explicit CMainViewBookmarks(C_mirn_eye_player_exe_view* view);
+    // The bookmarks' flags stand on `position` (the position slider) and `chart`; either may
+    // be null.
+    CMainViewBookmarks(IViewHost& host, CBitmapSlider* position, CMirnChart* chart);
     ~CMainViewBookmarks() override;
 
     // The note dialog of B (a line of text, Enter keeps it): false when cancelled. `note`
@@ -45,6 +49,9 @@ public:
     // user's data folder).
     void SetStore(std::unique_ptr<IBookmarkStore> store);
     IBookmarkStore& Store();
+    // The library may have appeared (an import made it): a store chosen without it is chosen
+    // again at its next use, so that bookmarks go into the library from then on.
+    void OnLibraryChanged();
 
     // After the view loaded a record for playback: its hash and picture times are worked out
     // on a thread of their own, then its bookmarks are read and shown.
@@ -90,6 +97,9 @@ private:
     // Path, size and change time: the same key means the same bytes were hashed before.
     static std::string FileKey(const std::string& path);
     void StopReading();
+    // Past the record's last bookmark (direction > 0) or before its first: the play list's
+    // next record with one, or a notice that there is none.
+    void CrossToBookmark(int direction);
     void TakeFacts();
     bool Playing() const;
     int CurrentPicture() const;
@@ -99,8 +109,10 @@ private:
     void Show();
     void FillList();
 
-    C_mirn_eye_player_exe_view* m_view;
+    IViewHost& m_host;
+    QWidget* m_view;  // the owner of its dialogs
     std::unique_ptr<IBookmarkStore> m_store;
+    bool m_storeChosen = false;  // made by Store(), not given by SetStore
     CBookmarkMarks* m_sliderMarks = nullptr;
     CBookmarkMarks* m_chartMarks = nullptr;
     QPointer<CBookmarkListWindow> m_list;

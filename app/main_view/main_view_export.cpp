@@ -1,12 +1,14 @@
 #include "app/main_view/main_view_export.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -16,14 +18,12 @@
 #include "features/output/progress_dlg.h"
 #include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
-#include "app/main_view/main_view.h"
 #include "app/main_view/main_view_clock.h"
 #include "features/export/evidence_pack.h"
 #include "features/export/evidence_pack_window.h"
 #include "ui/controls/label.h"
 #include "trip/recorder_clock.h"
-#include "app/main_view/main_view_bookmarks.h"
-#include "app/main_view/main_view_layout.h"
+#include "app/main_view/view_host.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/mirn_chart.h"
 #include "ui/widgets/slider_marks.h"
@@ -55,11 +55,12 @@ QString EventTip(const DrivingEvent& e) {
         .arg(e.duration_ms / 1000.0, 0, 'f', 2);
 }
 
-CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
-    : QObject(view), m_view(view) {
-    m_chooser = [](QWidget* owner, const QString& suggested, const QString& filter) {
+CMainViewExport::CMainViewExport(IViewHost& host, Parts parts)
+    : QObject(host.Widget()), m_host(host), m_view(host.Widget()), m_parts(std::move(parts)) {
+    QWidget* view = m_view;
+    m_chooser = Remembering([](QWidget* owner, const QString& suggested, const QString& filter) {
         return QFileDialog::getSaveFileName(owner, QString(), suggested, filter);
-    };
+    });
     m_question = [](QWidget* owner, const QString& text) {
         return QMessageBox::question(owner, GetLangText(lang::MESSAGE_TITLE), text) ==
                QMessageBox::Yes;
@@ -72,7 +73,7 @@ CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
     };
     m_seal = AskEvidenceSealing;
 
-    CRecordFileList* list = view->FileList();
+    CRecordFileList* list = m_parts.list;
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
         QMenu* menu = MakeContextMenu(list, list->indexOfTopLevelItem(list->itemAt(at)));
@@ -80,7 +81,7 @@ CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
         menu->popup(list->viewport()->mapToGlobal(at));
     });
 
-    if (CBitmapSlider* slider = view->Slider(idc::kPositionSlider)) m_marks = new CSliderMarks(slider);
+    if (CBitmapSlider* slider = m_parts.position) m_marks = new CSliderMarks(slider);
     m_clock = new CRecorderClockLabel(view);
 
     const std::pair<Qt::Key, void (CMainViewExport::*)()> keys[] = {
@@ -101,14 +102,14 @@ void CMainViewExport::OnRecordLoaded(const QString& path) {
     m_events.clear();
     m_in = m_out = m_last_event = -1;
     ShowMarks();
-    m_clock->ShowClock(RecorderClock{}, m_view->Label(idc::kGpsIndicator));
+    m_clock->ShowClock(RecorderClock{}, m_parts.gps_indicator);
     FileIO f;
     if (!f.open(path.toStdString())) return;
     const TripRecord trip = read_trip(f);
     RecorderClock clock = clock_from_gps(trip);
     if (clock.source == RecorderClock::None && !trip.seconds.empty())
         clock = clock_from_system_zone(trip.seconds.front().time, system_zone_name());
-    m_clock->ShowClock(clock, m_view->Label(idc::kGpsIndicator));
+    m_clock->ShowClock(clock, m_parts.gps_indicator);
     m_events = find_driving_events(g_samples(trip), event_settings_from_environment());
     m_frames_per_second = 30;
     if (!trip.seconds.empty() && trip.seconds.front().frame_rate > 0)
@@ -121,11 +122,11 @@ void CMainViewExport::OnRecordLoaded(const QString& path) {
         tips.push_back(EventTip(e));
     }
     // The chart is drawn per picture; its marks follow the same scale.
-    if (CMirnChart* chart = m_view->Chart()) chart->SetEventMarks(std::move(marks), std::move(tips));
+    if (CMirnChart* chart = m_parts.chart) chart->SetEventMarks(std::move(marks), std::move(tips));
 }
 
 QStringList CMainViewExport::ExportRecords() const {
-    CRecordFileList* list = m_view->FileList();
+    CRecordFileList* list = m_parts.list;
     QStringList checked = list->checkedPaths();
     const QString clicked = list->rowPath(m_clicked_row);
     // A right click on a row that is not checked means that row.
@@ -179,7 +180,20 @@ QMenu* CMainViewExport::MakeContextMenu(QWidget* parent, int clicked_row) {
 
 QString CMainViewExport::Suggested(const QStringList& records, const char* extension) const {
     const QFileInfo first(records.front());
-    return first.absolutePath() + u'/' + first.completeBaseName() + QLatin1String(extension);
+    QString folder = m_lastFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(first.completeBaseName() + QLatin1String(extension));
+}
+
+CMainViewExport::SaveChooser CMainViewExport::Remembering(SaveChooser c) {
+    return [this, c = std::move(c)](QWidget* owner, const QString& suggested, const QString& filter) {
+        const QString out = c(owner, suggested, filter);
+        if (!out.isEmpty()) m_lastFolder = QFileInfo(out).absolutePath();
+        return out;
+    };
 }
 
 void CMainViewExport::Run(const Job& job) {
@@ -213,7 +227,7 @@ void CMainViewExport::ExportRoute() {
     const QString out =
         m_chooser(m_view, Suggested(records, ".gpx"), QStringLiteral("GPX (*.gpx)"));
     if (out.isEmpty()) return;
-    const IBookmarkStore* store = &m_view->Bookmarks()->Store();  // made here, read by the job
+    const IBookmarkStore* store = &m_parts.bookmarks();  // made here, read by the job
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
         return ExportGpx(records, out, stop, progress, store);
     });
@@ -225,7 +239,7 @@ void CMainViewExport::ExportData() {
     const QString out =
         m_chooser(m_view, Suggested(records, ".csv"), QStringLiteral("CSV (*.csv)"));
     if (out.isEmpty()) return;
-    const IBookmarkStore* store = &m_view->Bookmarks()->Store();  // made here, read by the job
+    const IBookmarkStore* store = &m_parts.bookmarks();  // made here, read by the job
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
         return ExportCsv(records, out, stop, progress, store);
     });
@@ -246,7 +260,7 @@ void CMainViewExport::ExportClip() {
     const bool overlay = m_question(m_view, GetLangText(lang::EXPORT_OVERLAY));
     // The marks belong to the loaded record: they cut the clip when it is the one exported.
     int64_t from = -1, to = -1;
-    if (records.size() == 1 && records.front() == m_record && m_record == m_view->CurrentRecord()) {
+    if (records.size() == 1 && records.front() == m_record && m_record == m_host.CurrentRecord()) {
         from = m_in;
         to = m_out;
         if (from >= 0 && to >= 0 && to < from) std::swap(from, to);
@@ -268,9 +282,9 @@ void CMainViewExport::ExportEvidence() {
     req.out_dir = out;
     req.events = event_settings_from_environment();
     req.zone_name = system_zone_name();
-    req.bookmarks = &m_view->Bookmarks()->Store();  // made here, read by the job
+    req.bookmarks = &m_parts.bookmarks();  // made here, read by the job
     // The marks cut the clip, the events and the bookmarks as they cut a clip export.
-    if (records.size() == 1 && records.front() == m_record && m_record == m_view->CurrentRecord()) {
+    if (records.size() == 1 && records.front() == m_record && m_record == m_host.CurrentRecord()) {
         int64_t from = m_in, to = m_out;
         if (from >= 0 && to >= 0 && to < from) std::swap(from, to);
         if (from >= 0) req.from = ClipTime{ClipTime::Picture, from};
@@ -293,16 +307,12 @@ void CMainViewExport::ExportEvidence() {
 }
 
 bool CMainViewExport::Playing() const {
-    // State 0 is a preview (or nothing loaded for playback): the keys leave it alone.
-    return !m_record.isEmpty() && m_record == m_view->CurrentRecord() &&
-           m_view->Player().is_open() && m_view->Player().get_state() != 0;
+    // A preview is nothing loaded for playback: the keys leave it alone.
+    return PlaysRecord(m_host, m_record);
 }
 
 int CMainViewExport::CurrentPicture() const {
-    const CBitmapSlider* slider = m_view->Slider(idc::kPositionSlider);
-    const int count = m_view->PositionCount();
-    if (!slider || count <= 0) return -1;
-    return std::clamp(slider->GetPosition(), 0, count - 1);
+    return m_host.SliderPicture();
 }
 
 void CMainViewExport::ShowMarks() {
@@ -322,16 +332,16 @@ void CMainViewExport::MarkOut() {
 }
 
 void CMainViewExport::JumpToEvent(size_t index) {
-    const std::vector<uint32_t>& positions = m_view->FramePositions();
+    const std::vector<uint32_t>& positions = m_host.FramePositions();
     const size_t picture = m_events[index].first;
     if (picture >= positions.size()) return;
     m_last_event = int(index);
     // The event's own picture, in the play state the player is in.
-    m_view->SeekToPictureIndex(int(picture));
+    m_host.SeekToPictureIndex(int(picture));
 }
 
 void CMainViewExport::NextEvent() {
-    if (m_events.empty() || !Playing()) return;
+    if (!Playing()) return;
     int at = CurrentPicture();
     // The seek shows the first picture of the event's second: still "at" that event.
     if (m_last_event >= 0 &&
@@ -339,16 +349,37 @@ void CMainViewExport::NextEvent() {
         at = int(m_events[size_t(m_last_event)].first);
     for (size_t i = 0; i < m_events.size(); ++i)
         if (int(m_events[i].first) > at) return JumpToEvent(i);
+    CrossToEvent(1);
 }
 
 void CMainViewExport::PreviousEvent() {
-    if (m_events.empty() || !Playing()) return;
+    if (!Playing()) return;
     int at = CurrentPicture();
     if (m_last_event >= 0 &&
         std::abs(at - int(m_events[size_t(m_last_event)].first)) <= m_frames_per_second)
         at = int(m_events[size_t(m_last_event)].first);
     for (size_t i = m_events.size(); i-- > 0;)
         if (int(m_events[i].first) < at) return JumpToEvent(i);
+    CrossToEvent(-1);
+}
+
+void CMainViewExport::CrossToEvent(int direction) {
+    // Inside a play list (a trip) the next record's first event, or the one before's last.
+    const QStringList& list = m_host.PlayList();
+    const qsizetype here = list.indexOf(m_record);
+    for (qsizetype i = here + direction; here >= 0 && i >= 0 && i < list.size(); i += direction) {
+        FileIO f;
+        if (!f.open(list[i].toStdString())) continue;
+        const std::vector<DrivingEvent> events =
+            find_driving_events(g_samples(read_trip(f)), event_settings_from_environment());
+        if (events.empty()) continue;
+        const size_t pick = direction > 0 ? 0 : events.size() - 1;
+        const QString path = list[i];
+        m_host.GoToPlayListRecord(path, int(events[pick].first));
+        if (m_record == path && pick < m_events.size()) m_last_event = int(pick);
+        return;
+    }
+    m_host.ShowNotice(GetLangText(direction > 0 ? lang::NO_NEXT_EVENT : lang::NO_PREVIOUS_EVENT));
 }
 
 }  // namespace kov

@@ -20,10 +20,15 @@ class QWidget;
 
 namespace kov {
 
-class C_mirn_eye_player_exe_view;
 struct EvidenceRequest;
+class CBitmapSlider;
+class CLabel;
+class CMirnChart;
+class CRecordFileList;
 class CRecorderClockLabel;
 class CSliderMarks;
+class IBookmarkStore;
+class IViewHost;
 
 // An event's kind in the user's language, and the tip of its mark on the chart.
 QString EventKindText(EventKind kind);
@@ -32,7 +37,17 @@ QString EventTip(const DrivingEvent& e);
 class CMainViewExport : public QObject {
     Q_OBJECT
 public:
-    explicit CMainViewExport(C_mirn_eye_player_exe_view* view);
+    // The widgets it works on: the list its menu belongs to, the position slider its marks
+    // stand on, the chart its events are drawn on, the GPS indicator its clock's tooltip goes
+    // to; `bookmarks` lends the store the exports read.
+    struct Parts {
+        CRecordFileList* list = nullptr;
+        CBitmapSlider* position = nullptr;
+        CMirnChart* chart = nullptr;
+        CLabel* gps_indicator = nullptr;
+        std::function<IBookmarkStore&()> bookmarks;
+    };
+    CMainViewExport(IViewHost& host, Parts parts);
 
     // The dialogs an export asks; tests replace them. The defaults are the system's save-file
     // dialog and message boxes with the MESSAGE_TITLE caption.
@@ -40,7 +55,8 @@ public:
                                               const QString& filter)>;
     using Question = std::function<bool(QWidget* owner, const QString& text)>;
     using Message = std::function<void(QWidget* owner, const QString& text)>;
-    void SetSaveChooser(SaveChooser c) { m_chooser = std::move(c); }
+    // What is chosen is remembered: the next export suggests the same folder.
+    void SetSaveChooser(SaveChooser c) { m_chooser = Remembering(std::move(c)); }
     void SetQuestion(Question q) { m_question = std::move(q); }
     void SetMessage(Message m) { m_message = std::move(m); }
     void SetNotice(Message m) { m_notice = std::move(m); }  // news that is no fault
@@ -82,14 +98,22 @@ private:
     using Job = std::function<ExportOutcome(const std::atomic<bool>& stop,
                                             const ExportProgress& progress)>;
     void Run(const Job& job);
+    // The record's name in the last export folder, else the user's Videos folder, else home;
+    // never the record's own folder (on a recorder, the card).
     QString Suggested(const QStringList& records, const char* extension) const;
+    SaveChooser Remembering(SaveChooser c);
     // The record the events and marks belong to is loaded for playback.
     bool Playing() const;
     int CurrentPicture() const;
     void JumpToEvent(size_t index);
+    // Past the record's last event (direction > 0) or before its first: the play list's next
+    // record with an event, or a notice that there is none.
+    void CrossToEvent(int direction);
     void ShowMarks();
 
-    C_mirn_eye_player_exe_view* m_view;
+    IViewHost& m_host;
+    QWidget* m_view;  // the owner of its dialogs
+    Parts m_parts;
     CSliderMarks* m_marks = nullptr;
     CRecorderClockLabel* m_clock = nullptr;
     QString m_record;  // the loaded record the events and marks belong to
@@ -99,6 +123,7 @@ private:
     int m_in = -1, m_out = -1;
     int m_last_event = -1;  // the event jumped to last
     SaveChooser m_chooser;
+    QString m_lastFolder;  // where the last export went
     Question m_question;
     Message m_message, m_notice;
     SealAsker m_seal;

@@ -1,6 +1,7 @@
 // What the window tells the user besides the picture: the notices over it, the record playing
 // (its row, the title, the list's header), and a panel that shows nothing of a closed record.
 #include "app/main_view/main_view.h"
+#include "app/main_view/main_view_trips.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -79,7 +80,9 @@ void C_mirn_eye_player_exe_view::SetPlayingRecord(const QString& path) {
     CLabel* header = Label(idc::kFileListTitle);
     if (path.isEmpty()) {
         window()->setWindowTitle(title);
-        header->SetText(GetLangText(lang::FILE_LIST));
+        // The list in the header's place names itself: the trips or the files.
+        const bool trips = m_pTrips && m_pTrips->TripsShown();
+        header->SetText(GetLangText(trips ? lang::TRIPS : lang::FILE_LIST));
         header->setToolTip(QString());
         return;
     }

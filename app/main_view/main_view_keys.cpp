@@ -2,14 +2,21 @@
 // the small window listing the keys.
 #include "app/main_view/main_view.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,8 +46,6 @@ QString with_key(const LangText& text, const QString& keys) {
     return keys.isEmpty() ? GetLangText(text) : GetLangText(text) + QStringLiteral(" (") + keys +
                                                     QLatin1Char(')');
 }
-
-bool playing(int state) { return state == 3 || state == 4; }
 
 // Holds the main video window on the whole screen; its keys are the window's keys.
 class FullScreenHost : public QWidget {
@@ -125,12 +130,22 @@ void C_mirn_eye_player_exe_view::InstallKeys() {
                                QStringLiteral("\n") + key_name(Qt::Key_F1) +
                                QStringLiteral(": ") + GetLangText(lang::TIP_KEYS));
 
-    // Keys pressed on the children reach the view here (the list keeps its own row keys).
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pFileList, m_pSpeedSlider,
-                                                      m_pVolumeSlider, m_pPositionSlider,
-                                                      m_pVideoWnd[1]})
-        w->installEventFilter(this);
-    // The main video window's filter is installed already (the wheel zoom).
+    // Keys pressed anywhere in the window reach the view first, whichever widget has the focus
+    // (the lists, the sliders, the map page, the trips): see FilterKeys.
+    qApp->installEventFilter(this);
+}
+
+bool C_mirn_eye_player_exe_view::TakesOwnKeys(const QWidget* w) {
+    // Text is typed into text fields; the blur review has keys of its own.
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        if (p->property(kOwnKeysProperty).toBool()) return true;
+        if (p->isWindow()) break;
+    }
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(w);
+    return combo && combo->isEditable();
 }
 
 bool C_mirn_eye_player_exe_view::FilterKeys(QObject* watched, QEvent* e) {
@@ -139,21 +154,27 @@ bool C_mirn_eye_player_exe_view::FilterKeys(QObject* watched, QEvent* e) {
             SetVideoFullScreen(!IsVideoFullScreen());
         return false;  // the window still reports the double click
     }
-    if (e->type() != QEvent::KeyPress) return false;
+    if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    // Only this window's widgets (not its dialogs, the full-screen host forwards its own keys);
+    // the view itself takes them in keyPressEvent.
+    auto* widget = static_cast<QWidget*>(watched);
+    const bool ours = widget->window() == window() ? isAncestorOf(widget)
+                                                   : m_pFullScreenHost && widget->window() == m_pFullScreenHost &&
+                                                         widget != m_pFullScreenHost;
+    if (widget == this || !ours) return false;
+    if (TakesOwnKeys(widget)) return false;
     auto* key = static_cast<QKeyEvent*>(e);
-    if (watched == m_pFileList) {
+    if (qobject_cast<QAbstractItemView*>(widget)) {
         switch (key->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
-        case Qt::Key_Home:
-        case Qt::Key_End:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             return false;  // moving through the rows
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            // Enter plays the selected row, as a double click does.
-            if (m_pFileList->selectedRow() < 0) return false;
+            // Enter plays the selected row of the file list, as a double click does.
+            if (widget != m_pFileList || m_pFileList->selectedRow() < 0) return false;
             OnRecordDoubleClicked(m_pFileList->rowPath(m_pFileList->selectedRow()));
             return true;
         default:
@@ -183,7 +204,7 @@ bool C_mirn_eye_player_exe_view::OnKey(int key, Qt::KeyboardModifiers modifiers)
     switch (key) {
     case Qt::Key_Space:
         if (!plain) return false;
-        return command(playing(m_player.get_state()) ? idc::kPause : idc::kPlay);
+        return command(IsPlayingState(m_player.get_state()) ? idc::kPause : idc::kPlay);
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (shift) {
@@ -191,7 +212,7 @@ bool C_mirn_eye_player_exe_view::OnKey(int key, Qt::KeyboardModifiers modifiers)
             return true;
         }
         if (!plain) return false;
-        if (playing(m_player.get_state())) return true;  // a step is for a paused picture
+        if (IsPlayingState(m_player.get_state())) return true;  // a step is for a paused picture
         return command(key == Qt::Key_Left ? idc::kBackStep : idc::kPlayStep);
     case Qt::Key_Home:
         return plain && command(idc::kFirst);

@@ -19,6 +19,7 @@
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
 #include "app/main_view/main_view_layout.h"
+#include "app/main_view/row_preview.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
 #include "ui/widgets/video_wnd.h"
@@ -113,6 +114,16 @@ void C_mirn_eye_player_exe_view::PlayRecords(const QStringList& paths) {
     if (loaded) OnPlay();
 }
 
+void C_mirn_eye_player_exe_view::GoToPlayListRecord(const QString& path, int index) {
+    if (m_bLoading || !m_playList.contains(path)) return;
+    const PlayState state = m_player.get_state();
+    m_strCurrentRecord = path;
+    if (!LoadRecord(path)) return;
+    if (state == PlayState::Forward) OnPlay();
+    else if (state == PlayState::Backward) OnBackPlay();
+    SeekToPictureIndex(index);
+}
+
 bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     // Reports and timers that come in while the G-sensor dialog (or a message) is up must not
     // reach for the player or start another load.
@@ -132,8 +143,10 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     OpenParams params = MakeOpenParams(path, this);
     m_player.pause();
     m_player.close(true);
-    main->Clear();
+    // A play list's next record keeps the last picture until its own first replaces it.
+    if (!m_bKeepPicture) main->Clear();
     // The preview pane shows no other record's picture while this one plays.
+    m_pRowPreview->Cancel();
     m_pVideoWnd[1]->Clear();
     ClearRecordPanel(path);
     ReturnFreedHeap();
@@ -156,6 +169,8 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PlaybackRenderCallback, this, false))
         return invalid_file();
 
+    m_nLoadedFileSize = m_player.get_file_size();
+    m_bCutShort = false;
     m_framePositions = m_player.list_positions(kPositionsVideo);
     m_infoPositions = m_player.list_positions(kPositionsInfo);
     m_nPositionCount = static_cast<int32_t>(m_framePositions.size());
@@ -194,7 +209,8 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
         update();
     }
 
-    m_player.play(6);
+    // A play list's next record starts playing at its own picture (StepIntoNextRecord).
+    if (!m_bKeepPicture) m_player.play(PlayState::First);
     m_pPositionSlider->Enable(true);
     m_pPositionSlider->update();
     Button(idc::kPlay)->setEnabled(false);
@@ -211,6 +227,12 @@ void C_mirn_eye_player_exe_view::PlaybackRenderCallback(const FrameInfo& frame, 
     CVideoWnd* wnd = view->m_pVideoWnd[frame.channel];
     std::lock_guard<std::mutex> lock(wnd->WindowLock());
     CVideoWnd::RenderFrame(wnd, &frame, 0);
+    if (frame.channel == 0 && view->m_pictureObserver) view->m_pictureObserver(frame);
+}
+
+void C_mirn_eye_player_exe_view::SetPictureObserver(PictureObserver observer) {
+    std::lock_guard<std::mutex> lock(m_pVideoWnd[0]->WindowLock());
+    m_pictureObserver = std::move(observer);
 }
 
 }  // namespace kov

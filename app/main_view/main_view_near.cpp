@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/main_view/main_view.h"
+#include "app/main_view/view_host.h"
 #include "app/main_view/main_view_trips.h"
 #include "text/text_table.h"
 
@@ -77,8 +77,8 @@ void CMainViewTrips::PlayPass(const library::Pass& pass) {
         m_message(m_view, GetLangText(lang::INVALID_FILE) + u'\n' + path);
         return;
     }
-    m_view->PlayRecord(path);
-    if (m_view->CurrentRecord() == path) m_view->SeekToPictureIndex(int(pass.closest.picture_index));
+    m_host.PlayRecord(path);
+    if (m_host.CurrentRecord() == path) m_host.SeekToPictureIndex(int(pass.closest.picture_index));
 }
 
 }  // namespace kov

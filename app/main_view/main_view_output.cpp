@@ -42,8 +42,8 @@ void tell(QWidget* owner, const QString& text, const QStringList& paths = {}) {
 }  // namespace
 
 void C_mirn_eye_player_exe_view::OnCapture() {
-    const int32_t state = m_player.get_state();
-    if (state == 0) return ShowNotice(GetLangText(lang::NOTHING_LOADED));
+    const PlayState state = m_player.get_state();
+    if (state == PlayState::Idle) return ShowNotice(GetLangText(lang::NOTHING_LOADED));
     OnPause();
 
     CalendarTime t = m_currentTime;
@@ -67,8 +67,8 @@ void C_mirn_eye_player_exe_view::OnCapture() {
 }
 
 void C_mirn_eye_player_exe_view::OnPrint() {
-    const int32_t state = m_player.get_state();
-    if (state == 0) return ShowNotice(GetLangText(lang::NOTHING_LOADED));
+    const PlayState state = m_player.get_state();
+    if (state == PlayState::Idle) return ShowNotice(GetLangText(lang::NOTHING_LOADED));
     OnPause();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     m_pVideoWnd[0]->PrintFrame(0, m_startTime, m_currentTime, m_endTime);

@@ -31,11 +31,20 @@ void C_mirn_eye_player_exe_view::SetPlaybackButtons(bool pause_enabled) {
         Button(id)->setEnabled(true);
     Button(idc::kPause)->setEnabled(pause_enabled);
     // PLAY and PAUSE show the state: while it plays forward PLAY has nothing to do.
-    if (m_player.get_state() == 3) Button(idc::kPlay)->setEnabled(false);
+    if (m_player.get_state() == PlayState::Forward) Button(idc::kPlay)->setEnabled(false);
 }
 
 void C_mirn_eye_player_exe_view::OnPlay() {
-    m_player.play(3);
+    m_player.play(PlayState::Forward);
+    const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
+    m_pSpeedSlider->SetPosition(mark);
+    if (m_player.source()) m_player.set_volume(EffectiveVolume());
+    m_player.set_speed(SpeedCodeOfMark(mark));
+    SetPlaybackButtons(true);
+}
+
+void C_mirn_eye_player_exe_view::SetPlayState(PlayState state) {
+    m_player.set_state(state);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
     if (m_player.source()) m_player.set_volume(EffectiveVolume());
@@ -44,7 +53,7 @@ void C_mirn_eye_player_exe_view::OnPlay() {
 }
 
 void C_mirn_eye_player_exe_view::OnBackPlay() {
-    m_player.play(4);
+    m_player.play(PlayState::Backward);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
     m_player.set_speed(SpeedCodeOfMark(mark));
@@ -58,22 +67,29 @@ void C_mirn_eye_player_exe_view::OnPause() {
 
 void C_mirn_eye_player_exe_view::OnFirst() {
     m_player.pause();
-    m_player.play(6);
+    m_player.play(PlayState::First);
     SetPlaybackButtons(false);
 }
 
 void C_mirn_eye_player_exe_view::OnLast() {
-    m_player.play(5);
+    // A record cut short ends at its last whole picture, before the file's own last one.
+    if (CheckCutShort()) {
+        m_player.pause();
+        m_player.seek_picture(m_nPositionCount - 1);
+        SetPlaybackButtons(false);
+        return;
+    }
+    m_player.play(PlayState::Last);
     SetPlaybackButtons(false);
 }
 
 void C_mirn_eye_player_exe_view::OnBackStep() {
-    m_player.play(8);
+    m_player.play(PlayState::StepBackward);
     SetPlaybackButtons(false);
 }
 
 void C_mirn_eye_player_exe_view::OnPlayStep() {
-    m_player.play(7);
+    m_player.play(PlayState::StepForward);
     SetPlaybackButtons(false);
 }
 

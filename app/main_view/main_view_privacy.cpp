@@ -6,8 +6,7 @@
 
 #include <algorithm>
 
-#include "app/main_view/main_view.h"
-#include "app/main_view/main_view_layout.h"
+#include "app/main_view/view_host.h"
 #include "engine/client_site.h"
 #include "features/privacy/privacy_overlay.h"
 #include "features/privacy/privacy_worker.h"
@@ -27,9 +26,10 @@ constexpr int64_t kFollowMost = 450;  // pictures followed each way from a box (
 
 }  // namespace
 
-CMainViewPrivacy::CMainViewPrivacy(C_mirn_eye_player_exe_view* view) : QObject(view), m_view(view) {
+CMainViewPrivacy::CMainViewPrivacy(IViewHost& host, CVideoWnd* picture)
+    : QObject(host.Widget()), m_host(host), m_picture(picture) {
     setObjectName(QStringLiteral("privacyReviewMode"));
-    auto* s = new QShortcut(QKeySequence(Qt::Key_R), view);
+    auto* s = new QShortcut(QKeySequence(Qt::Key_R), host.Widget());
     s->setContext(Qt::WindowShortcut);
     connect(s, &QShortcut::activated, this, &CMainViewPrivacy::Toggle);
 }
@@ -44,24 +44,21 @@ void CMainViewPrivacy::Toggle() {
 int CMainViewPrivacy::CurrentPicture() const {
     // The picture the main window shows, by its place in the file: the slider can lie a few
     // pictures off it after a seek.
-    const FrameInfo shown = m_view->VideoWindow(0)->LastFrame();
-    const std::vector<uint32_t>& positions = m_view->FramePositions();
+    const FrameInfo shown = m_picture->LastFrame();
+    const std::vector<uint32_t>& positions = m_host.FramePositions();
     const auto it = std::lower_bound(positions.begin(), positions.end(), uint32_t(shown.chunk_position));
     if (shown.chunk_position > 0 && it != positions.end() && int64_t(*it) == shown.chunk_position)
         return int(it - positions.begin());
-    const CBitmapSlider* slider = m_view->Slider(idc::kPositionSlider);
-    const int count = m_view->PositionCount();
-    if (!slider || count <= 0) return -1;
-    return std::clamp(slider->GetPosition(), 0, count - 1);
+    return m_host.SliderPicture();
 }
 
 void CMainViewPrivacy::Enter() {
     if (Active()) return;
     m_finders.clear();
-    const QString record = m_view->CurrentRecord();
-    // Only a record loaded for playback (state 0 is a preview).
-    if (record.isEmpty() || !m_view->Player().is_open() || m_view->Player().get_state() == 0) return;
-    m_view->OnCommand(idc::kPause);
+    const QString record = m_host.CurrentRecord();
+    // Only a record loaded for playback, not a preview.
+    if (!PlaysRecord(m_host, record)) return;
+    m_host.Pause();
     if (record != m_record || !m_worker) {
         m_worker.reset();
         m_record = record;
@@ -71,8 +68,9 @@ void CMainViewPrivacy::Enter() {
         m_width = m_height = 0;
         m_worker = std::make_unique<CPrivacyWorker>(record.toStdString());
     }
-    CVideoWnd* wnd = m_view->VideoWindow(0);
+    CVideoWnd* wnd = m_picture;
     m_overlay = new CPrivacyOverlay(wnd);
+    m_overlay->setProperty(kOwnKeysProperty, true);  // Tab, Del, the arrows are the review's
     m_overlay->SetTracks(&m_review.set());
     connect(m_overlay, &CPrivacyOverlay::boxAdded, this, [this](qint64 p, QRect b) { AddBox(p, b); });
     connect(m_overlay, &CPrivacyOverlay::boxChanged, this,
@@ -80,7 +78,7 @@ void CMainViewPrivacy::Enter() {
     connect(m_overlay, &CPrivacyOverlay::removeRequested, this, &CMainViewPrivacy::RemoveTrack);
     connect(m_overlay, &CPrivacyOverlay::trackStepRequested, this, &CMainViewPrivacy::StepTrack);
     connect(m_overlay, &CPrivacyOverlay::pictureStepRequested, this, [this](int d) {
-        m_view->OnCommand(d < 0 ? idc::kBackStep : idc::kPlayStep);
+        m_host.StepPicture(d);
     });
     connect(m_overlay, &CPrivacyOverlay::findRequested, this, &CMainViewPrivacy::Find);
     connect(m_overlay, &CPrivacyOverlay::closeRequested, this, &CMainViewPrivacy::Leave);
@@ -130,14 +128,16 @@ void CMainViewPrivacy::timerEvent(QTimerEvent* e) {
 
 void CMainViewPrivacy::Refresh() {
     if (!m_overlay) return;
-    m_overlay->setGeometry(m_view->VideoWindow(0)->rect());
+    m_overlay->setGeometry(m_picture->rect());
     m_overlay->SetPicture(CurrentPicture(), m_width, m_height);
     ShowStatus();
 }
 
 void CMainViewPrivacy::ShowStatus() {
     if (!m_overlay || (m_loaded && m_width == 0)) return;
-    QString text = GetLangText(lang::PRIVACY_HELP).arg(m_review.set().tracks.size());
+    const size_t tracks = m_review.set().tracks.size();
+    QString text = tracks == 1 ? GetLangText(lang::PRIVACY_HELP_ONE)
+                               : GetLangText(lang::PRIVACY_HELP).arg(tracks);
     if (m_find_percent >= 0) text = GetLangText(lang::PRIVACY_FINDING).arg(m_find_percent) + QStringLiteral("  ") + text;
     else if (m_busy > 0) text = GetLangText(lang::PRIVACY_FOLLOWING) + QStringLiteral("  ") + text;
     if (!m_finders.isEmpty()) text += QStringLiteral("  [") + m_finders + QStringLiteral("]");
@@ -183,9 +183,10 @@ void CMainViewPrivacy::StepTrack(int direction) {
     const privacy::Track* t = m_review.set().find(id);
     if (!t || t->boxes.empty()) return;
     if (m_overlay) m_overlay->SetSelected(id);
-    // The seek plays on from the picture: paused again, the review stays on it.
-    m_view->SeekToPictureIndex(int(t->boxes.front().picture));
-    m_view->OnCommand(idc::kPause);
+    // An exact seek of the paused player: the track's picture is drawn, with its boxes and its
+    // figures, and stays (pausing after a seek would stop it before it was drawn).
+    if (IsPlayingState(m_host.Player().get_state())) m_host.Pause();
+    m_host.SeekToPictureIndex(int(t->boxes.front().picture));
     Refresh();
 }
 
@@ -251,8 +252,11 @@ void CMainViewPrivacy::Find() {
             --m_busy;
             m_find_percent = -1;
             m_finders = QString::fromStdString(finders);
-            if (m_review.merge_found(found) > 0) Save();
+            const bool any = m_review.merge_found(found) > 0;
+            if (any) Save();
             if (m_overlay) m_overlay->SetTracks(&m_review.set());
+            // What was found is shown: its first track's picture with the boxes.
+            if (any && m_overlay && m_overlay->Selected() < 0) StepTrack(1);
             Refresh();
         }, Qt::QueuedConnection);
     });

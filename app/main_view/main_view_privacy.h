@@ -18,13 +18,15 @@
 
 namespace kov {
 
-class C_mirn_eye_player_exe_view;
 class CPrivacyWorker;
+class CVideoWnd;
+class IViewHost;
 
 class CMainViewPrivacy : public QObject {
     Q_OBJECT
 public:
-    explicit CMainViewPrivacy(C_mirn_eye_player_exe_view* view);
+    // The review's layer goes over `picture` (the main video window).
+    CMainViewPrivacy(IViewHost& host, CVideoWnd* picture);
     ~CMainViewPrivacy() override;
 
     bool Active() const { return m_overlay != nullptr; }
@@ -53,7 +55,8 @@ private:
     void ShowStatus();
     void Refresh();
 
-    C_mirn_eye_player_exe_view* m_view;
+    IViewHost& m_host;
+    CVideoWnd* m_picture;
     QPointer<CPrivacyOverlay> m_overlay;
     std::unique_ptr<CPrivacyWorker> m_worker;
     privacy::TrackReview m_review;

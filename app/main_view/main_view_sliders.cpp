@@ -36,13 +36,13 @@ void C_mirn_eye_player_exe_view::OnSliderDrag(int id) {
         // The speed itself changes only when the drag ends.
         const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
         m_pSpeedSlider->SetPosition(mark);
-        if (mark == kSpeedNormal && m_player.get_state() == 3) m_player.play(3);
+        if (mark == kSpeedNormal && m_player.get_state() == PlayState::Forward) m_player.play(PlayState::Forward);
     } else if (id == idc::kVolumeSlider) {
         if (m_player.source()) m_player.set_volume(EffectiveVolume());
     }
     if (id != idc::kPositionSlider || m_framePositions.empty()) return;
     // A preview is not loaded for playback: its picture follows only the release.
-    if (!m_player.is_open() || m_player.get_state() == 0) return;
+    if (!m_player.is_open() || m_player.get_state() == PlayState::Idle) return;
     if (!m_pScrub) {
         // A seek is on its way until the window draws a picture: the player names the target
         // as shown from the moment it starts going there.
@@ -72,7 +72,7 @@ void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id, int released) {
         if (m_pScrub) m_pScrub->Cancel();
         // Exactly the picture there, in the state the player is in: paused stays paused on it,
         // playing plays on from it. A preview (state 0) is not loaded for playback: it plays.
-        if (m_player.get_state() == 0) OnPlay();
+        if (m_player.get_state() == PlayState::Idle) OnPlay();
         // A picture drawn between the release and this message puts the thumb back on it: the
         // release's own place counts.
         if (released >= 0) m_pPositionSlider->SetPosition(released);
@@ -81,6 +81,12 @@ void C_mirn_eye_player_exe_view::OnSliderDragEnd(int id, int released) {
         if (!m_framePositions.empty()) {
             const size_t index = std::min(static_cast<size_t>(std::max(value, 0)),
                                           m_framePositions.size() - 1);
+            // Past the end of a record cut short: refused, the thumb back on the picture shown.
+            if (RefuseSeekPast(static_cast<int>(index))) {
+                m_pPositionSlider->SetPosition(
+                    static_cast<int>(std::clamp<int64_t>(m_player.shown_picture_index(), 0, m_nPositionCount - 1)));
+                return;
+            }
             m_player.seek_picture(static_cast<int64_t>(index));
         } else {
             m_player.seek(-1, m_nPositionCount);
@@ -95,9 +101,10 @@ void C_mirn_eye_player_exe_view::SetSpeedMark(int value) {
 }
 
 void C_mirn_eye_player_exe_view::SeekToPictureIndex(int index) {
-    if (m_bLoading || !m_player.is_open() || m_player.get_state() == 0 ||
+    if (m_bLoading || !m_player.is_open() || m_player.get_state() == PlayState::Idle ||
         m_framePositions.empty())
         return;
+    if (RefuseSeekPast(index)) return;
     m_pPositionSlider->SetPosition(std::clamp(index, 0, m_nPositionCount));
     OnSliderDragEnd(idc::kPositionSlider);
 }
@@ -125,8 +132,8 @@ void C_mirn_eye_player_exe_view::OnHScroll(quintptr wParam, qintptr lParam) {
         m_pChart->update();  // painted with the window's next frame
     }
     // PAUSE stands for the player's state: on while it plays, off while it is paused.
-    const int32_t state = m_player.get_state();
-    Button(idc::kPause)->setEnabled(state == 3 || state == 4);
+    const PlayState state = m_player.get_state();
+    Button(idc::kPause)->setEnabled(IsPlayingState(state));
 
     const int label_x = static_cast<int>(x) + 24;
     if (label_x <= kElapsedLabelFollowLimit && label_x != kElapsedLabelRightmost + 1) {

@@ -2,12 +2,15 @@
 // from the player, and the step into the next record of the play list at the end of a record.
 #include "app/main_view/main_view.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 #include "platform/qt/posted_message.h"
 #include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
+#include "app/main_view/elapsed_text.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/paint_later.h"
 #include "ui/widgets/google_map.h"
@@ -17,6 +20,8 @@
 namespace kov {
 namespace {
 
+// How often the map may follow the pictures' positions between the second timer's ticks.
+constexpr qint64 kMapFollowMs = 200;
 // The position a frame without a GPS fix carries.
 constexpr double kPanelNoFix = -9;
 const QColor kPanelGpsRed(255, 0, 0);
@@ -35,43 +40,7 @@ CalendarTime unpack(PackedDateTime packed) {
     return t;
 }
 
-// Days since 1970-01-01 of a Gregorian date.
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-int64_t seconds_of(const CalendarTime& t) {
-    return days_from_civil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +
-           t.second;
-}
-
 }  // namespace
-
-QString C_mirn_eye_player_exe_view::ElapsedText(const CalendarTime& start,
-                                                const CalendarTime& current) {
-    if (current.year == 0 || start.year == 0) return QString();
-    // A picture stamped before the record's start counts as its start.
-    const int64_t elapsed = std::max<int64_t>(0, seconds_of(current) - seconds_of(start));
-    return QString::asprintf("%02d:%02d:%02d", static_cast<int>(elapsed / 3600 % 24),
-                             static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
-}
-
-QString C_mirn_eye_player_exe_view::ElapsedAndTotalText(const CalendarTime& start,
-                                                        const CalendarTime& current,
-                                                        const CalendarTime& end) {
-    const QString elapsed = ElapsedText(start, current);
-    if (elapsed.isEmpty() || end.year == 0) return elapsed;
-    // The end time is the last second's start: the record lasts one second more.
-    const int64_t length = std::max<int64_t>(0, seconds_of(end) - seconds_of(start)) + 1;
-    return elapsed + " / " +
-           QString::asprintf("%02d:%02d:%02d", static_cast<int>(length / 3600 % 24),
-                             static_cast<int>(length / 60 % 60), static_cast<int>(length % 60));
-}
 
 void C_mirn_eye_player_exe_view::OnVideoSpeed(quintptr wParam, qintptr lParam) {
     // The word parameter is the scale of the knots in the long one (1: whole knots).
@@ -88,6 +57,9 @@ void C_mirn_eye_player_exe_view::OnVideoPosition(quintptr wParam, qintptr lParam
     // Both are 32-bit signed numbers (degrees x 10000); timer 1027 shows them.
     m_latitude = static_cast<int32_t>(wParam) / 10000.0;
     m_longitude = static_cast<int32_t>(lParam) / 10000.0;
+    // The figures belong to the picture just drawn (at 4x, or under a dragged thumb, too); the
+    // map follows at most a few times a second, and the second timer brings it to the last.
+    if (!m_bLoading) ShowPosition(!m_mapClock.isValid() || m_mapClock.elapsed() >= kMapFollowMs);
 }
 
 void C_mirn_eye_player_exe_view::OnFrameTimer() {
@@ -129,7 +101,7 @@ void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
     }
 
     m_startTime = unpack(start);
-    m_endTime = unpack(end);
+    m_endTime = m_bCutShort ? m_cutEndTime : unpack(end);
     m_pVideoWnd[0]->GetFrameTime(&m_currentTime);
     if (start != 0 && static_cast<uint64_t>(start) < static_cast<uint64_t>(end) &&
         m_currentTime.year != 0) {
@@ -148,6 +120,11 @@ void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
 
 void C_mirn_eye_player_exe_view::OnSecondTimer() {
     if (m_bLoading) return;
+    CheckCutShort();
+    ShowPosition(true);
+}
+
+void C_mirn_eye_player_exe_view::ShowPosition(bool move_map) {
     const bool no_fix = m_latitude == kPanelNoFix && m_longitude == kPanelNoFix;
     if (m_latitude != 0 && m_longitude != 0) {
         SetLabelText(Label(idc::kLatitude),
@@ -155,9 +132,10 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
         SetLabelText(Label(idc::kLongitude),
                      GetLangText(lang::LONGITUDE).arg(QString::asprintf("%1.4f", m_longitude)));
         // Without a fix the map keeps the last fixed position rather than going to (-9, -9).
-        if (!no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
+        if (move_map && !no_fix && (m_latitude != m_lastLatitude || m_longitude != m_lastLongitude)) {
+            m_mapClock.start();
             m_pMap->Animate(m_latitude, m_longitude);
-            if (!m_bMapShown && m_player.get_state() != 0) {
+            if (!m_bMapShown && m_player.get_state() != PlayState::Idle) {
                 m_pMap->show();
                 m_bMapShown = true;
             }
@@ -171,40 +149,87 @@ void C_mirn_eye_player_exe_view::OnSecondTimer() {
 
 void C_mirn_eye_player_exe_view::OnVideoFrame() {
     if (m_bLoading) return;
-    const int64_t first = m_player.get_first_info_position();
-    const int64_t current = m_player.get_current_info_position();
-    const int64_t last = m_player.get_last_info_position();
-    const int32_t state = m_player.get_state();
-    const QString record = m_strCurrentRecord;
-    if (current == last && state == 3) {
-        StepIntoNextRecord();
-    } else if (state == 4 && current == first && m_player.shown_picture_index() == 0) {
-        // Backward play shows every picture: into the record before after its first one.
-        StepIntoPreviousRecord();
-    }
-    if (m_strCurrentRecord != record) return;  // another record is loaded and playing
+    const PlayState state = m_player.get_state();
+    const int64_t shown = m_player.shown_picture_index();
     ++m_nFramesSinceTick;
     UpdatePositionPanel();
+    // At the end of what there is to play (the last picture forward, of a record cut short
+    // too, or the first backward) play stops there: PAUSE goes out, PLAY lights.
+    const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
+    const bool last_forward = state == PlayState::Forward && shown >= 0 &&
+                              shown >= m_nPositionCount - 1 && at + 1 >= m_playList.size();
+    const bool first_backward = state == PlayState::Backward && shown == 0 && at <= 0;
+    if (last_forward || first_backward) {
+        OnCommand(idc::kPause);
+        return;
+    }
+    // Every picture is shown: a play list goes on past a record's last picture (forward) or its
+    // first (backward), one picture interval after it.
+    if (state == PlayState::Forward && shown >= 0 && shown == m_nPositionCount - 1) {
+        ScheduleCrossing(true);
+    } else if (state == PlayState::Backward && shown == 0) {
+        ScheduleCrossing(false);
+    }
 }
 
-void C_mirn_eye_player_exe_view::StepIntoNextRecord() {
+void C_mirn_eye_player_exe_view::ScheduleCrossing(bool forward) {
+    const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
+    if (at < 0 || (forward ? at + 1 >= m_playList.size() : at == 0)) return;  // the list's end
+    if (m_bCrossing) return;
+    m_bCrossing = true;
+    const int fps = m_pVideoWnd[0]->LastFrame().frame_rate;
+    const int interval_ms = fps > 0 ? 1000 / fps : 33;
+    const QString from = m_strCurrentRecord;
+    m_crossingClock.start();
+    // The next record is opened at once; its first picture follows at the interval.
+    QTimer::singleShot(0, this, [this, forward, from, interval_ms] {
+        m_bCrossing = false;
+        if (m_strCurrentRecord != from || m_bLoading) return;  // the user went elsewhere
+        const PlayState state = m_player.get_state();
+        if (state != (forward ? PlayState::Forward : PlayState::Backward)) return;
+        if (forward) StepIntoNextRecord(interval_ms);
+        else StepIntoPreviousRecord(interval_ms);
+    });
+}
+
+void C_mirn_eye_player_exe_view::StepIntoNextRecord(int interval_ms) {
     const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
     if (at < 0 || at + 1 >= m_playList.size()) return;  // playback stays at the last picture
-    // A record that cannot be played is named and skipped: the list goes on with the next.
-    if (!LoadPlayListFrom(at + 1)) return;
-    Preview(m_strCurrentRecord);
-    if (!LoadRecord(m_strCurrentRecord)) return;
-    OnPlay();
+    // The last picture stays until the next record's first replaces it; a record that cannot
+    // be played is named and skipped: the list goes on with the next.
+    m_bKeepPicture = true;
+    const bool loaded = LoadPlayListFrom(at + 1);
+    m_bKeepPicture = false;
+    if (!loaded) return;
+    // Forward from the first picture itself, at the speed set.
+    PlayOnAfterInterval(interval_ms, 0, PlayState::Forward);
 }
 
-void C_mirn_eye_player_exe_view::StepIntoPreviousRecord() {
+void C_mirn_eye_player_exe_view::StepIntoPreviousRecord(int interval_ms) {
     const qsizetype at = m_playList.lastIndexOf(m_strCurrentRecord);
     if (at <= 0) return;  // playback stays at the first picture
     m_strCurrentRecord = m_playList[at - 1];
-    if (!LoadRecord(m_strCurrentRecord)) return;
+    m_bKeepPicture = true;
+    const bool loaded = LoadRecord(m_strCurrentRecord);
+    m_bKeepPicture = false;
+    if (!loaded) return;
     // Backward from the previous record's last picture, at the same speed.
-    OnBackPlay();
-    m_player.seek_picture(m_nPositionCount - 1);
+    PlayOnAfterInterval(interval_ms, m_nPositionCount - 1, PlayState::Backward);
+}
+
+void C_mirn_eye_player_exe_view::PlayOnAfterInterval(int interval_ms, int index, PlayState state) {
+    // The picture before stays its full interval; what the load took counts in it.
+    const qint64 left = std::max<qint64>(0, interval_ms - m_crossingClock.elapsed());
+    const QString record = m_strCurrentRecord;
+    // The player is in the play state at once (the buttons, the speed); its first picture
+    // comes when the one before has had its time.
+    SetPlayState(state);
+    QTimer::singleShot(int(left), this, [this, record, index, state] {
+        if (m_strCurrentRecord != record || m_bLoading || !m_player.is_open()) return;
+        // A command given meanwhile (PAUSE, a step, a seek) has its way.
+        if (m_player.get_state() != state || m_player.shown_picture_index() >= 0) return;
+        m_player.seek_picture(index);
+    });
 }
 
 }  // namespace kov

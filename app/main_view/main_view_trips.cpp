@@ -14,9 +14,8 @@
 
 #include <atomic>
 
-#include "app/main_view/main_view.h"
-#include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
+#include "app/main_view/view_host.h"
 #include "features/output/progress_dlg.h"
 #include "library/importer.h"
 #include "text/text_table.h"
@@ -47,7 +46,15 @@ QString Duration(int64_t ms) {
 
 }  // namespace
 
-CMainViewTrips::CMainViewTrips(C_mirn_eye_player_exe_view* view) : QObject(view), m_view(view) {
+CMainViewTrips::CMainViewTrips(IViewHost& host, CRecordFileList* files,
+                               std::vector<QWidget*> titles, GoogleMap* map)
+    : QObject(host.Widget()),
+      m_host(host),
+      m_view(host.Widget()),
+      m_files(files),
+      m_titles(std::move(titles)),
+      m_map(map) {
+    QWidget* view = m_view;
     m_location = library::LocationFromEnvironment();
     m_chooser = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, GetLangText(lang::LIBRARY_IMPORT));
@@ -79,9 +86,12 @@ CMainViewTrips::CMainViewTrips(C_mirn_eye_player_exe_view* view) : QObject(view)
                              GetLangText(lang::TRIP_DURATION), GetLangText(lang::TRIP_KM),
                              GetLangText(lang::TRIP_EVENTS)});
     // The file list's look (colours, font) for the list in its place.
-    if (CRecordFileList* files = view->FileList()) {
+    if (files) {
         m_list->setPalette(files->palette());
-        m_list->setStyleSheet(files->styleSheet());
+        // Its column header in the skin's colours, as the file list's titles stand.
+        m_list->setStyleSheet(files->styleSheet() + QStringLiteral(
+            "QHeaderView::section { background: #2b2b2b; color: #c8c8c8; border: 0;"
+            " border-right: 1px solid #3c3c3c; padding: 1px 3px; }"));
         m_list->setFont(files->font());
         m_list->header()->setPalette(files->palette());
     }
@@ -111,7 +121,7 @@ CMainViewTrips::CMainViewTrips(C_mirn_eye_player_exe_view* view) : QObject(view)
         menu->popup(m_list->viewport()->mapToGlobal(at));
     });
 
-    if (GoogleMap* map = view->MapPage())
+    if (map)
         connect(map, &GoogleMap::placeMenuRequested, this, [this](double lat, double lon) {
             QMenu* menu = MakePlaceMenu(lat, lon, m_view);
             menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -135,7 +145,7 @@ void CMainViewTrips::ShowLibraryError() {
     m_message(m_view, GetLangText(lang::LIBRARY_UNAVAILABLE) + u'\n' + m_error);
 }
 
-bool CMainViewTrips::TripsShown() const { return m_list->isVisible(); }
+bool CMainViewTrips::TripsShown() const { return !m_list->isHidden(); }
 
 void CMainViewTrips::ShowTrips(bool on) {
     if (m_toggle->isChecked() != on) {
@@ -144,9 +154,8 @@ void CMainViewTrips::ShowTrips(bool on) {
     }
     m_toggle->setText(GetLangText(on ? lang::FILES : lang::TRIPS));
     m_list->setVisible(on);
-    if (CRecordFileList* files = m_view->FileList()) files->setVisible(!on);
-    for (int id : {idc::kDateTitle, idc::kTimeTitle, idc::kKindTitle})
-        if (CLabel* l = m_view->Label(id)) l->setVisible(!on);
+    if (m_files) m_files->setVisible(!on);
+    for (QWidget* title : m_titles) title->setVisible(!on);
     if (on) {
         m_list->raise();
         Refresh();
@@ -154,6 +163,7 @@ void CMainViewTrips::ShowTrips(bool on) {
     } else {
         m_watch->stop();
     }
+    emit tripsShown(on);
 }
 
 void CMainViewTrips::Refresh() { Reload(true); }
@@ -213,7 +223,7 @@ bool CMainViewTrips::Reload(bool report) {
 
 void CMainViewTrips::SelectTrip(int row) {
     if (row < 0 || size_t(row) >= m_trips.size() || !m_library) return;
-    GoogleMap* map = m_view->MapPage();
+    GoogleMap* map = m_map;
     if (!map) return;
     std::vector<MapRoutePoint> points;
     QString error;
@@ -246,7 +256,7 @@ void CMainViewTrips::PlayTrip(int row) {
                               QString::fromStdString(m_trips[size_t(row)].paths.front()));
         return;
     }
-    m_view->PlayRecords(paths);
+    m_host.PlayRecords(paths);
 }
 
 void CMainViewTrips::ChooseAndImport() {
@@ -261,6 +271,7 @@ void CMainViewTrips::ImportFolder(const QString& folder) {
     }
     const auto files = library::CollectImportFiles({folder.toStdString()}, "", nullptr);
     int counts[5] = {};
+    QStringList failed;  // the files that could not be imported, with the reason
     QString error;
     bool opened = true;
     {
@@ -276,6 +287,8 @@ void CMainViewTrips::ImportFolder(const QString& folder) {
                 files, options,
                 [&](const library::ImportOutcome& out) {
                     ++counts[out.status];
+                    if (out.status == library::ImportOutcome::Failed)
+                        failed << QString::fromStdString(out.file + ": " + out.error);
                     d.Post(WM_PROGRESS_SAVE, quintptr(++done), qintptr(files.size()));
                     if (d.StopRequested()) stop = true;
                 },
@@ -290,11 +303,15 @@ void CMainViewTrips::ImportFolder(const QString& folder) {
         return;
     }
     Refresh();
-    m_message(m_view, GetLangText(lang::LIBRARY_IMPORTED)
+    emit libraryChanged();
+    QString summary = GetLangText(lang::LIBRARY_IMPORTED)
                           .arg(counts[library::ImportOutcome::Added])
                           .arg(counts[library::ImportOutcome::Known])
                           .arg(counts[library::ImportOutcome::Damaged])
-                          .arg(counts[library::ImportOutcome::Failed]));
+                          .arg(counts[library::ImportOutcome::Failed]);
+    // The files that failed are named, so that the user can look at them.
+    if (!failed.isEmpty()) summary += QStringLiteral("\n\n") + failed.join(u'\n');
+    m_message(m_view, summary);
 }
 
 bool CMainViewTrips::eventFilter(QObject* watched, QEvent* e) {

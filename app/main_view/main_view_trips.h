@@ -24,14 +24,19 @@ class QTreeWidget;
 
 namespace kov {
 
-class C_mirn_eye_player_exe_view;
+class CRecordFileList;
+class GoogleMap;
+class IViewHost;
 
 inline constexpr double kNearRadiusMetres = 100;
 
 class CMainViewTrips : public QObject {
     Q_OBJECT
 public:
-    explicit CMainViewTrips(C_mirn_eye_player_exe_view* view);
+    // The trips take the place of `files` and its column `titles`; `map` (may be null) draws a
+    // trip's route and offers its places' menu.
+    CMainViewTrips(IViewHost& host, CRecordFileList* files, std::vector<QWidget*> titles,
+                   GoogleMap* map);
     ~CMainViewTrips() override;
 
     // Dialogs a test replaces: the folder chooser of the import and the message box.
@@ -65,6 +70,12 @@ public:
     // What a double click on a pass's row does: plays its record from that picture.
     void PlayPass(const library::Pass& pass);
 
+signals:
+    // The trips took the file list's place (or gave it back).
+    void tripsShown(bool on);
+    // An import wrote into the library (it may have made it).
+    void libraryChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -75,7 +86,11 @@ private:
     void WatchForChanges();
     bool Reload(bool report);  // false when the library could not be read (said when `report`)
 
-    C_mirn_eye_player_exe_view* m_view;
+    IViewHost& m_host;
+    QWidget* m_view;  // the owner of its widgets and dialogs
+    CRecordFileList* m_files;
+    std::vector<QWidget*> m_titles;
+    GoogleMap* m_map;
     QPushButton* m_toggle = nullptr;
     QTreeWidget* m_list = nullptr;
     QString m_location;

@@ -21,6 +21,7 @@ public:
     // The picture shown (record pixels width x height) and the tracks to draw at it (owned by
     // the caller, kept alive while shown).
     void SetPicture(int64_t picture, int width, int height);
+    int64_t Picture() const { return m_picture; }
     void SetTracks(const privacy::TrackSet* tracks);
     void SetSelected(int id);
     int Selected() const { return m_selected; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main_view/main_view_layout.h"
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "features/device/setup_dlg.h"
@@ -30,7 +31,7 @@ protected:
                 dlg->reject();
             }
         });
-        EXPECT_TRUE(view->OnCommand(794));
+        EXPECT_TRUE(view->OnCommand(idc::kSetup));
         QCoreApplication::processEvents();
         return opened;
     }

@@ -26,10 +26,10 @@ struct Player : ::testing::Test {
 };
 
 TEST_F(Player, WithoutASourceEverythingIsEmpty) {
-    EXPECT_FALSE(player.play(7));
-    EXPECT_FALSE(player.play(3));
+    EXPECT_FALSE(player.play(PlayState::StepForward));
+    EXPECT_FALSE(player.play(PlayState::Forward));
     EXPECT_EQ(player.get_reader_status(), 3);
-    EXPECT_EQ(player.get_state(), 0);
+    EXPECT_EQ(player.get_state(), PlayState::Idle);
     EXPECT_EQ(player.get_file_size(), 0);
     EXPECT_EQ(player.get_current_frame_position(), 0);
     EXPECT_FALSE(player.is_open());
@@ -55,12 +55,12 @@ TEST_F(Player, ClockAdvancesByStateAndSpeed) {
     o.seconds = 2;
     ASSERT_TRUE(open(record(o)));
     ASSERT_TRUE(player.stop());  // the 30 ms timer; the ticks are driven by hand below
-    struct Case { int32_t state, speed; int64_t delta; };
+    struct Case { PlayState state; int32_t speed; int64_t delta; };
     const Case cases[] = {
-        {3, 4, 120}, {3, 2, 60}, {3, 1, 30}, {3, -2, 30}, {3, -4, 30},
-        {0, 2, 60},  {7, 1, 30}, {7, -4, 30},
-        {4, -2, -30}, {4, 2, 60}, {4, 1, 30}, {8, -4, -30},
-        {1, 4, 0},   {5, 1, 0},   {6, -2, 0},
+        {PlayState::Forward, 4, 120}, {PlayState::Forward, 2, 60}, {PlayState::Forward, 1, 30}, {PlayState::Forward, -2, 30}, {PlayState::Forward, -4, 30},
+        {PlayState::Idle, 2, 60},  {PlayState::StepForward, 1, 30}, {PlayState::StepForward, -4, 30},
+        {PlayState::Backward, -2, -30}, {PlayState::Backward, 2, 60}, {PlayState::Backward, 1, 30}, {PlayState::StepBackward, -4, -30},
+        {PlayState::Paused, 4, 0},   {PlayState::Last, 1, 0},   {PlayState::First, -2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "state " << c.state << " speed " << c.speed);
@@ -96,18 +96,18 @@ TEST_F(Player, PlaysPausesAndClosesWithoutFurtherPictures) {
     o.seconds = 4;
     ASSERT_TRUE(open(record(o)));
     EXPECT_TRUE(player.is_open());
-    EXPECT_EQ(player.get_state(), 1);
-    ASSERT_TRUE(player.play(3));
-    EXPECT_EQ(player.get_state(), 3);
+    EXPECT_EQ(player.get_state(), PlayState::Paused);
+    ASSERT_TRUE(player.play(PlayState::Forward));
+    EXPECT_EQ(player.get_state(), PlayState::Forward);
     ASSERT_TRUE(log.wait_count(5));
     EXPECT_GT(player.get_current_frame_position(), 0);
     EXPECT_GE(player.get_current_time(), 0);
     player.pause();
-    EXPECT_EQ(player.get_state(), 1);
+    EXPECT_EQ(player.get_state(), PlayState::Paused);
     const size_t after_pause = log.size();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(log.size(), after_pause);
-    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(player.play(PlayState::Forward));
     ASSERT_TRUE(log.wait_count(after_pause + 3));
     player.close(true);
     EXPECT_EQ(player.source(), nullptr);
@@ -117,7 +117,7 @@ TEST_F(Player, PlaysPausesAndClosesWithoutFurtherPictures) {
     EXPECT_EQ(log.size(), after_close);
     // And the same player opens again.
     ASSERT_TRUE(open(record(o)));
-    ASSERT_TRUE(player.play(6));
+    ASSERT_TRUE(player.play(PlayState::First));
     ASSERT_TRUE(log.wait_count(after_close + 1));
 }
 
@@ -131,7 +131,7 @@ TEST_F(Player, SoundIsFedOnlyAtNormalSpeedAndRestartsWithTheNextAudioChunk) {
     CAudioPlay* audio = source->audio_output();
     ASSERT_NE(audio, nullptr);
 
-    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(player.play(PlayState::Forward));
     player.set_speed(1);
     ASSERT_TRUE(test::eventually([&] { return audio->is_live() && audio->queued_items() > 0; }));
     player.set_speed(2);

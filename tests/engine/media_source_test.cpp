@@ -65,7 +65,7 @@ protected:
 
 TEST_F(MediaSource, OpenScansTheRecordAndReadsNothingYet) {
     const auto& r = report();
-    EXPECT_EQ(source.get_state(), 1);
+    EXPECT_EQ(source.get_state(), PlayState::Paused);
     EXPECT_EQ(source.is_open(), 1);
     EXPECT_EQ(source.get_first_info_position(0), r.info_positions.front());
     EXPECT_EQ(source.get_last_info_position(0), r.info_positions.back());
@@ -124,20 +124,20 @@ TEST_F(MediaSource, WholeFileQueriesFollowTheFileThatIsOpenNow) {
 
 TEST_F(MediaSource, FirstAndLastShowOnePictureAndPause) {
     const auto& r = report();
-    ASSERT_TRUE(source.play(6));
+    ASSERT_TRUE(source.play(PlayState::First));
     ASSERT_TRUE(log.wait_count(1));
     settle();
-    EXPECT_EQ(source.get_state(), 6);
+    EXPECT_EQ(source.get_state(), PlayState::First);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.get()[0].chunk_position, first_picture_of(r.info_positions.front()));
     EXPECT_EQ(log.get()[0].width, 640);
     EXPECT_EQ(source.get_current_frame_position(false), first_picture_of(r.info_positions.front()));
 
     log.clear();
-    ASSERT_TRUE(source.play(5));
+    ASSERT_TRUE(source.play(PlayState::Last));
     ASSERT_TRUE(log.wait_count(1));
     settle();
-    EXPECT_EQ(source.get_state(), 5);
+    EXPECT_EQ(source.get_state(), PlayState::Last);
     ASSERT_EQ(log.size(), 1u);
     // Last is the record's last picture, not the first of its last second.
     EXPECT_EQ(log.get()[0].chunk_position, r.video_positions.back() + 4);
@@ -147,8 +147,8 @@ TEST_F(MediaSource, FirstAndLastShowOnePictureAndPause) {
 
 TEST_F(MediaSource, UnpacedForwardPlayPresentsEveryPictureInOrder) {
     const auto& r = report();
-    ASSERT_TRUE(source.play(3));
-    source.set_state(0);  // forward reading without pacing
+    ASSERT_TRUE(source.play(PlayState::Forward));
+    source.set_state(PlayState::Idle);  // forward reading without pacing
     ASSERT_TRUE(log.wait_count(r.video_positions.size()));
     const auto pics = log.get();
     ASSERT_EQ(pics.size(), r.video_positions.size());
@@ -171,12 +171,12 @@ TEST_F(MediaSource, UnpacedForwardPlayPresentsEveryPictureInOrder) {
 
 TEST_F(MediaSource, BackwardPlayShowsEveryPictureInReverseDownToTheFirst) {
     const auto& r = report();
-    ASSERT_TRUE(source.play(5));  // the last picture
+    ASSERT_TRUE(source.play(PlayState::Last));  // the last picture
     ASSERT_TRUE(log.wait_count(1));
     log.clear();
     source.set_speed(4);
-    ASSERT_TRUE(source.play(4));
-    EXPECT_EQ(source.get_state(), 4);
+    ASSERT_TRUE(source.play(PlayState::Backward));
+    EXPECT_EQ(source.get_state(), PlayState::Backward);
     // Every picture before the last, newest first, down to the record's first; pictures left
     // out when decoding falls behind are counted, never shown out of order.
     const size_t n = r.video_positions.size() - 1;
@@ -203,10 +203,10 @@ TEST_F(MediaSource, BackwardPlayShowsEveryPictureInReverseDownToTheFirst) {
 
 TEST_F(MediaSource, StepsAfterPause) {
     const auto& r = report();
-    ASSERT_TRUE(source.play(3));
+    ASSERT_TRUE(source.play(PlayState::Forward));
     ASSERT_TRUE(log.wait_count(12));
     source.pause();
-    EXPECT_EQ(source.get_state(), 1);
+    EXPECT_EQ(source.get_state(), PlayState::Paused);
     const int64_t shown = source.get_current_frame_position(false);
     const auto it = std::find(r.video_positions.begin(), r.video_positions.end(), shown - 4);
     ASSERT_NE(it, r.video_positions.end());
@@ -217,7 +217,7 @@ TEST_F(MediaSource, StepsAfterPause) {
     ASSERT_TRUE(source.step_forward());
     ASSERT_TRUE(log.wait_count(1));
     settle();
-    EXPECT_EQ(source.get_state(), 7);
+    EXPECT_EQ(source.get_state(), PlayState::StepForward);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.get()[0].chunk_position, *(it + 1) + 4);
     ASSERT_TRUE(source.step_forward());
@@ -235,10 +235,10 @@ TEST_F(MediaSource, StepsAfterPause) {
         EXPECT_EQ(log.get().back().chunk_position, r.video_positions[size_t(at - k)] + 4);
     }
     settle();
-    EXPECT_EQ(source.get_state(), 8);
+    EXPECT_EQ(source.get_state(), PlayState::StepBackward);
     EXPECT_EQ(log.size(), 14u);
     // At the first picture a step back stays there.
-    ASSERT_TRUE(source.play(6));
+    ASSERT_TRUE(source.play(PlayState::First));
     ASSERT_TRUE(log.wait_count(15));
     ASSERT_TRUE(source.step_backward());
     ASSERT_TRUE(log.wait_count(16));
@@ -247,7 +247,7 @@ TEST_F(MediaSource, StepsAfterPause) {
 
 TEST_F(MediaSource, SeekReadsFromTheInfoChunkAtOrBefore) {
     const auto& r = report();
-    ASSERT_TRUE(source.play(6));  // step mode: every seek shows one picture
+    ASSERT_TRUE(source.play(PlayState::First));  // step mode: every seek shows one picture
     ASSERT_TRUE(log.wait_count(1));
     struct Case { int64_t position; int64_t expected_info; };
     const Case cases[] = {
@@ -264,7 +264,7 @@ TEST_F(MediaSource, SeekReadsFromTheInfoChunkAtOrBefore) {
         settle();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log.get()[0].chunk_position, first_picture_of(c.expected_info));
-        EXPECT_EQ(source.get_state(), 6);
+        EXPECT_EQ(source.get_state(), PlayState::First);
     }
     // A picture's own position is that exact picture, also in the middle of a second.
     log.clear();
@@ -273,11 +273,11 @@ TEST_F(MediaSource, SeekReadsFromTheInfoChunkAtOrBefore) {
     settle();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.get()[0].chunk_position, r.video_positions[25] + 4);
-    EXPECT_EQ(source.get_state(), 6);
+    EXPECT_EQ(source.get_state(), PlayState::First);
 }
 
 TEST_F(MediaSource, CloseStopsReadingAndForgetsTheFile) {
-    ASSERT_TRUE(source.play(3));
+    ASSERT_TRUE(source.play(PlayState::Forward));
     ASSERT_TRUE(log.wait_count(1));
     source.close(0);
     EXPECT_FALSE(source.read_thread_running());
@@ -304,7 +304,7 @@ TEST(MediaSourceFiles, MissingFileAndFileWithoutInfoChunkGiveAnEmptyRecording) {
         EXPECT_EQ(source.get_end_time(), 0);
         EXPECT_EQ(source.get_first_info_position(0), -1);
         EXPECT_EQ(source.get_last_info_position(0), -1);
-        EXPECT_TRUE(source.play(3));  // reads nothing, ends quietly
+        EXPECT_TRUE(source.play(PlayState::Forward));  // reads nothing, ends quietly
         EXPECT_TRUE(source.list_positions(4).empty());
         source.close(0);
         transform.stop(true);

@@ -29,7 +29,7 @@ void wait_for_clock_wait(c_ruza_media_transform& t) {
 }
 
 TEST_F(MediaTransform, FirstSampleWarmsUpTheDecoderAndIsPresentedOnce) {
-    start(0);
+    start(PlayState::Idle);
     t.push(sample(500, true));
     ASSERT_TRUE(presented.wait_for(1));
     std::this_thread::sleep_for(50ms);
@@ -47,7 +47,7 @@ TEST_F(MediaTransform, FirstSampleWarmsUpTheDecoderAndIsPresentedOnce) {
 
 TEST_F(MediaTransform, PushBeforeAnyPictureReportsTheRestartPosition) {
     t.set_step(true, 1'000'000);  // nothing reaches this target: no picture is shown
-    start(7);
+    start(PlayState::StepForward);
     EXPECT_EQ(t.get_shown_chunk_position(), -1);
     t.push(sample(200, true));
     EXPECT_EQ(t.get_shown_chunk_position(), 1200);
@@ -56,7 +56,7 @@ TEST_F(MediaTransform, PushBeforeAnyPictureReportsTheRestartPosition) {
 
 TEST_F(MediaTransform, StepModeShowsTheFirstPictureAtTheTargetThenPauses) {
     t.set_step(true, 66);
-    start(7);
+    start(PlayState::StepForward);
     for (int64_t ts : {0, 33, 66, 99, 132}) t.push(sample(ts, ts == 0));
     ASSERT_TRUE(presented.wait_for(1));
     std::this_thread::sleep_for(100ms);
@@ -75,7 +75,7 @@ TEST_F(MediaTransform, SetRunPausesAfterTheCurrentPictureAndResumesWithTheNext) 
     presented.hook = [this](const FrameInfo& f) {
         if (f.timestamp == 33) t.set_run(false);
     };
-    start(0);
+    start(PlayState::Idle);
     for (int64_t ts : {0, 33, 66, 99}) t.push(sample(ts, ts == 0));
     ASSERT_TRUE(presented.wait_for(2));
     std::this_thread::sleep_for(100ms);
@@ -86,7 +86,7 @@ TEST_F(MediaTransform, SetRunPausesAfterTheCurrentPictureAndResumesWithTheNext) 
 }
 
 TEST_F(MediaTransform, OversizedSampleIsDroppedUndecoded) {
-    start(0);
+    start(PlayState::Idle);
     t.push(sample(0, true, c_ruza_media_transform::kInputBufferSize + 1));
     t.push(sample(33, true, c_ruza_media_transform::kInputBufferSize));
     ASSERT_TRUE(presented.wait_for(1));
@@ -99,7 +99,7 @@ TEST_F(MediaTransform, StopWhileWaitingForTheClockReturnsPromptly) {
     clock_started = 1;
     clock = 10'000;
     t.set_speed(1);
-    start(3);
+    start(PlayState::Forward);
     t.push(sample(10'000, true));  // at the clock: shown, and the clock is not re-anchored
     t.push(sample(11'000, false));  // 1 s ahead: held back until the clock gets there
     ASSERT_TRUE(presented.wait_for(1));
@@ -117,7 +117,7 @@ TEST_F(MediaTransform, ClockWaitShowsAPictureWhenTheClockReachesItAndReanchorsOn
     enable_audio = 1;
     clock_started = 1;
     clock = 10'000;
-    start(3);
+    start(PlayState::Forward);
     t.push(sample(10'000, true));
     t.push(sample(20'000, false));  // more than 1.74 s ahead: the clock jumps to it
     ASSERT_TRUE(presented.wait_for(2));
@@ -132,7 +132,7 @@ TEST_F(MediaTransform, ClockWaitShowsAPictureWhenTheClockReachesItAndReanchorsOn
 }
 
 TEST_F(MediaTransform, StopWakesAPausedAndAnIdleThread) {
-    start(0);
+    start(PlayState::Idle);
     t.push(sample(0, true));
     ASSERT_TRUE(presented.wait_for(1));
     t.set_run(false);
@@ -142,14 +142,14 @@ TEST_F(MediaTransform, StopWakesAPausedAndAnIdleThread) {
     // Restart after stop works and starts a new warm-up.
     t.set_run(true);
     calls = 0;
-    start(0);
+    start(PlayState::Idle);
     t.push(sample(1000, true));
     ASSERT_TRUE(presented.wait_for(2));
     EXPECT_EQ(calls.load(), 3);
 }
 
 TEST_F(MediaTransform, BackwardDisplayRunsOneGroupBehind) {
-    start(4);
+    start(PlayState::Backward);
     for (int64_t ts : {5000, 4000, 3000}) t.push(sample(ts, true));
     ASSERT_TRUE(presented.wait_for(2));
     std::this_thread::sleep_for(100ms);
@@ -163,7 +163,7 @@ TEST_F(MediaTransform, BackwardDisplayRunsOneGroupBehind) {
 
 TEST_F(MediaTransform, FlushDropsQueuedSamples) {
     t.set_step(true, -1);
-    start(6);
+    start(PlayState::First);
     for (int64_t ts : {0, 33, 66}) t.push(sample(ts, ts == 0));
     ASSERT_TRUE(presented.wait_for(1));
     t.flush();
@@ -193,7 +193,7 @@ TEST(MediaTransformDecoder, ASingleKeyFrameIsPresentedOnce) {
 
     Clock clock{0};
     std::atomic<uint8_t> clock_started{0};
-    std::atomic<int32_t> state{0};
+    std::atomic<PlayState> state{PlayState::Idle};
     Presented presented;
     std::vector<int32_t> sizes;
     presented.hook = [&](const FrameInfo& f) {

@@ -121,10 +121,10 @@ void run_paused_ops(Navigation& t, const std::vector<Op>& ops) {
         SCOPED_TRACE(::testing::Message() << op.what << " " << op.arg);
         const size_t before = t.log.size();
         const std::string what = op.what;
-        if (what == "first") t.player.play(6);
-        else if (what == "last") t.player.play(5);
-        else if (what == "step") t.player.play(7);
-        else if (what == "back") t.player.play(8);
+        if (what == "first") t.player.play(PlayState::First);
+        else if (what == "last") t.player.play(PlayState::Last);
+        else if (what == "step") t.player.play(PlayState::StepForward);
+        else if (what == "back") t.player.play(PlayState::StepBackward);
         else if (what == "seek") t.player.seek_picture(op.arg);
         ASSERT_TRUE(t.log.wait_count(before + 1));
         std::this_thread::sleep_for(60ms);  // nothing more comes: the player stays paused
@@ -133,8 +133,8 @@ void run_paused_ops(Navigation& t, const std::vector<Op>& ops) {
         EXPECT_EQ(shown.back().index, op.expected);
         EXPECT_EQ(shown.back().marker, t.expected_marker(op.expected));
         EXPECT_EQ(t.player.shown_picture_index(), op.expected);
-        const int32_t state = t.player.get_state();
-        EXPECT_TRUE(state == 1 || (state >= 5 && state <= 8)) << state;
+        const PlayState state = t.player.get_state();
+        EXPECT_TRUE(IsPausedState(state)) << state;
     }
 }
 
@@ -176,10 +176,10 @@ TEST_F(Navigation, ResumeAndSeeksWhilePlayingGoOnFromThePicture) {
         SCOPED_TRACE(round);
         const int64_t from = player.shown_picture_index();
         const size_t before = log.size();
-        ASSERT_TRUE(player.play(3));
+        ASSERT_TRUE(player.play(PlayState::Forward));
         ASSERT_TRUE(log.wait_count(before + 3));
         player.pause();
-        EXPECT_EQ(player.get_state(), 1);
+        EXPECT_EQ(player.get_state(), PlayState::Paused);
         const auto shown = get();
         for (size_t i = before; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i].index, from + 1 + int64_t(i - before)) << i;
@@ -189,12 +189,12 @@ TEST_F(Navigation, ResumeAndSeeksWhilePlayingGoOnFromThePicture) {
     }
     // A seek while playing plays on from the target.
     const size_t before = log.size();
-    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(player.play(PlayState::Forward));
     ASSERT_TRUE(log.wait_count(before + 1));
     const size_t at_seek = log.size();
     ASSERT_TRUE(player.seek_picture(33));
     ASSERT_TRUE(log.wait_count(at_seek + 3));
-    EXPECT_EQ(player.get_state(), 3);
+    EXPECT_EQ(player.get_state(), PlayState::Forward);
     player.pause();
     auto shown = get();
     const auto first = std::find_if(shown.begin() + long(at_seek), shown.end(),
@@ -225,7 +225,7 @@ TEST_F(Navigation, SeeksAndBackStepsShowWhatPlayingShowsByteForByte) {
     ASSERT_NO_FATAL_FAILURE(open(false, 8));  // fine detail: the loop filter has work to do
     const int64_t last = int64_t(positions.size()) - 1;
     player.set_speed(4);
-    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(player.play(PlayState::Forward));
     ASSERT_TRUE(log.wait_until([&](const std::vector<test::Picture>& p) {
         return !p.empty() && p.back().chunk_position == int64_t(positions[size_t(last)]);
     }));
@@ -255,7 +255,7 @@ TEST_F(Navigation, BackwardPlayShowsEveryPictureInReverse) {
         run_paused_ops(*this, {{"seek", 27, 27}});
         player.set_speed(speed);
         const size_t before = log.size();
-        ASSERT_TRUE(player.play(4));
+        ASSERT_TRUE(player.play(PlayState::Backward));
         ASSERT_TRUE(log.wait_until([&](const std::vector<test::Picture>& p) {
             return p.size() > before && p.back().chunk_position == int64_t(positions[0]);
         }));

@@ -37,7 +37,7 @@ struct PacedRun {
     ManualTime time;
     Clock clock{0};
     std::atomic<uint8_t> clock_started{0};
-    std::atomic<int32_t> state{3};
+    std::atomic<PlayState> state{PlayState::Forward};
     std::atomic<uint8_t> enable_audio{0};
     std::atomic<int> calls{0};
     Presented presented;

@@ -22,17 +22,17 @@ using PlayerModes = test::SmallRecordPlayer;
 // heap them up: backward play at the first info chunk reads its key frame again and again.
 TEST_F(PlayerModes, SwitchedOffVideoDoesNotHeapUpSamples) {
     player.set_channel_mask(0);
-    ASSERT_TRUE(player.play(4));
+    ASSERT_TRUE(player.play(PlayState::Backward));
     std::this_thread::sleep_for(400ms);
     EXPECT_LE(transform()->get_queue_length(), c_mirn_eye_media_source::kMaxQueuedSamples + 1);
     EXPECT_EQ(log.size(), 0u);
-    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(player.play(PlayState::Forward));
     std::this_thread::sleep_for(200ms);
     EXPECT_LE(transform()->get_queue_length(), c_mirn_eye_media_source::kMaxQueuedSamples + 1);
     EXPECT_EQ(log.size(), 0u);
     // Back on: pictures come again.
     player.set_channel_mask(1);
-    ASSERT_TRUE(player.play(6));
+    ASSERT_TRUE(player.play(PlayState::First));
     ASSERT_TRUE(log.wait_count(1));
 }
 
@@ -41,8 +41,8 @@ TEST_F(PlayerModes, SwitchedOffVideoDoesNotHeapUpSamples) {
 // forward shows the first picture, back stays at the first info chunk.
 TEST_F(PlayerModes, StepsRightAfterOpen) {
     const int64_t first = first_picture_of(report.info_positions.front());
-    for (int32_t start_state : {1, 0}) {
-        for (int32_t mode : {7, 8}) {
+    for (PlayState start_state : {PlayState::Paused, PlayState::Idle}) {
+        for (PlayState mode : {PlayState::StepForward, PlayState::StepBackward}) {
             SCOPED_TRACE(::testing::Message() << "state " << start_state << " mode " << mode);
             ASSERT_TRUE(open());
             player.set_state(start_state);
@@ -67,11 +67,11 @@ TEST_F(PlayerModes, BackwardPlayAtEachSpeedAndSeekDuringIt) {
     const auto& infos = report.info_positions;
     for (int32_t speed : {-2, 1, 4}) {
         SCOPED_TRACE(::testing::Message() << "speed " << speed);
-        ASSERT_TRUE(player.play(5));  // the last second
+        ASSERT_TRUE(player.play(PlayState::Last));  // the last second
         ASSERT_TRUE(log.wait_count(1));
         player.set_speed(speed);
         log.clear();
-        ASSERT_TRUE(player.play(4));
+        ASSERT_TRUE(player.play(PlayState::Backward));
         ASSERT_TRUE(log.wait_count(2));
         // Seek into the middle: backward play goes on from the picture there, every picture.
         const int64_t middle = infos[infos.size() / 2];
@@ -79,7 +79,7 @@ TEST_F(PlayerModes, BackwardPlayAtEachSpeedAndSeekDuringIt) {
         const size_t target = size_t(std::lower_bound(videos.begin(), videos.end(), middle) -
                                      videos.begin()) + 3;
         player.seek(videos[target] + 4, 0);
-        EXPECT_EQ(player.get_state(), 4);
+        EXPECT_EQ(player.get_state(), PlayState::Backward);
         ASSERT_TRUE(log.wait_until([&](const std::vector<test::Picture>& p) {
             return !p.empty() && p.back().chunk_position == first_picture_of(infos.front());
         }));
@@ -97,7 +97,7 @@ TEST_F(PlayerModes, BackwardPlayAtEachSpeedAndSeekDuringIt) {
             for (auto it = from; it != pics.end(); ++it)
                 EXPECT_EQ(it->chunk_position, videos[target - size_t(it - from)] + 4);
         }
-        EXPECT_EQ(player.get_state(), 1);
+        EXPECT_EQ(player.get_state(), PlayState::Paused);
         player.set_speed(1);
     }
 }
@@ -106,23 +106,23 @@ TEST_F(PlayerModes, BackwardPlayAtEachSpeedAndSeekDuringIt) {
 
 // afterwards runs at the new speed.
 TEST_F(PlayerModes, SpeedChangeDuringSteps) {
-    ASSERT_TRUE(player.play(7));
+    ASSERT_TRUE(player.play(PlayState::StepForward));
     ASSERT_TRUE(log.wait_count(1));
     for (int32_t speed : {2, 4, -2, -4, 1}) {
         SCOPED_TRACE(::testing::Message() << "speed " << speed);
         player.set_speed(speed);
         const size_t before = log.size();
-        ASSERT_TRUE(player.play(7));
+        ASSERT_TRUE(player.play(PlayState::StepForward));
         ASSERT_TRUE(log.wait_count(before + 1));
         settle();
         EXPECT_EQ(log.size(), before + 1);
-        EXPECT_EQ(player.get_state(), 7);
+        EXPECT_EQ(player.get_state(), PlayState::StepForward);
         const auto pics = log.get();
         EXPECT_GT(pics.back().chunk_position, pics[pics.size() - 2].chunk_position);
     }
     player.set_speed(4);
     const size_t before = log.size();
-    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(player.play(PlayState::Forward));
     ASSERT_TRUE(log.wait_count(before + 10));
     EXPECT_EQ(transform()->get_speed(), 4);
 }
@@ -135,7 +135,7 @@ TEST_F(PlayerModes, SpeedChangeDuringSteps) {
 
 // pause or a step) stays paused instead of racing through the record unpaced.
 TEST_F(PlayerModes, ChannelMaskChangeKeepsAPausedPlayerPaused) {
-    for (int32_t paused_by : {1, 7, 8}) {
+    for (PlayState paused_by : {PlayState::Paused, PlayState::StepForward, PlayState::StepBackward}) {
         SCOPED_TRACE(::testing::Message() << "paused by " << paused_by);
         ASSERT_NO_FATAL_FAILURE(show_first_then_pause_by(paused_by));
         const size_t before = log.size();
@@ -145,10 +145,10 @@ TEST_F(PlayerModes, ChannelMaskChangeKeepsAPausedPlayerPaused) {
         EXPECT_EQ(log.size(), before);
     }
     // A running mode is restarted in the same mode.
-    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(player.play(PlayState::Forward));
     ASSERT_TRUE(log.wait_count(log.size() + 2));
     player.set_channel_mask(0xFFFF);
-    EXPECT_EQ(player.get_state(), 3);
+    EXPECT_EQ(player.get_state(), PlayState::Forward);
     ASSERT_TRUE(log.wait_count(log.size() + 2));
 }
 
@@ -157,7 +157,7 @@ TEST_F(PlayerModes, ChannelMaskChangeKeepsAPausedPlayerPaused) {
 // paused, as after first or last; it does not race through the rest of the record unpaced.
 TEST_F(PlayerModes, SeekWhilePausedShowsOnePictureThere) {
     const auto& infos = report.info_positions;
-    for (int32_t paused_by : {1, 7, 8}) {
+    for (PlayState paused_by : {PlayState::Paused, PlayState::StepForward, PlayState::StepBackward}) {
         SCOPED_TRACE(::testing::Message() << "paused by " << paused_by);
         ASSERT_NO_FATAL_FAILURE(show_first_then_pause_by(paused_by));
         const size_t before = log.size();
@@ -170,7 +170,7 @@ TEST_F(PlayerModes, SeekWhilePausedShowsOnePictureThere) {
     }
     // Playing on from there starts at that info chunk.
     const size_t before = log.size();
-    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(player.play(PlayState::Forward));
     ASSERT_TRUE(log.wait_count(before + 1));
     EXPECT_EQ(log.get()[before].info_position, infos[3]);
 }

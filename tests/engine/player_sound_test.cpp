@@ -30,17 +30,17 @@ TEST_F(PlayerSound, SoundResumesAfterPauseStepSeekAndSpeedChange) {
     };
     const std::function<void()> interruptions[] = {
         [&] { player.pause(); },
-        [&] { player.play(7); },
+        [&] { player.play(PlayState::StepForward); },
         [&] { player.seek(report.info_positions[1] + 10, 0); },
     };
     for (size_t i = 0; i < std::size(interruptions); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(play_and_wait_for_picture(6));  // from the start each time
-        ASSERT_TRUE(player.play(3));
+        ASSERT_TRUE(play_and_wait_for_picture(PlayState::First));  // from the start each time
+        ASSERT_TRUE(player.play(PlayState::Forward));
         ASSERT_TRUE(sounding());
         interruptions[i]();
-        if (player.get_state() != 3) {
-            ASSERT_TRUE(player.play(3));
+        if (player.get_state() != PlayState::Forward) {
+            ASSERT_TRUE(player.play(PlayState::Forward));
         }
         EXPECT_TRUE(sounding());
     }
@@ -52,10 +52,10 @@ TEST_F(PlayerSound, LeavingForwardPlaySilencesTheSoundReadAhead) {
     ASSERT_NE(source, nullptr);
     CAudioPlay* audio = source->audio_output();
     ASSERT_NE(audio, nullptr);
-    for (int32_t mode : {5, 6, 4}) {
+    for (PlayState mode : {PlayState::Last, PlayState::First, PlayState::Backward}) {
         SCOPED_TRACE(::testing::Message() << "mode " << mode);
-        ASSERT_TRUE(play_and_wait_for_picture(6));
-        ASSERT_TRUE(player.play(3));
+        ASSERT_TRUE(play_and_wait_for_picture(PlayState::First));
+        ASSERT_TRUE(player.play(PlayState::Forward));
         ASSERT_TRUE(test::eventually([&] {
             return audio->is_live() && audio->is_audible() && audio->queued_items() > 0;
         }));
@@ -65,7 +65,7 @@ TEST_F(PlayerSound, LeavingForwardPlaySilencesTheSoundReadAhead) {
         EXPECT_FALSE(audio->is_live() && audio->is_audible());
     }
     // Forward play brings the sound back.
-    ASSERT_TRUE(player.play(3));
+    ASSERT_TRUE(player.play(PlayState::Forward));
     EXPECT_TRUE(test::eventually([&] { return audio->is_live() && audio->is_audible(); }));
 }
 

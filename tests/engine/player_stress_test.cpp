@@ -97,12 +97,12 @@ TEST(PlayerStress, RandomOperationsAlwaysReturn) {
         watchdog.begin(names[op], i);
         const auto t0 = Clock_::now();
         switch (op) {
-        case 0: player.play(3); break;
-        case 1: player.play(4); break;
-        case 2: player.play(5); break;
-        case 3: player.play(6); break;
-        case 4: player.play(7); break;
-        case 5: player.play(8); break;
+        case 0: player.play(PlayState::Forward); break;
+        case 1: player.play(PlayState::Backward); break;
+        case 2: player.play(PlayState::Last); break;
+        case 3: player.play(PlayState::First); break;
+        case 4: player.play(PlayState::StepForward); break;
+        case 5: player.play(PlayState::StepBackward); break;
         case 6: player.pause(); break;
         case 7: {
             const int64_t size = report.file_size;
@@ -111,7 +111,7 @@ TEST(PlayerStress, RandomOperationsAlwaysReturn) {
             break;
         }
         case 8: player.set_speed(speeds[pick(5)]); break;
-        case 9: player.set_state(0); break;
+        case 9: player.set_state(PlayState::Idle); break;
         case 10: player.set_volume(-pick(3000)); break;
         case 11: player.set_audio_sync(pick(2)); break;
         case 12: player.close(true); EXPECT_TRUE(open()); break;
@@ -138,12 +138,12 @@ TEST(PlayerStress, RandomOperationsAlwaysReturn) {
     // After all that the player still plays: the first picture of a fresh open.
     ASSERT_TRUE(open());
     const long before = g_pictures.load();
-    ASSERT_TRUE(player.play(6));
+    ASSERT_TRUE(player.play(PlayState::First));
     const auto until = Clock_::now() + std::chrono::seconds(30);
     while (g_pictures.load() == before && Clock_::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GT(g_pictures.load(), before);
-    EXPECT_EQ(player.get_state(), 6);
+    EXPECT_EQ(player.get_state(), PlayState::First);
     player.close(true);
 }
 

@@ -35,7 +35,7 @@ TEST(ReadAhead, LargePicturesAreBoundedInBytes) {
     OpenParams p;
     p.path = path;
     ASSERT_TRUE(player.open(&p, &test::PictureLog::callback, &log, false));
-    ASSERT_TRUE(player.play(3));  // paced: the reader runs far ahead of the pictures shown
+    ASSERT_TRUE(player.play(PlayState::Forward));  // paced: the reader runs far ahead of the pictures shown
     ASSERT_TRUE(log.wait_count(1));
     int64_t most = 0;
     int32_t longest = 0;

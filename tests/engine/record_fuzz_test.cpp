@@ -151,12 +151,12 @@ TEST(RecordFuzz, DamagedRecordsAreReadAndPlayedWithinTheFile) {
         params.path = path;
         ASSERT_TRUE(player.open(&params, callback, &ctx, false));
         (void)player.list_positions(kPositionsVideo);
-        player.play(3);
-        player.set_state(0);
+        player.play(PlayState::Forward);
+        player.set_state(PlayState::Idle);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        player.play(8);
-        player.play(7);
-        player.play(4);
+        player.play(PlayState::StepBackward);
+        player.play(PlayState::StepForward);
+        player.play(PlayState::Backward);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         player.seek(int64_t(rng() % uint64_t(size + 1)), 0);
         player.pause();

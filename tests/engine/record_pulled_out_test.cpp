@@ -28,7 +28,7 @@ struct PulledOut : ::testing::Test {
         p.path = path;
         ASSERT_TRUE(player.open(&p, &test::PictureLog::callback, &log, false));
         player.set_speed(4);
-        ASSERT_TRUE(player.play(3));
+        ASSERT_TRUE(player.play(PlayState::Forward));
         ASSERT_TRUE(log.wait_count(1));
     }
     // Pause and close return (bounded: a hang fails instead of blocking the run).
@@ -90,7 +90,7 @@ TEST_F(PulledOut, ARemovedRecordPlaysOnToItsEnd) {
     p.path = next;
     log.clear();
     ASSERT_TRUE(player.open(&p, &test::PictureLog::callback, &log, false));
-    ASSERT_TRUE(player.play(6));
+    ASSERT_TRUE(player.play(PlayState::First));
     EXPECT_TRUE(log.wait_count(1));
     player.close(true);
 }

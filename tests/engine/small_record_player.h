@@ -40,14 +40,14 @@ struct SmallRecordPlayer : ::testing::Test {
     void settle() { std::this_thread::sleep_for(150ms); }
     // Starts `mode` and waits for the picture it shows. The count is taken before the call: the
     // picture may be logged before play() returns, and a one-picture mode shows no second one.
-    bool play_and_wait_for_picture(int32_t mode) {
+    bool play_and_wait_for_picture(PlayState mode) {
         const size_t before = log.size();
         return player.play(mode) && log.wait_count(before + 1);
     }
     // Shows the first picture, then pauses the player by `how`: 1 pause, 7 or 8 a step.
-    void show_first_then_pause_by(int32_t how) {
-        ASSERT_TRUE(play_and_wait_for_picture(6));
-        if (how == 1) {
+    void show_first_then_pause_by(PlayState how) {
+        ASSERT_TRUE(play_and_wait_for_picture(PlayState::First));
+        if (how == PlayState::Paused) {
             player.pause();
         } else {
             ASSERT_TRUE(play_and_wait_for_picture(how));

@@ -87,7 +87,7 @@ std::unique_ptr<MediaSample> sample(int64_t ts, bool key, uint32_t size = 64, in
 struct Fixture : ::testing::Test {
     Clock clock{0};
     std::atomic<uint8_t> clock_started{0};
-    std::atomic<int32_t> state{0};
+    std::atomic<PlayState> state{PlayState::Idle};
     std::atomic<uint8_t> enable_audio{0};
     std::atomic<int> calls{0};
     Presented presented;
@@ -97,7 +97,7 @@ struct Fixture : ::testing::Test {
         t.set_render_callback(&Presented::callback, &presented);
         t.set_codec_factory([this] { return std::make_unique<FakeCodec>(&calls); });
     }
-    void start(int32_t s) {
+    void start(PlayState s) {
         state = s;
         t.start(&clock, &clock_started, &state, &enable_audio);
     }

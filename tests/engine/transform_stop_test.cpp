@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 TEST(TransformStop, AlwaysReturnsWhileTheThreadGoesIdle) {
     Clock clock{0};
     std::atomic<uint8_t> clock_started{0};
-    std::atomic<int32_t> state{0};
+    std::atomic<PlayState> state{PlayState::Idle};
     std::atomic<int> pictures{0};
     c_ruza_media_transform t;
     t.set_codec_factory([] { return std::make_unique<FakeCodec>(); });
@@ -44,7 +44,7 @@ TEST(TransformStop, AlwaysReturnsWhileTheThreadGoesIdle) {
     const int kRounds = 3000;
     for (int i = 0; i < kRounds && hung == 0; ++i) {
         const bool step = i % 2 == 1;
-        state = step ? 7 : 0;
+        state = step ? PlayState::StepForward : PlayState::Idle;
         t.set_step(step, -1);
         t.set_run(true);
         t.start(&clock, &clock_started, &state, nullptr);

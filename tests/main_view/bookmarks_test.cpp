@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/main_view/main_view_layout.h"
 #include "library/library.h"
 #include "platform/content_hash.h"
 #include "tests/main_view/view_fixture.h"
@@ -22,6 +23,9 @@
 #include "app/main_view/bookmark_list_window.h"
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
+#include "ui/widgets/notice_bar.h"
+#include "app/main_view/main_view_trips.h"
+#include "library/library_bookmarks.h"
 #include "tests/trip/csv_reader.h"
 
 namespace kov {
@@ -59,8 +63,8 @@ protected:
     CMainViewBookmarks* load(C_mirn_eye_player_exe_view& view, const std::string& path) {
         play(view, path);
         view.activateWindow();
-        view.OnCommand(815);  // PAUSE
-        view.Slider(798)->SetPosition(0);
+        view.OnCommand(idc::kPause);  // PAUSE
+        view.Slider(idc::kSpeedSlider)->SetPosition(0);
         CMainViewBookmarks* b = view.Bookmarks();
         EXPECT_TRUE(wait_until([&] { return !b->RecordHash().empty(); }));
         b->SetMessage([this](QWidget*, const QString& text) { messages_ << text; });
@@ -70,7 +74,7 @@ protected:
     // The slider is set and the key pressed before the 33 ms timer moves it to the picture
     // shown again.
     void key_at(C_mirn_eye_player_exe_view& view, int picture, Qt::Key key) {
-        view.Slider(792)->SetPosition(picture);
+        view.Slider(idc::kPositionSlider)->SetPosition(picture);
         QTest::keyClick(&view, key);
     }
 
@@ -112,7 +116,7 @@ TEST_F(BookmarksTest, BMarksThePictureWithANoteAndTheSliderAndChartShowIt) {
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
 
     // On the position slider and the chart, drawn in the bookmark colour.
-    CBitmapSlider* slider = view->Slider(792);
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
     CBookmarkMarks* on_slider = b->SliderMarks();
     CBookmarkMarks* on_chart = b->ChartMarks();
     ASSERT_TRUE(on_slider && on_chart);
@@ -179,7 +183,7 @@ TEST_F(BookmarksTest, BracketsJumpToThePreviousAndNextBookmark) {
     auto view = make_view();
     CMainViewBookmarks* b = load(*view, path);
     ASSERT_EQ(b->Bookmarks().size(), 3u);
-    CBitmapSlider* slider = view->Slider(792);
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
     const struct {
         int at;      // the picture shown
         Qt::Key key;
@@ -199,13 +203,13 @@ TEST_F(BookmarksTest, BracketsJumpToThePreviousAndNextBookmark) {
         key_at(*view, c.at, c.key);
         EXPECT_EQ(slider->GetPosition(), c.to < 0 ? c.at : c.to);
         if (c.to >= 0) {
-            EXPECT_NE(view->Player().get_state(), 0);
+            EXPECT_NE(view->Player().get_state(), PlayState::Idle);
         }
         test::settle(4);
     }
     // A preview (nothing loaded for playback) has no bookmarks to jump to or add.
-    view->FileList()->selectRow(row_of(*view, path));
-    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == 0; }));
+    view->PreviewRecord(qs(path));
+    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Idle; }));
     EXPECT_TRUE(b->Bookmarks().empty());
     EXPECT_FALSE(b->SliderMarks()->isVisible());
     bool asked = false;
@@ -239,7 +243,7 @@ TEST_F(BookmarksTest, TheListEditsAndRemovesAndTheNextViewFindsThemByContent) {
     // Go to jumps to the selected one.
     table->selectRow(2);
     list->findChild<QPushButton*>("bookmarkGo")->click();
-    EXPECT_EQ(view->Slider(792)->GetPosition(), 50);
+    EXPECT_EQ(view->Slider(idc::kPositionSlider)->GetPosition(), 50);
     // Remove takes the selected one, Delete another.
     table->selectRow(0);
     list->findChild<QPushButton*>("bookmarkRemove")->click();
@@ -317,6 +321,57 @@ TEST_F(BookmarksTest, WithALibraryInUseTheyAreKeptInIt) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].picture_index, 15);
     EXPECT_EQ(rows[0].note, "kept in the library");
+}
+
+TEST_F(BookmarksTest, TheStoreFollowsTheLibraryOnceAnImportMadeIt) {
+    // No library yet: the first bookmark store is the data folder's files.
+    ASSERT_EQ(std::getenv("KOV_LIBRARY"), nullptr);
+    const std::string path = record(2);
+    auto view = make_view();
+    CMainViewBookmarks* b = view->Bookmarks();
+    EXPECT_EQ(dynamic_cast<library::LibraryBookmarkStore*>(&b->Store()), nullptr);
+    // The window's import makes library.sqlite in the data folder: the store is the library's
+    // from then on, without a restart.
+    CMainViewTrips* trips = view->Trips();
+    trips->SetMessage([](QWidget*, const QString&) {});
+    trips->ImportFolder(qs(dir_.path()));
+    ASSERT_TRUE(fs::exists(data_.path() + "/library.sqlite"));
+    EXPECT_NE(dynamic_cast<library::LibraryBookmarkStore*>(&b->Store()), nullptr);
+}
+
+TEST_F(BookmarksTest, BracketsCrossTheRecordsOfAPlayList) {
+    const std::string a = record(3, 0), b = record(3, 1);
+    std::string error;
+    BookmarkStore files;
+    ASSERT_TRUE(files.Save(hash_of(a), {Bookmark{5, "a"}}, &error)) << error;
+    ASSERT_TRUE(files.Save(hash_of(b), {Bookmark{15, "b1"}, Bookmark{25, "b2"}}, &error)) << error;
+    auto view = make_view();
+    view->PlayRecords({qs(a), qs(b)});
+    view->OnCommand(idc::kPause);
+    CMainViewBookmarks* marks = view->Bookmarks();
+    ASSERT_TRUE(wait_until([&] { return marks->WaitForRecord() && marks->Bookmarks().size() == 1; }));
+    marks->Next();  // a's own
+    ASSERT_TRUE(wait_until([&] { return view->SliderPicture() == 5; }));
+    // Past a's last: b's first, paused as it was.
+    marks->Next();
+    ASSERT_EQ(view->CurrentRecord(), qs(b));
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(view->FramePositions()[15]);
+    }));
+    EXPECT_TRUE(IsPausedState(view->Player().get_state()));
+    ASSERT_TRUE(wait_until([&] { return marks->WaitForRecord() && marks->Bookmarks().size() == 2; }));
+    // Before b's first: back to a's last.
+    marks->Previous();
+    ASSERT_EQ(view->CurrentRecord(), qs(a));
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() == int64_t(view->FramePositions()[5]);
+    }));
+    // Before a's first there is none: said so, nothing moves.
+    ASSERT_TRUE(wait_until([&] { return marks->WaitForRecord() && marks->Bookmarks().size() == 1; }));
+    marks->Previous();
+    EXPECT_EQ(view->CurrentRecord(), qs(a));
+    ASSERT_NE(view->Notice(), nullptr);
+    EXPECT_EQ(view->Notice()->FullText(), QStringLiteral("No bookmark before this one."));
 }
 
 }  // namespace

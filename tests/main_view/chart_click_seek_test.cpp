@@ -1,6 +1,7 @@
 // A click on the G-sensor chart goes to the picture under it, keeping the play state.
 #include <QTest>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
@@ -18,11 +19,11 @@ TEST_F(ChartClickSeekTest, AClickShowsThePictureUnderItAndKeepsThePlayState) {
     play(*view, record(4));
     const std::vector<uint32_t> positions = view->FramePositions();
     ASSERT_EQ(positions.size(), 40u);
-    view->OnCommand(805);  // FIRST: paused at the first picture
+    view->OnCommand(idc::kFirst);  // FIRST: paused at the first picture
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[0]);
     }));
-    view->Slider(798)->SetPosition(0);  // quarter speed: a playing record stays near its seek
+    view->Slider(idc::kSpeedSlider)->SetPosition(0);  // quarter speed: a playing record stays near its seek
     CMirnChart* chart = view->Chart();
     const int width = chart->width();
     ASSERT_GT(width, 0);
@@ -38,21 +39,21 @@ TEST_F(ChartClickSeekTest, AClickShowsThePictureUnderItAndKeepsThePlayState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        if (c.playing) view->OnCommand(804);
+        if (c.playing) view->OnCommand(idc::kPlay);
         const int64_t target = positions[size_t(c.index)];
         QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(c.x, chart->height() / 2));
         ASSERT_TRUE(wait_until([&] { return view->Player().shown_picture_index() == c.index; }))
             << view->Player().shown_picture_index();
         if (!c.playing) {
             EXPECT_EQ(view->Player().get_current_frame_position(), target);
-            EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
-            EXPECT_TRUE(wait_until([&] { return view->Slider(792)->GetPosition() == c.index; }));
+            EXPECT_EQ(view->Player().get_state(), PlayState::First) << "paused stays paused";
+            EXPECT_TRUE(wait_until([&] { return view->Slider(idc::kPositionSlider)->GetPosition() == c.index; }));
         } else {
-            EXPECT_EQ(view->Player().get_state(), 3) << "playing plays on";
+            EXPECT_EQ(view->Player().get_state(), PlayState::Forward) << "playing plays on";
         }
     }
     // A right click is not a seek.
-    view->OnCommand(815);
+    view->OnCommand(idc::kPause);
     const int64_t shown = view->Player().shown_picture_index();
     QTest::mouseClick(chart, Qt::RightButton, {}, QPoint(width * 2 / 40, chart->height() / 2));
     test::settle(10);

@@ -35,7 +35,7 @@ TEST_F(CommandLinePlayTest, PlaysTheRecordAtTheSpeedGiven) {
     EXPECT_EQ(view->FileList()->recordFolder(), qs(dir_.path()) + "/") << "its folder is listed";
     ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 0; }));
     EXPECT_EQ(view->CurrentRecord(), qs(path));
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     EXPECT_EQ(view->Player().get_speed(), -2);
 }
 

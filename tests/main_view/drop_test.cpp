@@ -49,7 +49,7 @@ TEST_F(DropTest, AFolderIsListedAsOpenListsIt) {
     EXPECT_TRUE(view->FileList()->rowPath(0).startsWith(qs(other.path()) + "/"));
     EXPECT_FALSE(view->CheckAllBox()->isChecked());
     EXPECT_EQ(view->FileList()->checkAllValue(), 0);
-    EXPECT_EQ(view->Player().get_state(), 0);  // nothing is played
+    EXPECT_EQ(view->Player().get_state(), PlayState::Idle);  // nothing is played
 }
 
 TEST_F(DropTest, RecordFilesArePlayedAsAPlayListOfTheirFolder) {
@@ -67,7 +67,7 @@ TEST_F(DropTest, RecordFilesArePlayedAsAPlayListOfTheirFolder) {
     EXPECT_EQ(view->FileList()->checkedPaths(), (QStringList{qs(a), qs(c)}));
     EXPECT_EQ(view->PlayList(), (QStringList{qs(a), qs(c)}));
     EXPECT_EQ(view->CurrentRecord(), qs(a));
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 0; }));
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "features/output/progress_dlg.h"
 #include "tests/main_view/view_fixture.h"
@@ -114,7 +115,7 @@ TEST_F(GSensorLoadingTest, LoadingARecordFillsTheViewsArraysUnderTheProgressDial
         ++reports_seen;
         if (QApplication::activeModalWidget() != dlg) return;
         dialog_mode = dlg->Mode();
-        if (view->OnCommand(804)) ++commands_taken;
+        if (view->OnCommand(idc::kPlay)) ++commands_taken;
     };
     qApp->installEventFilter(&spy);
     ASSERT_TRUE(view->LoadRecord(qs(path)));
@@ -122,7 +123,7 @@ TEST_F(GSensorLoadingTest, LoadingARecordFillsTheViewsArraysUnderTheProgressDial
     EXPECT_GT(reports_seen, 0);
     EXPECT_EQ(dialog_mode, kProgressModeGSensor);
     EXPECT_EQ(commands_taken, 0);
-    EXPECT_EQ(view->Player().get_state(), 6) << "loaded: the first picture, not playing";
+    EXPECT_EQ(view->Player().get_state(), PlayState::First) << "loaded: the first picture, not playing";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed";
 
     std::vector<int32_t> x, y, z;

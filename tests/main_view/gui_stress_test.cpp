@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "platform/qt/posted_message.h"
 #include "tests/main_view/view_fixture.h"
@@ -71,7 +72,7 @@ TEST_F(GuiStressTest, RandomOperationsAllReturnAndARecordStillPlays) {
     });
     CRecordFileList* list = view->FileList();
     CVideoWnd* main = view->VideoWindow(0);
-    const int buttons[] = {804, 805, 806, 808, 814, 815, 818};
+    const int buttons[] = {idc::kPlay, idc::kFirst, idc::kLast, idc::kPlayStep, idc::kBackPlay, idc::kPause, idc::kBackStep};
     const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home,
                             Qt::Key_End,   Qt::Key_Up,   Qt::Key_Down,  Qt::Key_I,
                             Qt::Key_O,     Qt::Key_N,    Qt::Key_P,     Qt::Key_Return};
@@ -87,17 +88,17 @@ TEST_F(GuiStressTest, RandomOperationsAllReturnAndARecordStillPlays) {
             view->OnCommand(buttons[rng() % std::size(buttons)]);
             break;
         case 4:
-            view->OnCommand(824);  // ADD
+            view->OnCommand(idc::kAdd);  // ADD
             break;
         case 5:
-            view->OnCommand(820);  // OPEN
+            view->OnCommand(idc::kOpen);  // OPEN
             break;
         case 6:
             if (rows > 0) list->setRowChecked(row, rng() % 2);
-            else view->OnCommand(1130);
+            else view->OnCommand(idc::kCheckAll);
             break;
         case 7:
-            view->OnCommand(1130);  // check all
+            view->OnCommand(idc::kCheckAll);  // check all
             break;
         case 8:
             if (rows > 0) {
@@ -112,18 +113,18 @@ TEST_F(GuiStressTest, RandomOperationsAllReturnAndARecordStillPlays) {
             }
             break;
         case 9:
-            view->OnMessage(WM_SLIDER_DRAG_END, 792,
-                            qintptr(rng() % unsigned(view->Slider(792)->GetRangeMax() + 2)));
+            view->OnMessage(WM_SLIDER_DRAG_END, idc::kPositionSlider,
+                            qintptr(rng() % unsigned(view->Slider(idc::kPositionSlider)->GetRangeMax() + 2)));
             break;
         case 10:
-            view->OnMessage(WM_SLIDER_DRAG_END, 798, qintptr(rng() % 41));
+            view->OnMessage(WM_SLIDER_DRAG_END, idc::kSpeedSlider, qintptr(rng() % 41));
             break;
         case 11:
-            view->OnMessage(WM_SLIDER_DRAG_END, 801, qintptr(rng() % 101));
+            view->OnMessage(WM_SLIDER_DRAG_END, idc::kVolumeSlider, qintptr(rng() % 101));
             break;
         case 12:
             view->OnMessage(WM_HSCROLL, quintptr(rng() % 40) << 16,
-                            reinterpret_cast<qintptr>(view->Slider(rng() % 2 ? 792 : 798)));
+                            reinterpret_cast<qintptr>(view->Slider(rng() % 2 ? idc::kPositionSlider : idc::kSpeedSlider)));
             break;
         case 13:
             QTest::keyClick(view.get(), keys[rng() % std::size(keys)]);
@@ -147,11 +148,11 @@ TEST_F(GuiStressTest, RandomOperationsAllReturnAndARecordStillPlays) {
     EXPECT_GT(before, 20u);
 
     // Still a working player: a double click's load plays a record to its pictures.
-    view->OnCommand(815);
+    view->OnCommand(idc::kPause);
     view->PlayRecord(qs(a));
     EXPECT_TRUE(wait_until([&] { return main->FramesRendered() > before + 5; }));
     EXPECT_EQ(view->CurrentRecord(), qs(a));
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
@@ -25,13 +26,13 @@ TEST_F(HoverThumbnailTest, TheKeyPictureOfTheHoveredMomentWithItsTime) {
     auto view = make_view();
     auto* popup = dynamic_cast<CThumbnailPopup*>(view->findChild<QWidget*>("thumbnail popup"));
     ASSERT_NE(popup, nullptr);
-    CBitmapSlider* slider = view->Slider(792);
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
     hover(slider, slider->Pos2Pixel(5));
     test::settle(10);
     EXPECT_FALSE(popup->isVisible()) << "nothing loaded: no popup";
 
     play(*view, record(4));
-    view->OnCommand(805);  // paused at the first picture
+    view->OnCommand(idc::kFirst);  // paused at the first picture
     test::settle(5);
     struct Case {
         int at;
@@ -64,7 +65,7 @@ TEST_F(HoverThumbnailTest, TheKeyPictureOfTheHoveredMomentWithItsTime) {
     EXPECT_GT(red.red(), 200);
     EXPECT_LT(red.green(), 60);
     EXPECT_LT(red.blue(), 60);
-    EXPECT_EQ(view->Player().get_state(), 6) << "hovering does not move the playback";
+    EXPECT_EQ(view->Player().get_state(), PlayState::First) << "hovering does not move the playback";
 
     // Leaving hides it.
     QEvent leave(QEvent::Leave);

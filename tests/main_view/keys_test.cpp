@@ -2,9 +2,15 @@
 // full-screen video.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
+#include <optional>
+
+#include "app/main_view/main_view_layout.h"
+#include "app/main_view/main_view_trips.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/ui_track_look_button.h"
@@ -44,11 +50,11 @@ TEST_F(KeysTest, KeysOfDisabledButtonsDoNothing) {
     // Nothing loaded: the playback buttons are off.
     for (int key : {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End})
         QTest::keyClick(view.get(), Qt::Key(key));
-    for (int id : {791, 795, 793, 820}) view->Button(id)->setEnabled(false);
+    for (int id : {idc::kCapture, idc::kPrint, idc::kBackup, idc::kOpen}) view->Button(id)->setEnabled(false);
     for (int key : {Qt::Key_S, Qt::Key_P, Qt::Key_B, Qt::Key_O})
         QTest::keyClick(view.get(), Qt::Key(key), Qt::ControlModifier);
     EXPECT_TRUE(commands(started).isEmpty()) << commands(started).size();
-    EXPECT_EQ(view->Player().get_state(), 0);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Idle);
 }
 
 TEST_F(KeysTest, EachKeyReachesItsCommand) {
@@ -60,36 +66,36 @@ TEST_F(KeysTest, EachKeyReachesItsCommand) {
         return QString();  // cancelled
     });
     play(*view, path);
-    ASSERT_EQ(view->Player().get_state(), 3);
+    ASSERT_EQ(view->Player().get_state(), PlayState::Forward);
     QSignalSpy started(view.get(), &C_mirn_eye_player_exe_view::commandStarted);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         QList<int> commands;  // what the key starts
-        int state;            // the player's state after, -1: not looked at
+        std::optional<PlayState> state;  // the player's state after; none: not looked at
     };
     const Case cases[] = {
-        {Qt::Key_Space, Qt::NoModifier, {815}, 1},   // playing: PAUSE
-        {Qt::Key_Space, Qt::NoModifier, {804}, 3},   // paused: PLAY
-        {Qt::Key_Right, Qt::NoModifier, {}, 3},      // no step while playing
-        {Qt::Key_Space, Qt::NoModifier, {815}, 1},
-        {Qt::Key_Right, Qt::NoModifier, {808}, 7},   // PLAY STEP
-        {Qt::Key_Left, Qt::NoModifier, {818}, 8},    // Back Step
-        {Qt::Key_End, Qt::NoModifier, {806}, 5},     // LAST
-        {Qt::Key_Home, Qt::NoModifier, {805}, 6},    // FIRST
-        {Qt::Key_O, Qt::ControlModifier, {820}, -1},
-        {Qt::Key_S, Qt::ControlModifier, {791}, -1},
-        {Qt::Key_P, Qt::ControlModifier, {795}, -1},
-        {Qt::Key_B, Qt::ControlModifier, {793}, -1},
-        {Qt::Key_Q, Qt::NoModifier, {}, -1},         // not a key of the window
-        {Qt::Key_Space, Qt::ControlModifier, {}, -1},
+        {Qt::Key_Space, Qt::NoModifier, {idc::kPause}, PlayState::Paused},   // playing: PAUSE
+        {Qt::Key_Space, Qt::NoModifier, {idc::kPlay}, PlayState::Forward},   // paused: PLAY
+        {Qt::Key_Right, Qt::NoModifier, {}, PlayState::Forward},      // no step while playing
+        {Qt::Key_Space, Qt::NoModifier, {idc::kPause}, PlayState::Paused},
+        {Qt::Key_Right, Qt::NoModifier, {idc::kPlayStep}, PlayState::StepForward},   // PLAY STEP
+        {Qt::Key_Left, Qt::NoModifier, {idc::kBackStep}, PlayState::StepBackward},    // Back Step
+        {Qt::Key_End, Qt::NoModifier, {idc::kLast}, PlayState::Last},     // LAST
+        {Qt::Key_Home, Qt::NoModifier, {idc::kFirst}, PlayState::First},    // FIRST
+        {Qt::Key_O, Qt::ControlModifier, {idc::kOpen}, std::nullopt},
+        {Qt::Key_S, Qt::ControlModifier, {idc::kCapture}, std::nullopt},
+        {Qt::Key_P, Qt::ControlModifier, {idc::kPrint}, std::nullopt},
+        {Qt::Key_B, Qt::ControlModifier, {idc::kBackup}, std::nullopt},
+        {Qt::Key_Q, Qt::NoModifier, {}, std::nullopt},         // not a key of the window
+        {Qt::Key_Space, Qt::ControlModifier, {}, std::nullopt},
     };
     for (const Case& c : cases) {
         QTest::keyClick(view.get(), c.key, c.modifiers);
         EXPECT_EQ(commands(started), c.commands)
             << QKeySequence(c.key | c.modifiers).toString().toStdString();
-        if (c.state >= 0) {
-            EXPECT_EQ(view->Player().get_state(), c.state)
+        if (c.state) {
+            EXPECT_EQ(view->Player().get_state(), *c.state)
                 << QKeySequence(c.key | c.modifiers).toString().toStdString();
         }
         test::settle(3);
@@ -101,8 +107,8 @@ TEST_F(KeysTest, SpeedVolumeAndTenSecondKeysMoveTheirSliders) {
     const std::string path = record(25);  // 10 pictures a second
     auto view = make_view();
     play(*view, path);
-    CBitmapSlider* speed = view->Slider(798);
-    CBitmapSlider* volume = view->Slider(801);
+    CBitmapSlider* speed = view->Slider(idc::kSpeedSlider);
+    CBitmapSlider* volume = view->Slider(idc::kVolumeSlider);
     struct Case {
         Qt::Key key;
         CBitmapSlider* slider;
@@ -126,8 +132,8 @@ TEST_F(KeysTest, SpeedVolumeAndTenSecondKeysMoveTheirSliders) {
 
     // Shift+arrows: the same picture of the second ten seconds on, or back; paused stays
     // paused on it.
-    view->OnCommand(805);
-    ASSERT_TRUE(wait_until([&] { return view->Slider(792)->GetPosition() == 0; }));
+    view->OnCommand(idc::kFirst);
+    ASSERT_TRUE(wait_until([&] { return view->Slider(idc::kPositionSlider)->GetPosition() == 0; }));
     view->SeekToPictureIndex(3);
     const std::vector<uint32_t> positions = view->FramePositions();
     struct Shifted {
@@ -140,11 +146,11 @@ TEST_F(KeysTest, SpeedVolumeAndTenSecondKeysMoveTheirSliders) {
                              Shifted{Qt::Key_Left, 3}}) {
         SCOPED_TRACE(c.picture);
         QTest::keyClick(view.get(), c.key, Qt::ShiftModifier);
-        EXPECT_EQ(view->Slider(792)->GetPosition(), c.picture);
+        EXPECT_EQ(view->Slider(idc::kPositionSlider)->GetPosition(), c.picture);
         ASSERT_TRUE(wait_until([&] {
             return view->Player().get_current_frame_position() == int64_t(positions[c.picture]);
         }));
-        EXPECT_EQ(view->Player().get_state(), 6);
+        EXPECT_EQ(view->Player().get_state(), PlayState::First);
     }
 }
 
@@ -156,20 +162,63 @@ TEST_F(KeysTest, KeysOnTheListAndTheVideoWindowAreTheWindows) {
     list->selectRow(0);  // the current row, which Space would tick
     list->setFocus();
     play(*view, a);
-    const int volume = view->Slider(801)->GetPosition();
+    const int volume = view->Slider(idc::kVolumeSlider)->GetPosition();
     // Space on the list pauses instead of ticking a row (which would preview it).
     QTest::keyClick(list, Qt::Key_Space);
-    EXPECT_EQ(view->Player().get_state(), 1);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Paused);
     EXPECT_TRUE(list->checkedPaths().isEmpty());
     // The list keeps its own row keys.
     ASSERT_EQ(list->selectedRow(), 0);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->selectedRow(), 1);
-    EXPECT_EQ(view->Slider(801)->GetPosition(), volume);
+    EXPECT_EQ(view->Slider(idc::kVolumeSlider)->GetPosition(), volume);
 
     view->PlayRecord(qs(b));
     QTest::keyClick(view->VideoWindow(0), Qt::Key_Space);
-    EXPECT_EQ(view->Player().get_state(), 1);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Paused);
+}
+
+TEST_F(KeysTest, PlayerKeysReachThePlayerWhereverTheFocusIsButInATextField) {
+    const std::string a = record(3);
+    const std::string b = record(3, 1);
+    auto view = make_view();
+    CRecordFileList* list = view->FileList();
+    list->selectRow(1);
+    list->setFocus();
+    play(*view, a);
+    // End on the file list is the last picture: the selection stays, the record stays loaded.
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Last);
+    EXPECT_EQ(list->selectedRow(), 1);
+    EXPECT_EQ(view->CurrentRecord(), qs(a));
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
+    EXPECT_EQ(list->selectedRow(), 1);
+
+    // In the Trips list Space plays and pauses, - slows down.
+    CMainViewTrips* trips = view->Trips();
+    trips->SetLocation(qs(dir_.file("library.sqlite")));
+    trips->ShowTrips(true);
+    QTreeWidget* trip_list = trips->TripList();
+    trip_list->setFocus();
+    play(*view, b);
+    QTest::keyClick(trip_list, Qt::Key_Space);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Paused);
+    QTest::keyClick(trip_list, Qt::Key_Space);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
+    const int speed = view->Slider(idc::kSpeedSlider)->GetPosition();
+    QTest::keyClick(trip_list, Qt::Key_Minus);
+    EXPECT_EQ(view->Slider(idc::kSpeedSlider)->GetPosition(), speed - 10);
+
+    // A text field of the window keeps its keys.
+    auto* field = new QLineEdit(view.get());
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    QTest::keyClick(field, Qt::Key_Minus);
+    EXPECT_EQ(field->text(), QStringLiteral(" -"));
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
+    EXPECT_EQ(view->Slider(idc::kSpeedSlider)->GetPosition(), speed - 10);
 }
 
 TEST_F(KeysTest, FullScreenVideoAndTheListOfKeys) {
@@ -190,7 +239,7 @@ TEST_F(KeysTest, FullScreenVideoAndTheListOfKeys) {
     EXPECT_NEAR(video->width() * 3.0, video->height() * 4.0, 4.0);
     // Keys keep working there; Esc leaves.
     QTest::keyClick(video->window(), Qt::Key_Space);
-    EXPECT_EQ(view->Player().get_state(), 1);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Paused);
     QTest::keyClick(video->window(), Qt::Key_Escape);
     EXPECT_FALSE(view->IsVideoFullScreen());
     EXPECT_EQ(video->parentWidget(), view.get());
@@ -217,17 +266,17 @@ TEST_F(KeysTest, TooltipsNameTheKeys) {
     struct Case {
         int id;
         const char* key;
-    } const cases[] = {{804, "Space"}, {815, "Space"},  {818, "Left"},   {808, "Right"},
-                       {805, "Home"},  {791, "Ctrl+S"}, {795, "Ctrl+P"}, {793, "Ctrl+B"},
-                       {820, "Ctrl+O"}};
+    } const cases[] = {{idc::kPlay, "Space"}, {idc::kPause, "Space"},  {idc::kBackStep, "Left"},   {idc::kPlayStep, "Right"},
+                       {idc::kFirst, "Home"},  {idc::kCapture, "Ctrl+S"}, {idc::kPrint, "Ctrl+P"}, {idc::kBackup, "Ctrl+B"},
+                       {idc::kOpen, "Ctrl+O"}};
     for (const Case& c : cases)
         EXPECT_TRUE(view->Button(c.id)->toolTip().contains(c.key))
             << c.id << ": " << view->Button(c.id)->toolTip().toStdString();
-    for (int id : {814, 794, 824, 822, 807})
+    for (int id : {idc::kBackPlay, idc::kSetup, idc::kAdd, idc::kMinimize, idc::kExit})
         EXPECT_FALSE(view->Button(id)->toolTip().isEmpty()) << id;
-    EXPECT_TRUE(view->Slider(798)->toolTip().contains("+"));
-    EXPECT_TRUE(view->Slider(801)->toolTip().contains("Up"));
-    EXPECT_TRUE(view->Slider(792)->toolTip().contains("Shift+Right"));
+    EXPECT_TRUE(view->Slider(idc::kSpeedSlider)->toolTip().contains("+"));
+    EXPECT_TRUE(view->Slider(idc::kVolumeSlider)->toolTip().contains("Up"));
+    EXPECT_TRUE(view->Slider(idc::kPositionSlider)->toolTip().contains("Shift+Right"));
     EXPECT_TRUE(view->VideoWindow(0)->toolTip().contains("F11"));
 }
 

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QStyle>
 
+#include "app/main_view/main_view_layout.h"
 #include "platform/qt/locale_format.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/label.h"
@@ -58,7 +59,7 @@ TEST_F(KoreanColumnsTest, ColumnsFitTheirTextsInEitherLanguage) {
             }
             total += list->columnWidth(col);
             // Widened columns take their titles along (English keeps the skin's places).
-            const CLabel* title = view->Label(col == 0 ? 869 : col == 1 ? 870 : 872);
+            const CLabel* title = view->Label(col == 0 ? idc::kDateTitle : col == 1 ? idc::kTimeTitle : idc::kKindTitle);
             if (QString::fromLatin1(c.language) == QLatin1String("Korean")) {
                 EXPECT_EQ(title->x(), list->x() + list->columnViewportPosition(col)) << col;
                 EXPECT_EQ(title->width(), list->columnWidth(col)) << col;
@@ -66,12 +67,12 @@ TEST_F(KoreanColumnsTest, ColumnsFitTheirTextsInEitherLanguage) {
         }
         EXPECT_LE(total, list->viewport()->width()) << c.language << ": no sideways scrolling";
         if (QString::fromLatin1(c.language) == QLatin1String("Korean")) {
-            EXPECT_NE(view->Label(869)->text(), "Date");
+            EXPECT_NE(view->Label(idc::kDateTitle)->text(), "Date");
             view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(375000)), qintptr(1270000));
-            view->OnTimer(1027);
-            EXPECT_FALSE(view->Label(1131)->text().startsWith("Latitude"))
-                << view->Label(1131)->text().toStdString();
-            EXPECT_TRUE(view->Label(1131)->text().endsWith("37.5000"));
+            view->OnTimer(kSecondTimerId);
+            EXPECT_FALSE(view->Label(idc::kLatitude)->text().startsWith("Latitude"))
+                << view->Label(idc::kLatitude)->text().toStdString();
+            EXPECT_TRUE(view->Label(idc::kLatitude)->text().endsWith("37.5000"));
         }
         view.reset();
         clear_system_locale_override();

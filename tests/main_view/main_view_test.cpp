@@ -1,4 +1,5 @@
 #include "app/start_folder.h"
+#include "app/main_view/main_view_layout.h"
 #include "app/main_view/main_view.h"
 
 #include <QApplication>
@@ -60,20 +61,20 @@ protected:
 
 TEST_F(MainViewTest, StartsWithPlaybackOffAndTheSlidersAtTheirMarks) {
     auto view = make_view();
-    for (int id : {818, 814, 815, 804, 808, 805}) {
+    for (int id : {idc::kBackStep, idc::kBackPlay, idc::kPause, idc::kPlay, idc::kPlayStep, idc::kFirst}) {
         ASSERT_NE(view->Button(id), nullptr) << id;
         EXPECT_FALSE(view->Button(id)->isEnabled()) << id;
     }
-    for (int id : {791, 795, 793, 794, 820, 822, 824, 807}) {
+    for (int id : {idc::kCapture, idc::kPrint, idc::kBackup, idc::kSetup, idc::kOpen, idc::kMinimize, idc::kAdd, idc::kExit}) {
         ASSERT_NE(view->Button(id), nullptr) << id;
         EXPECT_TRUE(view->Button(id)->isEnabled()) << id;
     }
-    ASSERT_NE(view->Button(806), nullptr);
-    EXPECT_TRUE(view->Button(806)->isHidden()) << "LAST is never shown";
+    ASSERT_NE(view->Button(idc::kLast), nullptr);
+    EXPECT_TRUE(view->Button(idc::kLast)->isHidden()) << "LAST is never shown";
 
-    CBitmapSlider* position = GetDlgItem<CBitmapSlider>(view.get(), 792);
-    CBitmapSlider* speed = GetDlgItem<CBitmapSlider>(view.get(), 798);
-    CBitmapSlider* volume = GetDlgItem<CBitmapSlider>(view.get(), 801);
+    CBitmapSlider* position = GetDlgItem<CBitmapSlider>(view.get(), idc::kPositionSlider);
+    CBitmapSlider* speed = GetDlgItem<CBitmapSlider>(view.get(), idc::kSpeedSlider);
+    CBitmapSlider* volume = GetDlgItem<CBitmapSlider>(view.get(), idc::kVolumeSlider);
     ASSERT_TRUE(position && speed && volume);
     EXPECT_FALSE(position->IsEnabled());
     EXPECT_TRUE(speed->IsEnabled());
@@ -93,8 +94,8 @@ TEST_F(MainViewTest, StartsWithPlaybackOffAndTheSlidersAtTheirMarks) {
     EXPECT_FALSE(position->IsDragging());
     EXPECT_EQ(position->GetPosition(), before);
 
-    EXPECT_TRUE(view->IsTimerRunning(1024));
-    EXPECT_TRUE(view->IsTimerRunning(1027));
+    EXPECT_TRUE(view->IsTimerRunning(kFrameTimerId));
+    EXPECT_TRUE(view->IsTimerRunning(kSecondTimerId));
     EXPECT_FALSE(view->Player().is_open());
     EXPECT_FALSE(view->MapPage()->isVisible());
     EXPECT_FALSE(view->CheckAllBox()->isChecked());
@@ -107,20 +108,27 @@ TEST_F(MainViewTest, PlacesEveryControlAtItsPixelRectangle) {
         QRect rect;
     };
     const Place places[] = {
-        {818, {230, 720, 14, 17}}, {814, {262, 712, 33, 33}}, {815, {312, 720, 13, 17}},
-        {804, {344, 712, 33, 33}}, {808, {397, 720, 14, 17}}, {805, {429, 720, 13, 17}},
-        {791, {474, 712, 36, 33}}, {795, {525, 712, 36, 33}}, {793, {577, 712, 36, 33}},
-        {794, {620, 710, 50, 37}}, {820, {795, 60, 18, 12}},  {822, {951, 20, 19, 23}},
-        {824, {970, 58, 18, 16}},  {807, {981, 20, 19, 23}},  {792, {49, 684, 620, 10}},
-        {798, {49, 716, 157, 10}}, {801, {49, 737, 157, 10}}, {885, {675, 99, 328, 144}},
-        {1130, {681, 80, 13, 13}}, {867, {676, 56, 100, 20}}, {869, {675, 76, 107, 20}},
-        {870, {787, 76, 95, 20}},  {872, {885, 76, 105, 20}}, {1135, {80, 669, 50, 12}},
-        {850, {98, 669, 50, 12}},  {1136, {180, 669, 50, 12}}, {851, {198, 669, 50, 12}},
-        {1137, {280, 669, 50, 12}}, {852, {298, 669, 50, 12}}, {809, {370, 669, 45, 12}},
-        {1138, {420, 669, 45, 12}}, {811, {450, 669, 45, 12}}, {1139, {500, 669, 45, 12}},
-        {813, {580, 669, 30, 12}}, {1140, {615, 669, 60, 20}}, {853, {24, 699, 112, 10}},
-        {1131, {680, 753, 120, 20}}, {1132, {800, 753, 130, 20}}, {873, {930, 753, 91, 20}},
-        {843, {49, 550, 620, 112}}, {844, {679, 252, 320, 494}},
+        {idc::kBackStep, {230, 720, 14, 17}}, {idc::kBackPlay, {262, 712, 33, 33}},
+        {idc::kPause, {312, 720, 13, 17}}, {idc::kPlay, {344, 712, 33, 33}},
+        {idc::kPlayStep, {397, 720, 14, 17}}, {idc::kFirst, {429, 720, 13, 17}},
+        {idc::kCapture, {474, 712, 36, 33}}, {idc::kPrint, {525, 712, 36, 33}},
+        {idc::kBackup, {577, 712, 36, 33}}, {idc::kSetup, {620, 710, 50, 37}},
+        {idc::kOpen, {795, 60, 18, 12}}, {idc::kMinimize, {951, 20, 19, 23}},
+        {idc::kAdd, {970, 58, 18, 16}}, {idc::kExit, {981, 20, 19, 23}},
+        {idc::kPositionSlider, {49, 684, 620, 10}}, {idc::kSpeedSlider, {49, 716, 157, 10}},
+        {idc::kVolumeSlider, {49, 737, 157, 10}}, {idc::kFileList, {675, 99, 328, 144}},
+        {idc::kCheckAll, {681, 80, 13, 13}}, {idc::kFileListTitle, {676, 56, 100, 20}},
+        {idc::kDateTitle, {675, 76, 107, 20}}, {idc::kTimeTitle, {787, 76, 95, 20}},
+        {idc::kKindTitle, {885, 76, 105, 20}}, {idc::kXCaption, {80, 669, 50, 12}},
+        {idc::kXValue, {98, 669, 50, 12}}, {idc::kYCaption, {180, 669, 50, 12}},
+        {idc::kYValue, {198, 669, 50, 12}}, {idc::kZCaption, {280, 669, 50, 12}},
+        {idc::kZValue, {298, 669, 50, 12}}, {idc::kSpeedKmh, {370, 669, 45, 12}},
+        {idc::kKmhUnit, {420, 669, 45, 12}}, {idc::kSpeedMph, {450, 669, 45, 12}},
+        {idc::kMphUnit, {500, 669, 45, 12}}, {idc::kStatus, {580, 669, 30, 12}},
+        {idc::kGpsIndicator, {615, 669, 60, 20}}, {idc::kElapsedTime, {24, 699, 112, 10}},
+        {idc::kLatitude, {680, 753, 120, 20}}, {idc::kLongitude, {800, 753, 130, 20}},
+        {idc::kVersion, {930, 753, 91, 20}}, {idc::kChart, {49, 550, 620, 112}},
+        {idc::kMapPage, {679, 252, 320, 494}},
     };
     for (const Place& p : places) {
         QWidget* w = GetDlgItem(view.get(), p.id);
@@ -129,7 +137,7 @@ TEST_F(MainViewTest, PlacesEveryControlAtItsPixelRectangle) {
         EXPECT_EQ(w->geometry(), p.rect) << p.id;
     }
     // Each button is exactly its own rectangle.
-    for (int id : {818, 804, 794, 807}) {
+    for (int id : {idc::kBackStep, idc::kPlay, idc::kSetup, idc::kExit}) {
         auto* b = view->Button(id);
         EXPECT_EQ(b->WindowRegion(), QRegion(0, 0, b->width(), b->height())) << id;
     }
@@ -150,47 +158,47 @@ TEST_F(MainViewTest, LabelsStartWithTheirTextsFontsAndColours) {
         int id;
         const char* text;
     };
-    for (const Text& t : std::initializer_list<Text>{{867, "File List"}, {869, "Date"}, {870, "Time"},
-                                                     {872, "Description"}, {1135, "X : "}, {850, ""},
-                                                     {809, "0.0"}, {1138, "km/h"}, {811, "0.0"},
-                                                     {1139, "m/h"}, {813, "0"}, {1140, ""},
-                                                     {853, ""}, {1131, ""}, {873, "Ver. 1. 3. 4. 9"}}) {
+    for (const Text& t : std::initializer_list<Text>{{idc::kFileListTitle, "File List"}, {idc::kDateTitle, "Date"}, {idc::kTimeTitle, "Time"},
+                                                     {idc::kKindTitle, "Description"}, {idc::kXCaption, "X : "}, {idc::kXValue, ""},
+                                                     {idc::kSpeedKmh, "0.0"}, {idc::kKmhUnit, "km/h"}, {idc::kSpeedMph, "0.0"},
+                                                     {idc::kMphUnit, "m/h"}, {idc::kStatus, "0"}, {idc::kGpsIndicator, ""},
+                                                     {idc::kElapsedTime, ""}, {idc::kLatitude, ""}, {idc::kVersion, "Ver. 1. 3. 4. 9"}}) {
         ASSERT_NE(view->Label(t.id), nullptr) << t.id;
         EXPECT_EQ(view->Label(t.id)->text(), QString::fromUtf8(t.text)) << t.id;
     }
-    CLabel* title = view->Label(867);
+    CLabel* title = view->Label(idc::kFileListTitle);
     EXPECT_EQ(title->GetLogFont().face, "Arial");
     EXPECT_EQ(title->GetLogFont().height, -12);
     EXPECT_EQ(title->GetLogFont().weight, FW_BOLD);
     EXPECT_TRUE(title->IsTransparent());
     EXPECT_EQ(title->TextColor(), QColor(255, 255, 255));
 
-    CLabel* y = view->Label(851);
+    CLabel* y = view->Label(idc::kYValue);
     EXPECT_EQ(y->GetLogFont().face, DefaultGuiLogFont().face) << "the label's own font";
     EXPECT_FALSE(y->IsTransparent());
     EXPECT_EQ(y->TextColor(), QColor(255, 27, 38));
     EXPECT_EQ(y->BkColor(), QColor(25, 25, 25));
 
-    CLabel* gps = view->Label(1140);
+    CLabel* gps = view->Label(idc::kGpsIndicator);
     EXPECT_EQ(gps->GetLogFont().face, "_sans");
     EXPECT_EQ(gps->GetLogFont().height, -10);
     EXPECT_EQ(gps->GetLogFont().weight, FW_BOLD);
 
-    CLabel* elapsed = view->Label(853);
+    CLabel* elapsed = view->Label(idc::kElapsedTime);
     EXPECT_EQ(elapsed->GetLogFont().height, -11);
     EXPECT_EQ(elapsed->GetLogFont().weight, FW_NORMAL);
     EXPECT_EQ(elapsed->TextColor(), QColor(225, 225, 225));
     EXPECT_EQ(elapsed->BkColor(), QColor(43, 43, 43));
-    EXPECT_EQ(view->Label(813)->TextColor(), QColor(55, 155, 55));
+    EXPECT_EQ(view->Label(idc::kStatus)->TextColor(), QColor(55, 155, 55));
 }
 
 TEST_F(MainViewTest, VersionLabelComesFromTheLanguageFile) {
     test::write_text_file(dir_.file("kov_lang.ini"),
                           "[" + LangName().toStdString() + "]\nVer.X.X.X.X=Ver. 2. 0. 0. 1\nFILE_LIST=Records\n");
     auto view = make_view();
-    EXPECT_EQ(view->Label(873)->text(), "Ver. 2. 0. 0. 1");
-    EXPECT_EQ(view->Label(867)->text(), "Records");
-    EXPECT_EQ(view->Label(870)->text(), "Time") << "keys the file lacks keep their default";
+    EXPECT_EQ(view->Label(idc::kVersion)->text(), "Ver. 2. 0. 0. 1");
+    EXPECT_EQ(view->Label(idc::kFileListTitle)->text(), "Records");
+    EXPECT_EQ(view->Label(idc::kTimeTitle)->text(), "Time") << "keys the file lacks keep their default";
 }
 
 TEST_F(MainViewTest, ListHasNoHeaderThreeCentredColumnsAndItsColours) {
@@ -242,15 +250,15 @@ TEST_F(MainViewTest, SelectingARowPreviewsItsFirstPicture) {
     auto view = make_view();
     ASSERT_EQ(view->FileList()->rowCount(), 1);
     // Whatever PLAY, FIRST and PAUSE were, a preview turns them off.
-    for (int id : {804, 805, 815}) view->Button(id)->setEnabled(true);
+    for (int id : {idc::kPlay, idc::kFirst, idc::kPause}) view->Button(id)->setEnabled(true);
     view->FileList()->setRowChecked(0, true);
     view->FileList()->selectRow(0);
 
     EXPECT_EQ(view->CurrentRecord(), qs(path));
     EXPECT_TRUE(view->PlayList().isEmpty());
     EXPECT_TRUE(view->Player().is_open());
-    EXPECT_EQ(view->Player().get_state(), 0) << "a preview is nothing loaded for playback";
-    for (int id : {804, 805, 815}) EXPECT_FALSE(view->Button(id)->isEnabled()) << id;
+    EXPECT_EQ(view->Player().get_state(), PlayState::Idle) << "a preview is nothing loaded for playback";
+    for (int id : {idc::kPlay, idc::kFirst, idc::kPause}) EXPECT_FALSE(view->Button(id)->isEnabled()) << id;
     EXPECT_FALSE(view->MapPage()->isVisible());
     EXPECT_EQ(view->VideoWindow(1)->geometry(), QRect(679, 252, 320, 240));
     EXPECT_FALSE(view->Chart()->BackBuffer().isNull()) << "the chart was reset";
@@ -275,7 +283,7 @@ TEST_F(MainViewTest, AFileWithoutARecordPreviewsNothing) {
     for (int row : {0, 1, 0}) {
         view->FileList()->selectRow(row);
         EXPECT_EQ(view->CurrentRecord(), view->FileList()->rowPath(row));
-        EXPECT_EQ(view->Player().get_state(), 0);
+        EXPECT_EQ(view->Player().get_state(), PlayState::Idle);
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_FALSE(view->VideoWindow(1)->HasPicture()) << row;
         EXPECT_FALSE(view->VideoWindow(0)->HasPicture()) << row;
@@ -349,11 +357,11 @@ TEST_F(MainViewTest, ExitClosesTheFrameAfterTheClickAndMinimizeMinimizesIt) {
     frame.show();
     ASSERT_TRUE(wait_until([&] { return frame.isVisible(); }));
 
-    GetDlgItem<CUITrackLookButton>(view, 822)->click();
+    GetDlgItem<CUITrackLookButton>(view, idc::kMinimize)->click();
     EXPECT_TRUE(frame.isMinimized());
     frame.showNormal();
 
-    GetDlgItem<CUITrackLookButton>(view, 807)->click();
+    GetDlgItem<CUITrackLookButton>(view, idc::kExit)->click();
     EXPECT_TRUE(frame.isVisible()) << "the close request is posted, not sent";
     EXPECT_TRUE(wait_until([&] { return !frame.isVisible(); }));
 }

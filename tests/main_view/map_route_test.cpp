@@ -1,6 +1,7 @@
 // The map page gets the route of what is loaded, and its seek requests reach the player.
 #include <QJsonValue>
 
+#include "app/main_view/main_view_layout.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/ui_track_look_button.h"
@@ -32,14 +33,14 @@ TEST_F(MapRouteTest, TheLoadedRecordsRouteLeadsToItsPictures) {
 
     // A seek from the page: that picture, paused as the player was.
     const std::vector<uint32_t> positions = view->FramePositions();
-    view->OnCommand(805);  // FIRST: paused at the first picture
+    view->OnCommand(idc::kFirst);  // FIRST: paused at the first picture
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[0]);
     }));
-    view->Slider(798)->SetPosition(0);  // quarter speed: the pictures come slowly
+    view->Slider(idc::kSpeedSlider)->SetPosition(0);  // quarter speed: the pictures come slowly
     map->Bridge()->seek(QJsonValue(20));
-    EXPECT_EQ(view->Player().get_state(), 6);
-    EXPECT_EQ(view->Slider(792)->GetPosition(), 20);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
+    EXPECT_EQ(view->Slider(idc::kPositionSlider)->GetPosition(), 20);
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[20]);
     }));
@@ -47,7 +48,7 @@ TEST_F(MapRouteTest, TheLoadedRecordsRouteLeadsToItsPictures) {
     // A play list: every record drawn, only the loaded one's points lead to pictures.
     for (const std::string& path : {first, second})
         view->FileList()->setRowChecked(row_of(*view, path), true);
-    view->OnCommand(824);  // ADD
+    view->OnCommand(idc::kAdd);  // ADD
     ASSERT_EQ(view->PlayList().size(), 2);
     route = map->Route();
     ASSERT_EQ(route.size(), 4u + 1u + 3u + 1u);
@@ -62,12 +63,12 @@ TEST_F(MapRouteTest, ASeekWhilePreviewingDoesNothing) {
     const std::string path = record(3);
     auto view = make_view();
     play(*view, path);
-    // Selecting a row previews it: nothing is loaded for playback then.
-    view->FileList()->setCurrentItem(view->FileList()->topLevelItem(row_of(*view, path)));
-    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == 0; }));
+    // A preview: nothing is loaded for playback then.
+    view->PreviewRecord(qs(path));
+    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Idle; }));
     view->MapPage()->Bridge()->seek(QJsonValue(10));
     test::settle();
-    EXPECT_EQ(view->Player().get_state(), 0);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Idle);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/label.h"
@@ -29,10 +30,10 @@ TEST_F(PlayListTest, ABadRecordIsNamedAndPlayGoesOnWithTheNext) {
     for (const std::string& p : {bad, second, third, last_bad}) list->setRowChecked(row_of(*view, p), true);
     test::MessageBoxWatcher boxes;
 
-    view->OnCommand(824);  // ADD
+    view->OnCommand(idc::kAdd);  // ADD
     EXPECT_EQ(view->PlayList().size(), 4);
     EXPECT_EQ(view->CurrentRecord(), qs(second));
-    EXPECT_EQ(view->Player().get_state(), 3) << "the second record plays";
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward) << "the second record plays";
     ASSERT_NE(view->Notice(), nullptr);
     EXPECT_TRUE(view->Notice()->FullText().contains("CONT_261218_082900.doz"))
         << view->Notice()->FullText().toStdString();
@@ -40,9 +41,9 @@ TEST_F(PlayListTest, ABadRecordIsNamedAndPlayGoesOnWithTheNext) {
     // The record playing is marked and named.
     EXPECT_EQ(list->playingRow(), row_of(*view, second));
     EXPECT_TRUE(view->window()->windowTitle().contains(QFileInfo(qs(second)).fileName()));
-    EXPECT_TRUE(view->Label(867)->text().endsWith(QStringLiteral("083000")))
-        << view->Label(867)->text().toStdString();
-    EXPECT_EQ(view->Label(867)->toolTip(), qs(second));
+    EXPECT_TRUE(view->Label(idc::kFileListTitle)->text().endsWith(QStringLiteral("083000")))
+        << view->Label(idc::kFileListTitle)->text().toStdString();
+    EXPECT_EQ(view->Label(idc::kFileListTitle)->toolTip(), qs(second));
 
     // On to the third, then past the last (bad) one: named too, nothing stops with a box.
     ASSERT_TRUE(wait_until([&] { return view->CurrentRecord() == qs(third); }));

@@ -2,6 +2,7 @@
 // sliders.
 #include <QEvent>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "ui/controls/label.h"
 #include "ui/widgets/mirn_chart.h"
@@ -18,7 +19,7 @@ using test::wait_until;
 
 class PlaybackCommandsTest : public test::ViewTest {};
 
-constexpr int kPlaybackButtons[] = {805, 818, 814, 815, 804, 808, 795, 793, 791};
+constexpr int kPlaybackButtons[] = {idc::kFirst, idc::kBackStep, idc::kBackPlay, idc::kPause, idc::kPlay, idc::kPlayStep, idc::kPrint, idc::kBackup, idc::kCapture};
 
 TEST_F(PlaybackCommandsTest, EachCommandCallsThePlayerAndSetsTheButtons) {
     const std::string path = record(3);
@@ -26,17 +27,17 @@ TEST_F(PlaybackCommandsTest, EachCommandCallsThePlayerAndSetsTheButtons) {
     play(*view, path);
     struct Case {
         int command;
-        int state;  // the player's state right after
+        PlayState state;  // the player's state right after
         bool pause_enabled;
     };
     const Case cases[] = {
-        {815, 1, false},  // PAUSE
-        {804, 3, true},   // PLAY
-        {808, 7, false},  // PLAY STEP
-        {814, 4, true},   // BACK PLAY
-        {818, 8, false},  // Back Step
-        {805, 6, false},  // FIRST (pause, then the first picture)
-        {806, 5, false},  // LAST
+        {idc::kPause, PlayState::Paused, false},  // PAUSE
+        {idc::kPlay, PlayState::Forward, true},   // PLAY
+        {idc::kPlayStep, PlayState::StepForward, false},  // PLAY STEP
+        {idc::kBackPlay, PlayState::Backward, true},   // BACK PLAY
+        {idc::kBackStep, PlayState::StepBackward, false},  // Back Step
+        {idc::kFirst, PlayState::First, false},  // FIRST (pause, then the first picture)
+        {idc::kLast, PlayState::Last, false},  // LAST
     };
     for (const Case& c : cases) {
         for (int id : kPlaybackButtons) view->Button(id)->setEnabled(false);
@@ -45,18 +46,18 @@ TEST_F(PlaybackCommandsTest, EachCommandCallsThePlayerAndSetsTheButtons) {
         // PLAY and PAUSE show the state: PLAY is off while it plays forward.
         for (int id : kPlaybackButtons)
             EXPECT_EQ(view->Button(id)->isEnabled(),
-                      id == 815 ? c.pause_enabled : id == 804 ? c.state != 3 : true)
+                      id == idc::kPause ? c.pause_enabled : id == idc::kPlay ? c.state != PlayState::Forward : true)
                 << "after " << c.command << ", button " << id;
         test::settle(5);
     }
     // The position slider's scroll message (the 33 ms timer sends one) keeps PAUSE with the
     // player's state: off while paused, on while it plays.
-    view->OnCommand(815);
-    view->Button(815)->setEnabled(true);
-    ASSERT_TRUE(wait_until([&] { return !view->Button(815)->isEnabled(); }));
-    view->OnCommand(814);
-    view->Button(815)->setEnabled(false);
-    ASSERT_TRUE(wait_until([&] { return view->Button(815)->isEnabled(); }));
+    view->OnCommand(idc::kPause);
+    view->Button(idc::kPause)->setEnabled(true);
+    ASSERT_TRUE(wait_until([&] { return !view->Button(idc::kPause)->isEnabled(); }));
+    view->OnCommand(idc::kBackPlay);
+    view->Button(idc::kPause)->setEnabled(false);
+    ASSERT_TRUE(wait_until([&] { return view->Button(idc::kPause)->isEnabled(); }));
 }
 
 // Paused, the 33 ms timer still sends the scroll message (PAUSE follows the state) but repaints
@@ -64,7 +65,7 @@ TEST_F(PlaybackCommandsTest, EachCommandCallsThePlayerAndSetsTheButtons) {
 TEST_F(PlaybackCommandsTest, APausedPictureCostsNoRepaints) {
     auto view = make_view();
     play(*view, record(2));
-    view->OnCommand(815);
+    view->OnCommand(idc::kPause);
     test::settle();
     struct PaintCounter : QObject {
         int paints = 0;
@@ -73,15 +74,15 @@ TEST_F(PlaybackCommandsTest, APausedPictureCostsNoRepaints) {
             return false;
         }
     } counter;
-    for (QWidget* w : {static_cast<QWidget*>(view->Slider(792)), static_cast<QWidget*>(view->Chart()),
-                       static_cast<QWidget*>(view->Label(853)), static_cast<QWidget*>(view->Label(850))})
+    for (QWidget* w : {static_cast<QWidget*>(view->Slider(idc::kPositionSlider)), static_cast<QWidget*>(view->Chart()),
+                       static_cast<QWidget*>(view->Label(idc::kElapsedTime)), static_cast<QWidget*>(view->Label(idc::kXValue))})
         w->installEventFilter(&counter);
-    view->Button(815)->setEnabled(true);
+    view->Button(idc::kPause)->setEnabled(true);
     for (int i = 0; i < 5; ++i) {
-        view->OnTimer(1024);
+        view->OnTimer(kFrameTimerId);
         test::settle(2);
     }
-    EXPECT_FALSE(view->Button(815)->isEnabled()) << "the scroll message still came (paused: off)";
+    EXPECT_FALSE(view->Button(idc::kPause)->isEnabled()) << "the scroll message still came (paused: off)";
     EXPECT_EQ(counter.paints, 0);
 }
 
@@ -93,17 +94,17 @@ TEST_F(PlaybackCommandsTest, SpeedSliderSnapsToItsMarksAndSetsTheSpeedWhenReleas
                           {17, 20, 1},  {25, 20, 1},  {26, 30, 2},  {35, 30, 2},  {36, 40, 4},
                           {40, 40, 4}};
     auto view = make_view();
-    CBitmapSlider* speed = view->Slider(798);
+    CBitmapSlider* speed = view->Slider(idc::kSpeedSlider);
     // No record open: a release only snaps.
     speed->SetPosition(36);
-    view->OnMessage(WM_SLIDER_DRAG_END, 798, 36);
+    view->OnMessage(WM_SLIDER_DRAG_END, idc::kSpeedSlider, 36);
     EXPECT_EQ(speed->GetPosition(), 40);
     EXPECT_EQ(view->Player().get_speed(), 0) << "nothing to set the speed of";
 
     play(*view, record(2));
     for (const Case& c : cases) {
         speed->SetPosition(c.value);
-        view->OnMessage(WM_SLIDER_DRAG_END, 798, c.value);
+        view->OnMessage(WM_SLIDER_DRAG_END, idc::kSpeedSlider, c.value);
         EXPECT_EQ(speed->GetPosition(), c.mark) << c.value;
         EXPECT_EQ(view->Player().get_speed(), c.code) << c.value;
         EXPECT_EQ(C_mirn_eye_player_exe_view::SpeedCodeOfMark(c.mark), c.code);
@@ -117,25 +118,25 @@ TEST_F(PlaybackCommandsTest, SpeedSliderSnapsToItsMarksAndSetsTheSpeedWhenReleas
 TEST_F(PlaybackCommandsTest, DraggingTheSpeedSliderSnapsWithoutChangingTheSpeed) {
     auto view = make_view();
     play(*view, record(2));
-    CBitmapSlider* speed = view->Slider(798);
+    CBitmapSlider* speed = view->Slider(idc::kSpeedSlider);
     view->SetSpeedMark(40);
     ASSERT_EQ(view->Player().get_speed(), 4);
     speed->SetPosition(22);
-    view->OnMessage(WM_SLIDER_DRAG, 798, 22);
+    view->OnMessage(WM_SLIDER_DRAG, idc::kSpeedSlider, 22);
     EXPECT_EQ(speed->GetPosition(), 20);
     EXPECT_EQ(view->Player().get_speed(), 4) << "the speed changes when the drag ends";
-    EXPECT_EQ(view->Player().get_state(), 3) << "forward play goes on at the normal mark";
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward) << "forward play goes on at the normal mark";
 }
 
 TEST_F(PlaybackCommandsTest, PlayAndBackPlayTakeTheSpeedSlidersSpeed) {
     auto view = make_view();
     play(*view, record(3));
-    view->Slider(798)->SetPosition(3);
-    view->OnCommand(804);
-    EXPECT_EQ(view->Slider(798)->GetPosition(), 0);
+    view->Slider(idc::kSpeedSlider)->SetPosition(3);
+    view->OnCommand(idc::kPlay);
+    EXPECT_EQ(view->Slider(idc::kSpeedSlider)->GetPosition(), 0);
     EXPECT_EQ(view->Player().get_speed(), -4) << "quarter speed";
-    view->OnCommand(814);
-    EXPECT_EQ(view->Player().get_state(), 4);
+    view->OnCommand(idc::kBackPlay);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Backward);
     EXPECT_EQ(view->Player().get_speed(), -4) << "backward play keeps quarter speed";
 }
 
@@ -145,11 +146,11 @@ TEST_F(PlaybackCommandsTest, TheVolumeSliderSetsTheVolumeWhileDraggedAndPlayHand
     auto* source = dynamic_cast<c_mirn_eye_media_source*>(view->Player().source());
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->volume(), -1875) << "PLAY hands over the slider's volume";
-    view->Slider(801)->SetPosition(-3000);
-    view->OnMessage(WM_SLIDER_DRAG, 801, -3000);
+    view->Slider(idc::kVolumeSlider)->SetPosition(-3000);
+    view->OnMessage(WM_SLIDER_DRAG, idc::kVolumeSlider, -3000);
     EXPECT_EQ(source->volume(), -3000);
-    view->Slider(801)->SetPosition(0);
-    view->OnMessage(WM_SLIDER_DRAG_END, 801, 0);
+    view->Slider(idc::kVolumeSlider)->SetPosition(0);
+    view->OnMessage(WM_SLIDER_DRAG_END, idc::kVolumeSlider, 0);
     EXPECT_EQ(source->volume(), -3000) << "the end of the drag does nothing more";
 }
 

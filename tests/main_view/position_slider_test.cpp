@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "platform/qt/posted_message.h"
 #include "tests/main_view/view_fixture.h"
@@ -35,12 +36,12 @@ TEST_F(PositionSliderTest, ReleasingShowsThatPictureAndKeepsThePlayState) {
     play(*view, record(4));
     const std::vector<uint32_t> positions = view->FramePositions();
     ASSERT_EQ(positions.size(), 40u);
-    view->OnCommand(805);  // FIRST: paused at the first picture
+    view->OnCommand(idc::kFirst);  // FIRST: paused at the first picture
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[0]);
     }));
-    view->Slider(798)->SetPosition(0);  // quarter speed: the pictures come slowly
-    CBitmapSlider* slider = view->Slider(792);
+    view->Slider(idc::kSpeedSlider)->SetPosition(0);  // quarter speed: the pictures come slowly
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
     struct Case {
         bool playing;
         int release_at;
@@ -53,18 +54,18 @@ TEST_F(PositionSliderTest, ReleasingShowsThatPictureAndKeepsThePlayState) {
     int64_t before = positions[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.release_at);
-        if (c.playing && view->Player().get_state() != 3) view->OnCommand(804);
+        if (c.playing && view->Player().get_state() != PlayState::Forward) view->OnCommand(idc::kPlay);
         slider->SetPosition(c.release_at);
-        view->OnMessage(WM_SLIDER_DRAG_END, 792, c.release_at);
+        view->OnMessage(WM_SLIDER_DRAG_END, idc::kPositionSlider, c.release_at);
         before = next_shown(*view, before);
         EXPECT_EQ(before, int64_t(positions[size_t(c.shown)]));
         if (c.playing) {
-            EXPECT_EQ(view->Player().get_state(), 3);
+            EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
         } else {
-            EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
+            EXPECT_EQ(view->Player().get_state(), PlayState::First) << "paused stays paused";
             const QString second = QString::asprintf("00:00:%02d", c.shown / 10);
-            EXPECT_TRUE(wait_until([&] { return view->Label(853)->text().startsWith(second); }))
-                << view->Label(853)->text().toStdString();
+            EXPECT_TRUE(wait_until([&] { return view->Label(idc::kElapsedTime)->text().startsWith(second); }))
+                << view->Label(idc::kElapsedTime)->text().toStdString();
             test::settle(3);
             EXPECT_EQ(view->Player().get_current_frame_position(), before);
             if (c.release_at != c.shown) continue;  // the thumb stays at the maximum
@@ -83,9 +84,9 @@ TEST_F(PositionSliderTest, TheTimerDoesNotFightADraggedThumb) {
     auto view = make_view();
     play(*view, record(4));
     const std::vector<uint32_t> positions = view->FramePositions();
-    view->Slider(798)->SetPosition(0);
-    view->OnCommand(804);  // quarter speed: the playing index stays near the start
-    CBitmapSlider* slider = view->Slider(792);
+    view->Slider(idc::kSpeedSlider)->SetPosition(0);
+    view->OnCommand(idc::kPlay);  // quarter speed: the playing index stays near the start
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
     const QPoint to(slider->Pos2Pixel(32), 5);
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->Pos2Pixel(slider->GetPosition()), 5));
     QTest::mouseMove(slider, to);
@@ -93,7 +94,7 @@ TEST_F(PositionSliderTest, TheTimerDoesNotFightADraggedThumb) {
     const int dragged = slider->GetPosition();
     ASSERT_GE(dragged, 30);
     for (int i = 0; i < 5; ++i) {
-        view->OnTimer(1024);
+        view->OnTimer(kFrameTimerId);
         test::settle(2);
     }
     EXPECT_EQ(slider->GetPosition(), dragged);
@@ -109,22 +110,22 @@ TEST_F(PositionSliderTest, SeekToPictureIndexIsTheReleaseForOtherCallers) {
     EXPECT_FALSE(view->Player().is_open());
     play(*view, record(4));
     const std::vector<uint32_t> positions = view->FramePositions();
-    view->OnCommand(805);
+    view->OnCommand(idc::kFirst);
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[0]);
     }));
-    view->Slider(798)->SetPosition(0);
+    view->Slider(idc::kSpeedSlider)->SetPosition(0);
     view->SeekToPictureIndex(12);
-    EXPECT_EQ(view->Slider(792)->GetPosition(), 12);
+    EXPECT_EQ(view->Slider(idc::kPositionSlider)->GetPosition(), 12);
     EXPECT_EQ(next_shown(*view, positions[0]), int64_t(positions[12]));
 }
 
 TEST_F(PositionSliderTest, ScrollMovesTheChartCursorAndTheElapsedLabel) {
     auto view = make_view();
-    CBitmapSlider* slider = view->Slider(792);
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
     slider->SetRange(0, 620);
-    CLabel* elapsed = view->Label(853);
-    view->Button(815)->setEnabled(true);
+    CLabel* elapsed = view->Label(idc::kElapsedTime);
+    view->Button(idc::kPause)->setEnabled(true);
     struct Case {
         unsigned position;
         int label_x;  // where the label stands afterwards
@@ -140,12 +141,12 @@ TEST_F(PositionSliderTest, ScrollMovesTheChartCursorAndTheElapsedLabel) {
         EXPECT_EQ(elapsed->geometry(), QRect(c.label_x, 699, 112, 10)) << c.position;
     }
     // PAUSE follows the player's state: nothing plays here.
-    EXPECT_FALSE(view->Button(815)->isEnabled());
+    EXPECT_FALSE(view->Button(idc::kPause)->isEnabled());
 
     // Another slider's scroll message is not the position slider's.
-    view->Button(815)->setEnabled(true);
-    view->OnMessage(WM_HSCROLL, quintptr(10) << 16, reinterpret_cast<qintptr>(view->Slider(798)));
-    EXPECT_TRUE(view->Button(815)->isEnabled());
+    view->Button(idc::kPause)->setEnabled(true);
+    view->OnMessage(WM_HSCROLL, quintptr(10) << 16, reinterpret_cast<qintptr>(view->Slider(idc::kSpeedSlider)));
+    EXPECT_TRUE(view->Button(idc::kPause)->isEnabled());
     EXPECT_DOUBLE_EQ(view->Chart()->CursorPosition(), 620);
 
     // A range of 31 positions: x = 620 / 31 x p.

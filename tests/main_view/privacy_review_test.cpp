@@ -125,6 +125,17 @@ TEST_F(PrivacyReviewTest, ADraggedBoxIsFollowedKeptAndExportedAndARemovedTrackSt
     ASSERT_TRUE(wait_until([&] {
         return view->Slider(idc::kPositionSlider)->GetPosition() == int(t.boxes.front().picture);
     }));
+    // The picture itself is drawn there and stays (the review's figures are its own), and the
+    // overlay draws that picture's boxes.
+    const int64_t first_position = int64_t(view->FramePositions()[size_t(t.boxes.front().picture)]);
+    ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->DrawnChunkPosition() == first_position; }))
+        << "drawn: " << view->VideoWindow(0)->DrawnChunkPosition();
+    test::settle(10);
+    EXPECT_EQ(view->VideoWindow(0)->DrawnChunkPosition(), first_position);
+    EXPECT_TRUE(IsPausedState(view->Player().get_state()));
+    EXPECT_TRUE(wait_until([&] { return overlay->Picture() == t.boxes.front().picture; }))
+        << "the overlay is at " << overlay->Picture();
+    EXPECT_TRUE(overlay->Status().contains(QStringLiteral("1 track."))) << overlay->Status().toStdString();
     key(overlay, Qt::Key_Delete);
     EXPECT_TRUE(review->Review().set().tracks.empty());
     review->Leave();

@@ -2,6 +2,7 @@
 // note names an empty folder and counts the .doz files that are no recordings.
 #include <QTest>
 
+#include "app/main_view/main_view_layout.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/label.h"
 
@@ -32,14 +33,14 @@ TEST_F(RecordListSortTest, TitlesSortByDateTimeAndKind) {
         int title;
         QStringList order;
     } cases[] = {
-        {869, {"CONT_261217_083000.doz", "EVTs_261217_101500.doz", "EVTp_261218_070000.doz",
+        {idc::kDateTitle, {"CONT_261217_083000.doz", "EVTs_261217_101500.doz", "EVTp_261218_070000.doz",
                "CONT_261218_093000.doz"}},
-        {869, {"CONT_261218_093000.doz", "EVTp_261218_070000.doz", "EVTs_261217_101500.doz",
+        {idc::kDateTitle, {"CONT_261218_093000.doz", "EVTp_261218_070000.doz", "EVTs_261217_101500.doz",
                "CONT_261217_083000.doz"}},
-        {869, own},  // the third click: the list's own order again
-        {870, {"EVTp_261218_070000.doz", "CONT_261217_083000.doz", "CONT_261218_093000.doz",
+        {idc::kDateTitle, own},  // the third click: the list's own order again
+        {idc::kTimeTitle, {"EVTp_261218_070000.doz", "CONT_261217_083000.doz", "CONT_261218_093000.doz",
                "EVTs_261217_101500.doz"}},
-        {872, {"CONT_261217_083000.doz", "CONT_261218_093000.doz", "EVTp_261218_070000.doz",
+        {idc::kKindTitle, {"CONT_261217_083000.doz", "CONT_261218_093000.doz", "EVTp_261218_070000.doz",
                "EVTs_261217_101500.doz"}},
     };
     for (const Case& c : cases) {
@@ -49,7 +50,7 @@ TEST_F(RecordListSortTest, TitlesSortByDateTimeAndKind) {
         for (int r = 0; r < list->rowCount(); ++r)
             EXPECT_EQ(list->topLevelItem(r)->data(0, Qt::UserRole).toString(), list->rowPath(r));
     }
-    EXPECT_TRUE(view->Label(872)->text().endsWith(QStringLiteral("\u25B2")));
+    EXPECT_TRUE(view->Label(idc::kKindTitle)->text().endsWith(QStringLiteral("\u25B2")));
 }
 
 TEST_F(RecordListSortTest, TheNoteNamesAnEmptyFolderAndCountsFilesNotListed) {

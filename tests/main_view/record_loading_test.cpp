@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
@@ -41,15 +42,15 @@ TEST_F(RecordLoadingTest, DoubleClickPlaysTheRowToItsLastPicture) {
     ASSERT_TRUE(wait_until([&] { return main->FramesRendered() > 5; }));
     EXPECT_EQ(main->FromPreview(), 0);
     EXPECT_EQ(main->PictureWidth(), 640);
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     EXPECT_EQ(view->PositionCount(), 30);
-    EXPECT_EQ(view->Slider(792)->GetRangeMax(), 30);
-    EXPECT_TRUE(view->Slider(792)->IsEnabled());
+    EXPECT_EQ(view->Slider(idc::kPositionSlider)->GetRangeMax(), 30);
+    EXPECT_TRUE(view->Slider(idc::kPositionSlider)->IsEnabled());
 
     // The slider and the elapsed time follow the picture, to the last one.
-    CLabel* elapsed = view->Label(853);
+    CLabel* elapsed = view->Label(idc::kElapsedTime);
     ASSERT_TRUE(wait_until([&] { return elapsed->text() == "00:00:01 / 00:00:03"; })) << elapsed->text().toStdString();
-    ASSERT_TRUE(wait_until([&] { return view->Slider(792)->GetPosition() == 29; }));
+    ASSERT_TRUE(wait_until([&] { return view->Slider(idc::kPositionSlider)->GetPosition() == 29; }));
     EXPECT_EQ(elapsed->text(), "00:00:02 / 00:00:03");
     EXPECT_GT(elapsed->x(), 24) << "the elapsed time moves with the thumb";
     test::settle();
@@ -60,10 +61,10 @@ TEST_F(RecordLoadingTest, DoubleClickPlaysTheRowToItsLastPicture) {
 TEST_F(RecordLoadingTest, LoadingShowsTheFirstPictureAndSetsTheButtons) {
     const std::string path = record(2);
     auto view = make_view();
-    for (int id : {804, 805, 815, 794}) view->Button(id)->setEnabled(id == 804);
+    for (int id : {idc::kPlay, idc::kFirst, idc::kPause, idc::kSetup}) view->Button(id)->setEnabled(id == idc::kPlay);
     ASSERT_TRUE(view->LoadRecord(qs(path)));
-    EXPECT_FALSE(view->Button(804)->isEnabled());
-    for (int id : {805, 794, 815}) EXPECT_TRUE(view->Button(id)->isEnabled()) << id;
+    EXPECT_FALSE(view->Button(idc::kPlay)->isEnabled());
+    for (int id : {idc::kFirst, idc::kSetup, idc::kPause}) EXPECT_TRUE(view->Button(id)->isEnabled()) << id;
     ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->HasPicture(); }));
     test::settle();
     EXPECT_EQ(view->Player().get_current_frame_position(), int64_t(view->FramePositions().front()))
@@ -76,7 +77,7 @@ TEST_F(RecordLoadingTest, AddPlaysTheCheckedRowsOneAfterAnother) {
     CRecordFileList* list = view->FileList();
     ASSERT_EQ(list->rowCount(), 4);
     // ADD with nothing checked does nothing.
-    view->OnCommand(824);
+    view->OnCommand(idc::kAdd);
     EXPECT_TRUE(view->PlayList().isEmpty());
     EXPECT_FALSE(view->Player().is_open());
 
@@ -86,11 +87,11 @@ TEST_F(RecordLoadingTest, AddPlaysTheCheckedRowsOneAfterAnother) {
         list->setRowChecked(r, true);
         expected << list->rowPath(r);
     }
-    view->Slider(798)->SetPosition(40);  // fourfold speed
-    view->OnCommand(824);
+    view->Slider(idc::kSpeedSlider)->SetPosition(40);  // fourfold speed
+    view->OnCommand(idc::kAdd);
     EXPECT_EQ(view->PlayList(), expected) << "in row order";
     EXPECT_EQ(view->CurrentRecord(), expected[0]);
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     EXPECT_EQ(view->Player().get_speed(), 4);
 
     ASSERT_TRUE(wait_until([&] { return view->CurrentRecord() == expected[1]; }))
@@ -125,13 +126,13 @@ TEST_F(RecordLoadingTest, OpenListsTheChosenFolderOrChangesNothingWhenCancelled)
     view->CheckAllBox()->click();
     ASSERT_TRUE(view->CheckAllBox()->isChecked());
 
-    view->OnCommand(820);
+    view->OnCommand(idc::kOpen);
     EXPECT_EQ(asked_title, "Select Record Folder");
     EXPECT_EQ(view->FileList()->rowCount(), 1) << "cancelled: nothing changes";
     EXPECT_TRUE(view->CheckAllBox()->isChecked());
 
     answer = qs(other.path());
-    view->OnCommand(820);
+    view->OnCommand(idc::kOpen);
     EXPECT_EQ(view->FileList()->rowCount(), 2);
     EXPECT_EQ(view->FileList()->recordFolder(), qs(other.path()) + "/");
     EXPECT_FALSE(view->CheckAllBox()->isChecked());
@@ -141,7 +142,7 @@ TEST_F(RecordLoadingTest, OpenListsTheChosenFolderOrChangesNothingWhenCancelled)
 TEST_F(RecordLoadingTest, AGpsRecordShowsTheMapAndOneWithoutShowsThePreview) {
     const std::string gps = record(2, 0, true), plain = record(2, 1, false);
     auto view = make_view();
-    CLabel* indicator = view->Label(1140);
+    CLabel* indicator = view->Label(idc::kGpsIndicator);
 
     play(*view, gps);
     EXPECT_EQ(view->GpsFlag(), 1);
@@ -149,7 +150,7 @@ TEST_F(RecordLoadingTest, AGpsRecordShowsTheMapAndOneWithoutShowsThePreview) {
     EXPECT_EQ(indicator->text(), QString::fromUtf8("\u25CFGPS >>"));
     ASSERT_TRUE(wait_until([&] { return view->MapPage()->isVisible(); }))
         << "the map takes the preview window's place";
-    ASSERT_TRUE(wait_until([&] { return view->Label(1131)->text().startsWith("Latitude : "); }));
+    ASSERT_TRUE(wait_until([&] { return view->Label(idc::kLatitude)->text().startsWith("Latitude : "); }));
     EXPECT_EQ(indicator->TextColor(), QColor(255, 0, 0));
 
     play(*view, plain);
@@ -171,8 +172,8 @@ TEST_F(RecordLoadingTest, APlayListStepIntoARecordWithoutGpsDropsTheMap) {
     ASSERT_EQ(list->rowPath(first), qs(gps)) << "rows are listed oldest first";
     list->setRowChecked(first, true);
     list->setRowChecked(second, true);
-    view->Slider(798)->SetPosition(40);
-    view->OnCommand(824);
+    view->Slider(idc::kSpeedSlider)->SetPosition(40);
+    view->OnCommand(idc::kAdd);
     EXPECT_EQ(view->GpsFlag(), 1);
     ASSERT_TRUE(wait_until([&] { return view->CurrentRecord() == qs(plain); }));
     EXPECT_EQ(view->GpsFlag(), 0);
@@ -193,7 +194,7 @@ TEST_F(RecordLoadingTest, ARecordThatCannotBePlayedSaysSo) {
         view->PlayRecord(qs(path));
         EXPECT_FALSE(view->Player().is_open()) << path;
         EXPECT_FALSE(view->VideoWindow(0)->HasPicture());
-        EXPECT_FALSE(view->Slider(792)->IsEnabled());
+        EXPECT_FALSE(view->Slider(idc::kPositionSlider)->IsEnabled());
     }
     ASSERT_EQ(boxes.texts().size(), 2);
     for (int i = 0; i < 2; ++i) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/main_view/main_view_layout.h"
 #include "app/main_view/position_scrub.h"
 #include "engine/client_site.h"
 #include "tests/main_view/view_fixture.h"
@@ -63,12 +64,12 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
     play(*view, record(4));
     const std::vector<uint32_t> positions = view->FramePositions();
     ASSERT_EQ(positions.size(), 40u);
-    view->OnCommand(805);  // FIRST: paused
+    view->OnCommand(idc::kFirst);  // FIRST: paused
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[0]);
     }));
-    CBitmapSlider* slider = view->Slider(792);
-    CLabel* elapsed = view->Label(853);
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
+    CLabel* elapsed = view->Label(idc::kElapsedTime);
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->Pos2Pixel(0), 5));
     struct Case {
         int thumb;   // the index the thumb is moved to
@@ -100,7 +101,7 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
         ASSERT_NE(view->Scrub(), nullptr);
         EXPECT_EQ(view->Scrub()->SeeksSent(), int(&c - cases) + 1);
         EXPECT_EQ(slider->GetPosition(), at) << "the thumb stays where the mouse put it";
-        EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
+        EXPECT_EQ(view->Player().get_state(), PlayState::First) << "paused stays paused";
     }
     // A fast sweep: it ends on the picture of the last position.
     for (int i = 4; i <= 36; ++i) QTest::mouseMove(slider, QPoint(slider->Pos2Pixel(i), 5));
@@ -117,7 +118,7 @@ TEST_F(ScrubbingTest, ThePictureAndTheElapsedTimeFollowADraggedThumb) {
     test::settle(10);
     EXPECT_EQ(view->Player().shown_picture_index(), released) << "no scrub seek comes after it";
 
-    EXPECT_EQ(view->Player().get_state(), 6);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the selected row.
 #include <QTest>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "engine/media_source.h"
 #include "tests/main_view/view_fixture.h"
@@ -24,7 +25,7 @@ TEST_F(SoundKeysTest, MuteAndTheSilentLeftEnd) {
     const std::string path = record(3);
     auto view = make_view();
     play(*view, path);
-    CBitmapSlider* volume = view->Slider(801);
+    CBitmapSlider* volume = view->Slider(idc::kVolumeSlider);
     struct Step {
         int key;           // 0: none
         int slider;        // the volume slider's value before the key
@@ -38,7 +39,7 @@ TEST_F(SoundKeysTest, MuteAndTheSilentLeftEnd) {
     };
     for (const Step& s : steps) {
         volume->SetPosition(s.slider);
-        view->OnCommand(804);  // PLAY hands the volume over
+        view->OnCommand(idc::kPlay);  // PLAY hands the volume over
         if (s.key) QTest::keyClick(view.get(), Qt::Key(s.key));
         EXPECT_EQ(view->IsMuted(), s.muted) << s.slider;
         EXPECT_EQ(view->EffectiveVolume(), s.player) << s.slider;
@@ -53,7 +54,7 @@ TEST_F(SoundKeysTest, EnterInTheListPlaysTheSelectedRow) {
     test::settle();
     QTest::keyClick(view->FileList(), Qt::Key_Return);
     EXPECT_EQ(view->CurrentRecord(), qs(path));
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 3; }));
 }
 

@@ -2,6 +2,7 @@
 // GPS sentence's own value, in the status panel, the overlay and the print page alike.
 #include <QFile>
 
+#include "app/main_view/main_view_layout.h"
 #include "features/export/export_jobs.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
@@ -21,10 +22,10 @@ TEST_F(SpeedFigureTest, PanelOverlayAndPrintShowTheCsvFigure) {
     auto view = make_view();
     play(*view, path);
     test::settle(60);
-    view->OnCommand(815);  // PAUSE
+    view->OnCommand(idc::kPause);  // PAUSE
     test::settle(20);
 
-    const int index = view->Slider(792)->GetPosition();
+    const int index = view->Slider(idc::kPositionSlider)->GetPosition();
     const FrameInfo frame = view->VideoWindow(0)->LastFrame();
     ASSERT_GT(frame.speed, 1.0) << "the synthesized drive moves";
     ASSERT_NE(frame.speed, double(int64_t(frame.speed))) << "a figure whole knots would change";
@@ -40,7 +41,7 @@ TEST_F(SpeedFigureTest, PanelOverlayAndPrintShowTheCsvFigure) {
     const double kmh = lines[index + 1].split(u',')[4].toDouble();
     const QString expected = QString::number(kmh, 'f', 1);
 
-    EXPECT_EQ(view->Label(809)->text(), expected);
+    EXPECT_EQ(view->Label(idc::kSpeedKmh)->text(), expected);
     EXPECT_TRUE(OverlaySpeedText(frame.speed).startsWith(expected + QStringLiteral("km/h")))
         << OverlaySpeedText(frame.speed).toStdString() << " vs " << expected.toStdString();
     PrintPageContent content;
@@ -48,7 +49,7 @@ TEST_F(SpeedFigureTest, PanelOverlayAndPrintShowTheCsvFigure) {
     EXPECT_TRUE(PrintSpeedLine(content).contains(QStringLiteral(" : ") + expected + QStringLiteral("km/h")))
         << PrintSpeedLine(content).toStdString();
     // mph from the same figure: 1 mile = 1.609344 km.
-    EXPECT_EQ(view->Label(811)->text(), QString::number(kmh / 1.609344, 'f', 1));
+    EXPECT_EQ(view->Label(idc::kSpeedMph)->text(), QString::number(kmh / 1.609344, 'f', 1));
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
-// The speed marks under the speed slider highlight the chosen speed, not always "1x".
+// The speed marks under the speed slider highlight the chosen speed, not always "1x", and a
+// click on one chooses it.
 #include <QImage>
+#include <QTest>
+
+#include "app/main_view/main_view_layout.h"
+#include "engine/client_site.h"
+#include "ui/controls/bitmap_slider.h"
 
 #include "tests/main_view/view_fixture.h"
 #include "ui/widgets/speed_marks.h"
@@ -30,6 +36,23 @@ TEST_F(SpeedMarksTest, TheChosenSpeedIsTheHighlightedMark) {
             }
         ASSERT_GT(count, 3) << "mark " << i;
         EXPECT_NEAR(double(sum) / count, marks->MarkCentreX(i), 3.0) << "mark " << i;
+    }
+}
+
+TEST_F(SpeedMarksTest, AClickOnAMarkSetsThatSpeed) {
+    const std::string path = record(3);
+    auto view = make_view();
+    play(*view, path);
+    CSpeedMarks* marks = view->SpeedMarks();
+    const struct {
+        int mark, speed;
+    } cases[] = {{40, 4}, {0, -4}, {30, 2}, {20, 1}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(marks, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(marks->MarkCentreX(c.mark / 10) - marks->x(), marks->height() / 2));
+        EXPECT_EQ(view->Slider(idc::kSpeedSlider)->GetPosition(), c.mark);
+        EXPECT_EQ(marks->Mark(), c.mark);
+        EXPECT_EQ(view->Player().get_speed(), c.speed);
     }
 }
 

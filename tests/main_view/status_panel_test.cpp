@@ -1,9 +1,16 @@
 // The status panel: the video window's reports, the 1000 ms position rules, the elapsed time.
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "platform/qt/posted_message.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "app/main_view/elapsed_text.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/label.h"
+#include "ui/controls/ui_track_look_button.h"
 #include "ui/widgets/google_map.h"
 
 namespace kov {
@@ -25,8 +32,8 @@ TEST_F(StatusPanelTest, SpeedAndStatusLabels) {
     for (const Case& c : {Case{10, "18.5", "11.5"}, Case{-3, "0.0", "0.0"}, Case{0, "0.0", "0.0"},
                           Case{100, "185.2", "115.1"}}) {
         view->OnMessage(WM_VIDEO_SPEED, 1, c.knots);
-        EXPECT_EQ(view->Label(809)->text(), c.kmh) << c.knots;
-        EXPECT_EQ(view->Label(811)->text(), c.mph) << c.knots;
+        EXPECT_EQ(view->Label(idc::kSpeedKmh)->text(), c.kmh) << c.knots;
+        EXPECT_EQ(view->Label(idc::kSpeedMph)->text(), c.mph) << c.knots;
     }
     struct Status {
         qintptr value;
@@ -34,19 +41,19 @@ TEST_F(StatusPanelTest, SpeedAndStatusLabels) {
     };
     for (const Status& s : {Status{255, "255"}, Status{-1, "0"}, Status{7, "7"}}) {
         view->OnMessage(WM_VIDEO_STATUS, 0, s.value);
-        EXPECT_EQ(view->Label(813)->text(), s.text) << s.value;
+        EXPECT_EQ(view->Label(idc::kStatus)->text(), s.text) << s.value;
     }
 }
 
 TEST_F(StatusPanelTest, PositionRulesOfTheSecondTimer) {
     auto view = make_view();
-    CLabel* lat = view->Label(1131);
-    CLabel* lon = view->Label(1132);
-    CLabel* indicator = view->Label(1140);
+    CLabel* lat = view->Label(idc::kLatitude);
+    CLabel* lon = view->Label(idc::kLongitude);
+    CLabel* indicator = view->Label(idc::kGpsIndicator);
     auto position = [&](double latitude, double longitude) {
         view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(latitude * 10000)),
                         qintptr(longitude * 10000));
-        view->OnTimer(1027);
+        view->OnTimer(kSecondTimerId);
     };
     const QColor before = indicator->TextColor();
     // A zero in either leaves everything as it is.
@@ -74,27 +81,27 @@ TEST_F(StatusPanelTest, PositionRulesOfTheSecondTimer) {
 TEST_F(StatusPanelTest, TheMapIsShownForALoadedRecordButNotForTheNoFixMarker) {
     auto view = make_view();
     play(*view, record(2, 0, false));
-    view->OnCommand(815);
+    view->OnCommand(idc::kPause);
     test::settle();  // the reports of the last pictures are in
     ASSERT_FALSE(view->MapPage()->isVisible());
     view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(-90000)), -90000);
-    view->OnTimer(1027);
+    view->OnTimer(kSecondTimerId);
     EXPECT_FALSE(view->MapPage()->isVisible()) << "no map for the no-fix marker";
     EXPECT_FALSE(view->IsMapShown());
     view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(375000)), 1270000);
-    view->OnTimer(1027);
+    view->OnTimer(kSecondTimerId);
     EXPECT_TRUE(view->MapPage()->isVisible());
     EXPECT_TRUE(view->IsMapShown());
     EXPECT_EQ(view->LastShownLatitude(), 37.5);
     EXPECT_EQ(view->LastShownLongitude(), 127.0);
     // Losing the fix keeps the map at the last fixed position.
     view->OnMessage(WM_VIDEO_POSITION, quintptr(qintptr(-90000)), -90000);
-    view->OnTimer(1027);
+    view->OnTimer(kSecondTimerId);
     EXPECT_TRUE(view->MapPage()->isVisible());
     EXPECT_EQ(view->LastShownLatitude(), 37.5);
     EXPECT_EQ(view->LastShownLongitude(), 127.0);
-    EXPECT_EQ(view->Label(1131)->text(), "Latitude : -9.0000");
-    EXPECT_EQ(view->Label(1140)->TextColor(), QColor(255, 255, 255));
+    EXPECT_EQ(view->Label(idc::kLatitude)->text(), "Latitude : -9.0000");
+    EXPECT_EQ(view->Label(idc::kGpsIndicator)->TextColor(), QColor(255, 255, 255));
 }
 
 TEST_F(StatusPanelTest, ElapsedTimeCountsAcrossMidnightAndShowsHoursWithinTheDay) {
@@ -113,7 +120,7 @@ TEST_F(StatusPanelTest, ElapsedTimeCountsAcrossMidnightAndShowsHoursWithinTheDay
         {calendar_time(2026, 12, 18, 8, 0, 0), CalendarTime{}, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(C_mirn_eye_player_exe_view::ElapsedText(c.start, c.current), c.text) << c.text;
+        EXPECT_EQ(ElapsedText(c.start, c.current), c.text) << c.text;
 }
 
 // The label shows the record's length beside the elapsed time; a minute's record ends on 00:01:00.
@@ -133,7 +140,7 @@ TEST_F(StatusPanelTest, ElapsedTimeShowsTheRecordsLengthBesideIt) {
         {start, CalendarTime{}, calendar_time(2026, 12, 18, 8, 30, 59), ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(C_mirn_eye_player_exe_view::ElapsedAndTotalText(c.start, c.current, c.end),
+        EXPECT_EQ(ElapsedAndTotalText(c.start, c.current, c.end),
                   c.text)
             << c.text;
     }
@@ -147,8 +154,8 @@ TEST_F(StatusPanelTest, ARecordPlayedPastMidnightShowsItsElapsedTimeAndGValues) 
     const std::string path = test::make_record(dir_, o);
     auto view = make_view();
     play(*view, path);
-    ASSERT_TRUE(wait_until([&] { return view->Label(853)->text() == "00:00:03 / 00:00:04"; }))
-        << view->Label(853)->text().toStdString();
+    ASSERT_TRUE(wait_until([&] { return view->Label(idc::kElapsedTime)->text() == "00:00:03 / 00:00:04"; }))
+        << view->Label(idc::kElapsedTime)->text().toStdString();
     EXPECT_EQ(view->CurrentTime().day, 19);
     EXPECT_EQ(view->StartTime(), calendar_time(2026, 12, 18, 23, 59, 58));
     EXPECT_EQ(view->EndTime(), calendar_time(2026, 12, 19, 0, 0, 1));
@@ -161,10 +168,10 @@ TEST_F(StatusPanelTest, ARecordPlayedPastMidnightShowsItsElapsedTimeAndGValues) 
     auto shown = [&](int label, int axis) {
         return view->Label(label)->text() == QString::asprintf("%1.1f", view->GSensorValues(axis)[index]);
     };
-    EXPECT_TRUE(wait_until([&] { return shown(850, 0) && shown(851, 1) && shown(852, 2); }));
-    EXPECT_EQ(view->Label(850)->text(), QString::asprintf("%1.1f", view->GSensorValues(0)[index]));
-    EXPECT_EQ(view->Label(851)->text(), QString::asprintf("%1.1f", view->GSensorValues(1)[index]));
-    EXPECT_EQ(view->Label(852)->text(), QString::asprintf("%1.1f", view->GSensorValues(2)[index]));
+    EXPECT_TRUE(wait_until([&] { return shown(idc::kXValue, 0) && shown(idc::kYValue, 1) && shown(idc::kZValue, 2); }));
+    EXPECT_EQ(view->Label(idc::kXValue)->text(), QString::asprintf("%1.1f", view->GSensorValues(0)[index]));
+    EXPECT_EQ(view->Label(idc::kYValue)->text(), QString::asprintf("%1.1f", view->GSensorValues(1)[index]));
+    EXPECT_EQ(view->Label(idc::kZValue)->text(), QString::asprintf("%1.1f", view->GSensorValues(2)[index]));
 }
 
 // Backward play that reaches the first picture goes on backward into the previous record of the
@@ -176,14 +183,14 @@ TEST_F(StatusPanelTest, BackwardPlayGoesOnIntoThePreviousRecordOfThePlayList) {
     list->setRowChecked(0, true);
     list->setRowChecked(1, true);
     const QString first = list->rowPath(0), second = list->rowPath(1);
-    view->Slider(798)->SetPosition(40);
-    view->OnCommand(824);
+    view->Slider(idc::kSpeedSlider)->SetPosition(40);
+    view->OnCommand(idc::kAdd);
     ASSERT_TRUE(wait_until([&] { return view->CurrentRecord() == second; }));
-    view->Slider(798)->SetPosition(20);
-    view->OnCommand(814);  // BACK PLAY
+    view->Slider(idc::kSpeedSlider)->SetPosition(20);
+    view->OnCommand(idc::kBackPlay);  // BACK PLAY
     ASSERT_TRUE(wait_until([&] { return view->CurrentRecord() == first; }))
         << "backward play stayed in the second record";
-    EXPECT_EQ(view->Player().get_state(), 4);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Backward);
     EXPECT_EQ(view->Player().get_speed(), 1) << "at the same speed";
     // Backward through the first record's pictures, to its first second.
     CVideoWnd* main = view->VideoWindow(0);
@@ -197,6 +204,49 @@ TEST_F(StatusPanelTest, BackwardPlayGoesOnIntoThePreviousRecordOfThePlayList) {
     }));
     test::settle();
     EXPECT_EQ(view->CurrentRecord(), first) << "no record before the first: it stays";
+}
+
+TEST_F(StatusPanelTest, PlayStopsAtTheRecordsEndWithPauseOut) {
+    const std::string path = record(1, 0);
+    auto view = make_view();
+    play(*view, path);
+    const std::vector<uint32_t> positions = view->FramePositions();
+    ASSERT_TRUE(wait_until([&] {
+        return view->VideoWindow(0)->DrawnChunkPosition() == int64_t(positions.back());
+    }));
+    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Paused; }));
+    EXPECT_FALSE(view->Button(idc::kPause)->isEnabled()) << "PAUSE is not lit after the end";
+    EXPECT_TRUE(view->Button(idc::kPlay)->isEnabled());
+}
+
+TEST_F(StatusPanelTest, LatitudeAndLongitudeAreThoseOfThePictureDrawn) {
+    const std::string path = record(10, 0, true);
+    auto view = make_view();
+    play(*view, path);
+    view->OnCommand(idc::kPause);
+    const std::vector<uint32_t> positions = view->FramePositions();
+    CVideoWnd* main = view->VideoWindow(0);
+    for (int picture : {75, 12, 98}) {
+        SCOPED_TRACE(picture);
+        view->SeekToPictureIndex(picture);
+        // No timer runs meanwhile: only the picture's own reports reach the view.
+        for (int i = 0; i < 5000 && main->DrawnChunkPosition() != int64_t(positions[size_t(picture)]); ++i)
+            QThread::msleep(2);
+        ASSERT_EQ(main->DrawnChunkPosition(), int64_t(positions[size_t(picture)]));
+        // The window reports positions in ten-thousandths of a degree.
+        const FrameInfo drawn = main->LastFrame();
+        const auto shown = [](double degrees) {
+            return QString::asprintf("%1.4f", static_cast<int32_t>(degrees * 10000) / 10000.0);
+        };
+        // Its report is posted right after the picture is drawn.
+        const QString latitude = GetLangText(lang::LATITUDE).arg(shown(drawn.latitude));
+        for (int i = 0; i < 5000 && view->Label(idc::kLatitude)->text() != latitude; ++i) {
+            QThread::msleep(1);
+            QCoreApplication::sendPostedEvents(view.get(), kPostedMessageEventType);
+        }
+        EXPECT_EQ(view->Label(idc::kLatitude)->text(), GetLangText(lang::LATITUDE).arg(shown(drawn.latitude)));
+        EXPECT_EQ(view->Label(idc::kLongitude)->text(), GetLangText(lang::LONGITUDE).arg(shown(drawn.longitude)));
+    }
 }
 
 }  // namespace

@@ -2,17 +2,20 @@
 // files for the checked (else the selected) records, the loaded record's driving events are
 // marked on the chart and N / P pause on them, I / O mark the clip on the position slider.
 #include <QAction>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <QMenu>
 #include <QTest>
 
+#include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "features/export/evidence_pack.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "app/main_view/main_view_export.h"
 #include "ui/widgets/mirn_chart.h"
+#include "ui/widgets/notice_bar.h"
 #include "ui/widgets/slider_marks.h"
 
 namespace kov {
@@ -173,7 +176,7 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
         << view->Chart()->EventMarkTipAt(mark_x).toStdString();
     EXPECT_TRUE(view->Chart()->EventMarkTipAt(mark_x + 40).isEmpty());
 
-    view->OnCommand(805);  // FIRST: paused at the start
+    view->OnCommand(idc::kFirst);  // FIRST: paused at the start
     const std::vector<uint32_t>& positions = view->FramePositions();
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[0]);
@@ -185,14 +188,14 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
     // Typed while the record list has the focus, as after a double click on a row.
     view->FileList()->setFocus();
     QTest::keyClick(view->FileList(), Qt::Key_N);
-    EXPECT_EQ(view->Player().get_state(), 6) << "paused stays paused";
+    EXPECT_EQ(view->Player().get_state(), PlayState::First) << "paused stays paused";
     const size_t at = e->Events()[next].first;
     // The event's own picture is shown.
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[at]);
     }));
     test::settle();
-    EXPECT_EQ(view->Player().get_state(), 6);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
     // P goes back to the event before (the drive starts in a turn: an x event at 0), N on
     // again to the same one.
     ASSERT_GT(next, 0u);
@@ -205,27 +208,26 @@ TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[at]);
     }));
-    EXPECT_EQ(view->Player().get_state(), 6);
+    EXPECT_EQ(view->Player().get_state(), PlayState::First);
     // Playing, N plays on from the event after.
     QTest::keyClick(view.get(), Qt::Key_P);
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(positions[before]);
     }));
-    view->Slider(798)->SetPosition(0);  // quarter speed
-    view->OnCommand(804);
+    view->Slider(idc::kSpeedSlider)->SetPosition(0);  // quarter speed
+    view->OnCommand(idc::kPlay);
     QTest::keyClick(view.get(), Qt::Key_N);
-    EXPECT_EQ(view->Player().get_state(), 3);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Forward);
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() >= int64_t(positions[at]);
     }));
-    view->OnCommand(815);  // PAUSE
+    view->OnCommand(idc::kPause);  // PAUSE
 
     // A preview of the row (state 0) is no playback: the keys leave it alone.
-    view->FileList()->selectRow(-1);
-    view->FileList()->selectRow(row_of(*view, path));
-    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == 0; }));
+    view->PreviewRecord(qs(path));
+    ASSERT_TRUE(wait_until([&] { return view->Player().get_state() == PlayState::Idle; }));
     QTest::keyClick(view.get(), Qt::Key_P);
-    EXPECT_EQ(view->Player().get_state(), 0);
+    EXPECT_EQ(view->Player().get_state(), PlayState::Idle);
 }
 
 TEST_F(TripExportTest, InAndOutMarksCutTheClipOfTheLoadedRecord) {
@@ -234,8 +236,8 @@ TEST_F(TripExportTest, InAndOutMarksCutTheClipOfTheLoadedRecord) {
     play(*view, path);
     activate(view.get());
     CMainViewExport* e = view->Exports();
-    CBitmapSlider* slider = view->Slider(792);
-    view->OnCommand(815);  // PAUSE
+    CBitmapSlider* slider = view->Slider(idc::kPositionSlider);
+    view->OnCommand(idc::kPause);  // PAUSE
     test::settle();
     // The marks take the slider's picture; the 33 ms timer follows the shown picture, so the
     // slider is set and the key pressed before it runs again.
@@ -255,6 +257,65 @@ TEST_F(TripExportTest, InAndOutMarksCutTheClipOfTheLoadedRecord) {
     // Burnt in, so it starts exactly at the in mark: pictures 15 to 34.
     EXPECT_EQ(frames_of(dir_.file("cut.mp4")), 20);
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+}
+
+TEST_F(TripExportTest, NAndPCrossTheRecordsOfAPlayList) {
+    const std::string a = record(6, 0), b = record(6, 1);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    view->PlayRecords({qs(a), qs(b)});
+    view->OnCommand(idc::kPause);
+    ASSERT_FALSE(e->Events().empty());
+    const std::vector<DrivingEvent> events_a = e->Events();
+    // At the first record's last event, N goes on to the next record's first one.
+    view->SeekToPictureIndex(int(events_a.back().first));
+    ASSERT_TRUE(wait_until([&] { return view->SliderPicture() == int(events_a.back().first); }));
+    e->NextEvent();
+    ASSERT_EQ(view->CurrentRecord(), qs(b));
+    ASSERT_FALSE(e->Events().empty());
+    const std::vector<DrivingEvent> events_b = e->Events();
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() ==
+               int64_t(view->FramePositions()[events_b.front().first]);
+    }));
+    EXPECT_TRUE(IsPausedState(view->Player().get_state())) << "paused stays paused";
+    // P goes back to the first record's last event.
+    e->PreviousEvent();
+    ASSERT_EQ(view->CurrentRecord(), qs(a));
+    ASSERT_TRUE(wait_until([&] {
+        return view->Player().get_current_frame_position() ==
+               int64_t(view->FramePositions()[events_a.back().first]);
+    }));
+    // Past the trip's last event N says there is none.
+    e->NextEvent();
+    ASSERT_EQ(view->CurrentRecord(), qs(b));
+    view->SeekToPictureIndex(int(events_b.back().first));
+    ASSERT_TRUE(wait_until([&] { return view->SliderPicture() == int(events_b.back().first); }));
+    e->NextEvent();
+    EXPECT_EQ(view->CurrentRecord(), qs(b));
+    ASSERT_NE(view->Notice(), nullptr);
+    EXPECT_EQ(view->Notice()->FullText(), QStringLiteral("No driving event after this one."));
+}
+
+TEST_F(TripExportTest, ExportsSuggestTheLastExportFolderNeverTheRecords) {
+    const std::string path = record(3);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    view->FileList()->selectRow(row_of(*view, path));
+    test::TempDir out;
+    QStringList suggested;
+    e->SetSaveChooser([&](QWidget*, const QString& s, const QString&) {
+        suggested << s;
+        return qs(out.file("route.gpx"));
+    });
+    e->ExportRoute();
+    e->ExportData();
+    ASSERT_EQ(suggested.size(), 2);
+    // The first: not the record's folder (a recorder's card); then where the last one went.
+    EXPECT_FALSE(suggested[0].startsWith(qs(dir_.path()))) << suggested[0].toStdString();
+    EXPECT_TRUE(suggested[0].endsWith(QStringLiteral(".gpx")));
+    EXPECT_EQ(QFileInfo(suggested[1]).absolutePath(), QFileInfo(qs(out.path())).absoluteFilePath());
+    EXPECT_TRUE(suggested[1].endsWith(QStringLiteral(".csv")));
 }
 
 }  // namespace

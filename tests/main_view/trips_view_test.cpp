@@ -11,6 +11,7 @@
 
 #include "app/main_view/main_view_trips.h"
 #include "tests/main_view/view_fixture.h"
+#include "ui/controls/label.h"
 #include "ui/controls/bitmap_slider.h"
 #include "app/main_view/main_view_layout.h"
 #include "ui/widgets/google_map.h"
@@ -146,6 +147,30 @@ TEST_F(TripsViewTest, WithoutAUsableLibraryTheFileListStillWorks) {
     EXPECT_TRUE(messages_.front().startsWith(GetLangText(lang::LIBRARY_UNAVAILABLE)));
     EXPECT_TRUE(messages_.front().contains(QStringLiteral("not an SQLite database")));
     EXPECT_EQ(test::read_text_file(library_.file("library.sqlite")), "not a library");
+}
+
+TEST_F(TripsViewTest, TheListsHeaderNamesTheTripsWhileTheyShow) {
+    record(3, 0);
+    auto view = make_view();
+    CMainViewTrips* t = trips_of(*view);
+    CLabel* header = view->Label(idc::kFileListTitle);
+    EXPECT_EQ(header->text(), GetLangText(lang::FILE_LIST));
+    t->ShowTrips(true);
+    EXPECT_EQ(header->text(), GetLangText(lang::TRIPS));
+    t->ShowTrips(false);
+    EXPECT_EQ(header->text(), GetLangText(lang::FILE_LIST));
+}
+
+TEST_F(TripsViewTest, AnImportNamesTheFilesThatFailed) {
+    record(3, 0);
+    const std::string bad = dir_.file("CONT_261218_090000.doz");
+    test::write_text_file(bad, std::string(5000, 'x'));
+    auto view = make_view();
+    CMainViewTrips* t = trips_of(*view);
+    t->ImportFolder(qs(dir_.path()));
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_.front().contains(QStringLiteral("CONT_261218_090000.doz")))
+        << messages_.front().toStdString();
 }
 
 }  // namespace

@@ -114,9 +114,9 @@ protected:
         ASSERT_TRUE(player.open(&params, &C_mirn_eye_player_exe_view::PlaybackRenderCallback,
                                 view.get(), false));
         const uint64_t before = view->VideoWindow(0)->FramesRendered();
-        player.play(6);
+        player.play(PlayState::First);
         ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > before; }));
-        ASSERT_NE(player.get_state(), 0);
+        ASSERT_NE(player.get_state(), PlayState::Idle);
     }
 
     test::TempDir dir;
@@ -140,7 +140,7 @@ TEST_F(OutputCommandsTest, CaptureAndPrintWithNothingLoadedSaySoWithoutADialog) 
 
 TEST_F(OutputCommandsTest, CaptureAsksForANameAndSavesThePicture) {
     loadFirstPicture();
-    const int32_t state = view->Player().get_state();
+    const PlayState state = view->Player().get_state();
     const QString chosen = qs(dir.file("shot.jpg"));
     {
         QString offered;

@@ -49,7 +49,7 @@ const char kUsage[] =
     "  seek-picture N  show exactly picture N (from 0), keeping the state: paused stays\n"
     "                paused on it, forward play plays on from it (past the last: the last)\n"
     "  volume V      hundredths of a decibel, -10000 to 0\n"
-    "  state0        forward reading without pacing (the player's set_state(0))\n"
+    "  state0        forward reading without pacing (the player's set_state(PlayState::Idle))\n"
     "  wait MS       let the player run\n"
     "  wait-pictures N  wait until N more pictures have been shown (at most 10 s)\n"
     "  wait-shown N  wait until N pictures in all have been shown since the file was opened\n"
@@ -328,20 +328,20 @@ int run_play(const std::vector<std::string>& all_args) {
             return kovtool::input_error(file, "no pictures in the record: nothing to play");
         decoder_lines.print(kov::CurrentDecoderChoice());
         for (const Cmd& c : cmds) {
-            if (c.verb == "play") player.play(int32_t(c.arg));
+            if (c.verb == "play") player.play(*kov::StateOfNumber(c.arg));  // 3 to 8, checked above
             else if (c.verb == "pause") player.pause();
             else if (c.verb == "speed") player.set_speed(int32_t(c.arg));
             else if (c.verb == "seek") player.seek(c.arg, 0);
             else if (c.verb == "seek-picture") player.seek_picture(c.arg);
             else if (c.verb == "volume") player.set_volume(int32_t(c.arg));
-            else if (c.verb == "state0") player.set_state(0);
+            else if (c.verb == "state0") player.set_state(kov::PlayState::Idle);
             else if (c.verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(c.arg));
             else if (c.verb == "wait-pictures") run.wait_pictures(c.arg);
             else if (c.verb == "wait-shown") run.wait_pictures(c.arg, true);
             else if (c.verb == "close") player.close(true);
             char buf[96];
             std::snprintf(buf, sizeof buf, ", \"wall_ms\": %lld, \"state\": %d}", run.wall_ms(),
-                          player.get_state());
+                          kov::StateNumber(player.get_state()));
             run.line("{\"cmd\": " + kovtool::json::string(c.text) + buf);
         }
     }  // the player's threads are gone here

@@ -1,6 +1,9 @@
 #include "ui/widgets/speed_marks.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+
+#include <cstdlib>
 
 #include "ui/controls/bitmap_slider.h"
 
@@ -26,7 +29,7 @@ QFont mark_font() {
 
 CSpeedMarks::CSpeedMarks(CBitmapSlider* slider) : QWidget(slider->parentWidget()), m_slider(slider) {
     setObjectName(QStringLiteral("speedMarks"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_NoSystemBackground);
     const QRect s = slider->geometry();
     setGeometry(s.left() - kHalfWidth, kTop, s.width() + 2 * kHalfWidth, kHeight);
@@ -39,6 +42,16 @@ void CSpeedMarks::SetMark(int mark) {
     if (mark == m_mark) return;
     m_mark = mark;
     update();
+}
+
+void CSpeedMarks::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    // The mark nearest the click.
+    const int x = int(e->position().x()) + this->x();
+    int nearest = 0;
+    for (int i = 1; i < 5; ++i)
+        if (std::abs(MarkCentreX(i) - x) < std::abs(MarkCentreX(nearest) - x)) nearest = i;
+    emit markClicked(nearest * 10);
 }
 
 void CSpeedMarks::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 // The speed marks under the speed slider ("1/4" ... "4x"): the chosen one in the skin's accent
-// colour, the others grey. Drawn over the skin, which carries no highlight of its own.
+// colour, the others grey. Drawn over the skin, which carries no highlight of its own; a click
+// on one chooses it.
 #include <QWidget>
 
 #include <array>
@@ -21,8 +22,13 @@ public:
     // Where the centre of mark `i` (0..4) stands, in the parent's coordinates.
     int MarkCentreX(int i) const;
 
+signals:
+    // A mark was clicked: 0, 10, 20, 30 or 40.
+    void markClicked(int mark);
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     CBitmapSlider* m_slider;
