@@ -22,7 +22,7 @@ namespace kov {
 namespace {
 
 namespace fs = std::filesystem;
-namespace idc = setup_idc;
+namespace sidc = setup_idc;
 using test::expected_bytes;
 using test::read_file;
 using test::same_bytes;
@@ -86,7 +86,7 @@ TEST_F(DeviceCommands, FactorySettingWritesTheDefaultsAndKeepsTheDialogOpen) {
     messages_.answers = {IDCANCEL};
     EXPECT_EQ(dlg.OnFactory().outcome, DeviceOutcome::Cancelled);
     EXPECT_EQ(read_file(CardFile("SETUP.DOZ")), before);
-    EXPECT_EQ(GetDlgItem<QComboBox>(&dlg, idc::kFrameRate)->currentIndex(), -1);
+    EXPECT_EQ(GetDlgItem<QComboBox>(&dlg, sidc::kFrameRate)->currentIndex(), -1);
 
     messages_.answers = {IDOK};
     EXPECT_EQ(dlg.OnFactory().outcome, DeviceOutcome::Written);
@@ -96,13 +96,13 @@ TEST_F(DeviceCommands, FactorySettingWritesTheDefaultsAndKeepsTheDialogOpen) {
               "Restore all settings to the default setting. Are you sure to change?");
     EXPECT_TRUE(dlg.isVisible());
     // The controls show what was written.
-    EXPECT_EQ(GetDlgItem<QComboBox>(&dlg, idc::kFrameRate)->currentIndex(), 3);
-    EXPECT_EQ(GetDlgItem<QComboBox>(&dlg, idc::kBackupFile)->currentIndex(), 2);
-    for (int id : {idc::kEditX, idc::kEditY, idc::kEditZ})
+    EXPECT_EQ(GetDlgItem<QComboBox>(&dlg, sidc::kFrameRate)->currentIndex(), 3);
+    EXPECT_EQ(GetDlgItem<QComboBox>(&dlg, sidc::kBackupFile)->currentIndex(), 2);
+    for (int id : {sidc::kEditX, sidc::kEditY, sidc::kEditZ})
         EXPECT_EQ(GetDlgItem<QLineEdit>(&dlg, id)->text(), "1") << id;
-    EXPECT_EQ(GetDlgItem<QSlider>(&dlg, idc::kSliderZ)->value(), 7);
-    EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, idc::kAlarmOn)->isChecked());
-    EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, idc::kNtsc)->isChecked());
+    EXPECT_EQ(GetDlgItem<QSlider>(&dlg, sidc::kSliderZ)->value(), 7);
+    EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, sidc::kAlarmOn)->isChecked());
+    EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, sidc::kNtsc)->isChecked());
 
     // Apply afterwards writes the same file again.
     EXPECT_EQ(dlg.OnApply().outcome, DeviceOutcome::Written);

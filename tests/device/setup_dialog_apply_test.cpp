@@ -18,7 +18,7 @@
 namespace kov {
 namespace {
 
-namespace idc = setup_idc;
+namespace sidc = setup_idc;
 using test::expected_bytes;
 using test::read_file;
 using test::same_bytes;
@@ -33,12 +33,12 @@ QString EditText(const CSetupDlg& dlg, int id) { return GetDlgItem<QLineEdit>(&d
 TEST_F(SetupApply, WithoutSetupFileTheDefaultsAreWritten) {
     CSetupDlg dlg;
     EXPECT_FALSE(dlg.SetupFileRead());
-    EXPECT_EQ(Selection(dlg, idc::kResolution), 0);
-    EXPECT_EQ(Selection(dlg, idc::kQuality), 4);
-    EXPECT_EQ(Selection(dlg, idc::kFrameRate), 3);
-    EXPECT_EQ(Selection(dlg, idc::kBackupFile), 2);
-    EXPECT_EQ(EditText(dlg, idc::kEditX), "1");
-    EXPECT_EQ(EditText(dlg, idc::kEditZ), "1");
+    EXPECT_EQ(Selection(dlg, sidc::kResolution), 0);
+    EXPECT_EQ(Selection(dlg, sidc::kQuality), 4);
+    EXPECT_EQ(Selection(dlg, sidc::kFrameRate), 3);
+    EXPECT_EQ(Selection(dlg, sidc::kBackupFile), 2);
+    EXPECT_EQ(EditText(dlg, sidc::kEditX), "1");
+    EXPECT_EQ(EditText(dlg, sidc::kEditZ), "1");
 
     EXPECT_EQ(dlg.OnApply().outcome, DeviceOutcome::Written);
     EXPECT_TRUE(same_bytes(expected_bytes("setup_defaults.hex"), read_file(CardFile("SETUP.DOZ"))));
@@ -51,17 +51,17 @@ TEST_F(SetupApply, ValuesOutsideTheListsShowNoSelectionAndWriteTheFallbacks) {
     PutSetupFile("setup_outside_lists.in.hex");
     CSetupDlg dlg;
     ASSERT_TRUE(dlg.SetupFileRead());
-    for (int id : {idc::kResolution, idc::kQuality, idc::kFrameRate, idc::kBackupFile})
+    for (int id : {sidc::kResolution, sidc::kQuality, sidc::kFrameRate, sidc::kBackupFile})
         EXPECT_EQ(Selection(dlg, id), -1) << id;
-    EXPECT_EQ(EditText(dlg, idc::kEditX), "2");
-    EXPECT_EQ(EditText(dlg, idc::kEditY), "4");
-    EXPECT_EQ(EditText(dlg, idc::kEditZ), "4");
+    EXPECT_EQ(EditText(dlg, sidc::kEditX), "2");
+    EXPECT_EQ(EditText(dlg, sidc::kEditY), "4");
+    EXPECT_EQ(EditText(dlg, sidc::kEditZ), "4");
     EXPECT_EQ(dlg.EventAlarm(), 1);
     EXPECT_EQ(dlg.ButtonSound(), 0);
     EXPECT_EQ(dlg.AudioRecording(), 1);
     EXPECT_EQ(dlg.VideoOutput(), 1);
-    EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, idc::kAlarmOff)->isChecked());
-    EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, idc::kPal)->isChecked());
+    EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, sidc::kAlarmOff)->isChecked());
+    EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, sidc::kPal)->isChecked());
 
     EXPECT_EQ(dlg.OnApply().outcome, DeviceOutcome::Written);
     EXPECT_TRUE(same_bytes(expected_bytes("setup_outside_lists.hex"),
@@ -71,14 +71,14 @@ TEST_F(SetupApply, ValuesOutsideTheListsShowNoSelectionAndWriteTheFallbacks) {
 TEST_F(SetupApply, SlidersAreStoredNotTheEdits) {
     PutSetupFile("setup_sliders.in.hex");
     CSetupDlg dlg;
-    auto* x = GetDlgItem<QSlider>(&dlg, idc::kSliderX);
-    auto* z = GetDlgItem<QSlider>(&dlg, idc::kSliderZ);
+    auto* x = GetDlgItem<QSlider>(&dlg, sidc::kSliderX);
+    auto* z = GetDlgItem<QSlider>(&dlg, sidc::kSliderZ);
     EXPECT_EQ(x->value(), 4);  // 0 read, held at the slider's minimum
     EXPECT_EQ(z->value(), 11);
 
-    GetDlgItem<QLineEdit>(&dlg, idc::kEditX)->setText(QStringLiteral("3"));
+    GetDlgItem<QLineEdit>(&dlg, sidc::kEditX)->setText(QStringLiteral("3"));
     EXPECT_EQ(x->value(), 7);
-    GetDlgItem<QLineEdit>(&dlg, idc::kEditZ)->setText(QStringLiteral("7"));
+    GetDlgItem<QLineEdit>(&dlg, sidc::kEditZ)->setText(QStringLiteral("7"));
     EXPECT_EQ(z->value(), 11);
     ASSERT_EQ(messages_.calls.size(), 1u);
 
@@ -93,11 +93,11 @@ TEST_F(SetupApply, SlidersAreStoredNotTheEdits) {
 TEST_F(SetupApply, RadioChoicesSurviveASliderMove) {
     CSetupDlg dlg;
     dlg.show();
-    for (int id : {idc::kAlarmOff, idc::kAudioOff, idc::kPal})
+    for (int id : {sidc::kAlarmOff, sidc::kAudioOff, sidc::kPal})
         QTest::mouseClick(GetDlgItem<QAbstractButton>(&dlg, id), Qt::LeftButton);
-    GetDlgItem<QSlider>(&dlg, idc::kSliderX)->setValue(8);  // as a drag moves it
-    EXPECT_EQ(EditText(dlg, idc::kEditX), "4");
-    for (int id : {idc::kAlarmOff, idc::kAudioOff, idc::kPal})
+    GetDlgItem<QSlider>(&dlg, sidc::kSliderX)->setValue(8);  // as a drag moves it
+    EXPECT_EQ(EditText(dlg, sidc::kEditX), "4");
+    for (int id : {sidc::kAlarmOff, sidc::kAudioOff, sidc::kPal})
         EXPECT_TRUE(GetDlgItem<QAbstractButton>(&dlg, id)->isChecked()) << id;
 
     EXPECT_EQ(dlg.OnApply().outcome, DeviceOutcome::Written);

@@ -20,7 +20,7 @@
 namespace kov {
 namespace {
 
-namespace idc = setup_idc;
+namespace sidc = setup_idc;
 
 class SetupControls : public test::CardTest {};
 
@@ -37,17 +37,17 @@ TEST_F(SetupControls, TextsComeFromTheTextTable) {
         int id;
         LangText key;
     } texts[] = {
-        {idc::kRecordOptionGroup, lang::RECORD_OPTION}, {idc::kResolutionLabel, lang::RESOLUTION},
-        {idc::kQualityLabel, lang::IMAGE_QUALITY},     {idc::kFrameRateLabel, lang::FRAME_RATE},
-        {idc::kSensitivityGroup, lang::SENSITIVITY},   {idc::kEventAlarmLabel, lang::EVENT_ALARM},
-        {idc::kButtonSoundLabel, lang::BUTTON_SOUND},  {idc::kAudioLabel, lang::AUDIO},
-        {idc::kAvOutLabel, lang::AV_OUT},              {idc::kTimeSet, lang::TIMESET_BTN},
-        {idc::kFormat, lang::FORMAT_BTN},              {idc::kFactory, lang::FACTORY_BTN},
-        {idc::kApply, lang::APPLY},                    {idc::kCancel, lang::CANCEL},
-        {idc::kAlarmOn, lang::ON},                     {idc::kButtonSoundOn, lang::ON},
-        {idc::kAudioOn, lang::ON},                     {idc::kAlarmOff, lang::OFF},
-        {idc::kButtonSoundOff, lang::OFF},             {idc::kAudioOff, lang::OFF},
-        {idc::kBackupFileLabel, lang::BACKUP_FILE},
+        {sidc::kRecordOptionGroup, lang::RECORD_OPTION}, {sidc::kResolutionLabel, lang::RESOLUTION},
+        {sidc::kQualityLabel, lang::IMAGE_QUALITY},     {sidc::kFrameRateLabel, lang::FRAME_RATE},
+        {sidc::kSensitivityGroup, lang::SENSITIVITY},   {sidc::kEventAlarmLabel, lang::EVENT_ALARM},
+        {sidc::kButtonSoundLabel, lang::BUTTON_SOUND},  {sidc::kAudioLabel, lang::AUDIO},
+        {sidc::kAvOutLabel, lang::AV_OUT},              {sidc::kTimeSet, lang::TIMESET_BTN},
+        {sidc::kFormat, lang::FORMAT_BTN},              {sidc::kFactory, lang::FACTORY_BTN},
+        {sidc::kApply, lang::APPLY},                    {sidc::kCancel, lang::CANCEL},
+        {sidc::kAlarmOn, lang::ON},                     {sidc::kButtonSoundOn, lang::ON},
+        {sidc::kAudioOn, lang::ON},                     {sidc::kAlarmOff, lang::OFF},
+        {sidc::kButtonSoundOff, lang::OFF},             {sidc::kAudioOff, lang::OFF},
+        {sidc::kBackupFileLabel, lang::BACKUP_FILE},
     };
     std::string ini = "[English]\nDEVICE_SETUP=t:DEVICE_SETUP\n";
     for (const auto& t : texts) ini += std::string(t.key.key) + "=t:" + t.key.key + "\n";
@@ -63,9 +63,9 @@ TEST_F(SetupControls, TextsComeFromTheTextTable) {
         ASSERT_NE(w, nullptr) << t.id;
         EXPECT_EQ(TextOf(w), QStringLiteral("t:") + t.key.key) << t.id;
     }
-    EXPECT_EQ(TextOf(GetDlgItem(&dlg, idc::kNtsc)), "NTSC");
-    EXPECT_EQ(TextOf(GetDlgItem(&dlg, idc::kPal)), "PAL");
-    auto* quality = GetDlgItem<QComboBox>(&dlg, idc::kQuality);
+    EXPECT_EQ(TextOf(GetDlgItem(&dlg, sidc::kNtsc)), "NTSC");
+    EXPECT_EQ(TextOf(GetDlgItem(&dlg, sidc::kPal)), "PAL");
+    auto* quality = GetDlgItem<QComboBox>(&dlg, sidc::kQuality);
     ASSERT_EQ(quality->count(), 5);
     EXPECT_EQ(quality->itemText(0), "t:Very Low");
     EXPECT_EQ(quality->itemText(4), "t:Very High");
@@ -77,30 +77,30 @@ TEST_F(SetupControls, TextsComeFromTheTextTable) {
         for (int i = 0; i < box->count(); ++i) l << box->itemText(i);
         return l;
     };
-    EXPECT_EQ(items(idc::kResolution), QStringList{"640x480"});
-    EXPECT_EQ(items(idc::kFrameRate), (QStringList{"5", "10", "15", "30"}));
-    EXPECT_EQ(items(idc::kBackupFile), (QStringList{"1", "5", "10", "20", "30", "40", "48"}));
+    EXPECT_EQ(items(sidc::kResolution), QStringList{"640x480"});
+    EXPECT_EQ(items(sidc::kFrameRate), (QStringList{"5", "10", "15", "30"}));
+    EXPECT_EQ(items(sidc::kBackupFile), (QStringList{"1", "5", "10", "20", "30", "40", "48"}));
     auto range = [&](int id) {
         auto* s = GetDlgItem<QSlider>(&dlg, id);
         return std::make_pair(s->minimum(), s->maximum());
     };
-    EXPECT_EQ(range(idc::kSliderX), std::make_pair(4, 9));
-    EXPECT_EQ(range(idc::kSliderY), std::make_pair(4, 9));
-    EXPECT_EQ(range(idc::kSliderZ), std::make_pair(6, 11));
+    EXPECT_EQ(range(sidc::kSliderX), std::make_pair(4, 9));
+    EXPECT_EQ(range(sidc::kSliderY), std::make_pair(4, 9));
+    EXPECT_EQ(range(sidc::kSliderZ), std::make_pair(6, 11));
 }
 
 TEST_F(SetupControls, UnusedControlsStayHidden) {
     CSetupDlg dlg;
     dlg.show();
-    for (int id : {idc::kGpsLogButton, idc::kGpsLogLabel, idc::kGpsLogOn, idc::kGpsLogOff,
-                   idc::kGpsLogLine, idc::kButtonSoundLabel, idc::kButtonSoundOn,
-                   idc::kButtonSoundOff}) {
+    for (int id : {sidc::kGpsLogButton, sidc::kGpsLogLabel, sidc::kGpsLogOn, sidc::kGpsLogOff,
+                   sidc::kGpsLogLine, sidc::kButtonSoundLabel, sidc::kButtonSoundOn,
+                   sidc::kButtonSoundOff}) {
         const QWidget* w = GetDlgItem(&dlg, id);
         ASSERT_NE(w, nullptr) << id;
         EXPECT_FALSE(w->isVisible()) << id;
     }
-    EXPECT_TRUE(GetDlgItem(&dlg, idc::kAlarmOn)->isVisible());
-    EXPECT_TRUE(GetDlgItem(&dlg, idc::kEditX)->isVisible());
+    EXPECT_TRUE(GetDlgItem(&dlg, sidc::kAlarmOn)->isVisible());
+    EXPECT_TRUE(GetDlgItem(&dlg, sidc::kEditX)->isVisible());
 }
 
 TEST_F(SetupControls, EditValidationMessagesAndTheSliderStays) {
@@ -122,9 +122,9 @@ TEST_F(SetupControls, EditValidationMessagesAndTheSliderStays) {
     for (const auto& c : cases) {
         CSetupDlg dlg;
         messages_.calls.clear();
-        auto* edit = GetDlgItem<QLineEdit>(&dlg, idc::kEditX);
+        auto* edit = GetDlgItem<QLineEdit>(&dlg, sidc::kEditX);
         edit->setText(QString::fromLatin1(c.typed));
-        EXPECT_EQ(GetDlgItem<QSlider>(&dlg, idc::kSliderX)->value(), c.slider) << c.typed;
+        EXPECT_EQ(GetDlgItem<QSlider>(&dlg, sidc::kSliderX)->value(), c.slider) << c.typed;
         if (*c.message) {
             ASSERT_EQ(messages_.calls.size(), 1u) << c.typed;
             EXPECT_EQ(messages_.calls[0].text, c.message);
@@ -137,21 +137,21 @@ TEST_F(SetupControls, EditValidationMessagesAndTheSliderStays) {
     // Typed as a user types: the message comes with the key that made the text invalid.
     CSetupDlg dlg;
     messages_.calls.clear();
-    auto* edit = GetDlgItem<QLineEdit>(&dlg, idc::kEditY);
+    auto* edit = GetDlgItem<QLineEdit>(&dlg, sidc::kEditY);
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("6"));
     ASSERT_EQ(messages_.calls.size(), 1u);
     EXPECT_EQ(messages_.calls[0].text, "Please enter an integer between 0 and 5.");
-    EXPECT_EQ(GetDlgItem<QSlider>(&dlg, idc::kSliderY)->value(), 5);
+    EXPECT_EQ(GetDlgItem<QSlider>(&dlg, sidc::kSliderY)->value(), 5);
 }
 
 TEST_F(SetupControls, EnterNeverPressesApply) {
     CSetupDlg dlg;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    auto* apply = GetDlgItem<QPushButton>(&dlg, idc::kApply);
+    auto* apply = GetDlgItem<QPushButton>(&dlg, sidc::kApply);
     ASSERT_TRUE(apply->isDefault());
-    for (int id : {idc::kEditX, idc::kApply, idc::kFrameRate, idc::kAlarmOn, idc::kSliderZ}) {
+    for (int id : {sidc::kEditX, sidc::kApply, sidc::kFrameRate, sidc::kAlarmOn, sidc::kSliderZ}) {
         QWidget* w = GetDlgItem(&dlg, id);
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Return);

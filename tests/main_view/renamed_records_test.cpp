@@ -13,7 +13,7 @@ namespace kov {
 namespace {
 
 QString renamed_qs(const std::string& s) { return QString::fromStdString(s); }
-LocalePictures us_pictures() { return locale_pictures(QLocale(QLocale::English, QLocale::UnitedStates)); }
+LocalePictures renamed_us_pictures() { return locale_pictures(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
 class RenamedRecordsTest : public ::testing::Test {
 protected:
@@ -43,7 +43,7 @@ TEST_F(RenamedRecordsTest, ARenamedRecordShowsItsOwnStartAndAKind) {
         test::write_text_file(dir_.file(no_record), std::string(no_record) == "empty.doz" ? "" : "not a record\n");
     test::write_text_file(dir_.file("DOZ_TIME.DOZ"), "2026 12 18 08 30 00");
 
-    const RecordListing listing = list_record_folder(folder(), us_pictures());
+    const RecordListing listing = list_record_folder(folder(), renamed_us_pictures());
     struct Row {
         const char* name;
         const char* date;
@@ -70,7 +70,7 @@ TEST_F(RenamedRecordsTest, ARenamedRecordShowsItsOwnStartAndAKind) {
 
     // The list control shows the same, says what it left out, and sorts them by their real time.
     CRecordFileList list;
-    ASSERT_TRUE(list.fill(folder(), us_pictures()));
+    ASSERT_TRUE(list.fill(folder(), renamed_us_pictures()));
     ASSERT_EQ(list.rowCount(), static_cast<int>(std::size(want)));
     EXPECT_EQ(list.noteText(), "3 .doz files not listed: not recordings");
     list.cycleSort(0);
