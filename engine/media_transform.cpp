@@ -269,6 +269,13 @@ FrameInfo c_ruza_media_transform::describe(const MediaSample& sample) {
 }
 
 void c_ruza_media_transform::do_decode() {
+    const bool backward = m_state && m_state->load() == 4;
+    // A back step onto a kept copy shows it before anything is made for decoding: the decoder
+    // and its input buffer are needed only once the run goes on from there, and a run of back
+    // steps (each a new run) needs them never.
+    if (!backward) present_kept_picture();
+    if (m_stop.load()) return;
+
     AlignedBuffer input(kInputBufferSize);
     std::unique_ptr<I_A_Codec> codec;
     {
@@ -280,8 +287,6 @@ void c_ruza_media_transform::do_decode() {
     int picture_counter = 0;
     bool key_flag = false;
     bool first_group = false;
-    const bool backward = m_state && m_state->load() == 4;
-    if (!backward) present_kept_picture();
     m_catch_up_to = -1;
     if (!backward && !m_codec_factory) {
         const auto* ffmpeg = dynamic_cast<const CFFMpegWrapper*>(codec.get());
