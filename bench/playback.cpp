@@ -10,7 +10,7 @@
 //     main sets it (two arenas) and the freed memory of making the record handed back first, as
 //     the window does after a record closes: otherwise the figure counts what the encoder of the
 //     synthesizer and per-thread arenas leave behind, which no program carries.
-//     KOV_BENCH_ONLY=memory measures that alone.
+//     KOV_BENCH_ONLY=memory measures that alone, KOV_BENCH_ONLY=av the pacing with sound.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -218,6 +218,19 @@ int main() {
         return 0;
     }
 
+    if (only && std::string(only) == "av") {  // the sound-held pacing alone, both devices
+        kov::SynthOptions sound;
+        sound.seconds = 8;
+        const std::string sound_path = synth(dir, "sound.doz", sound);
+        const Pacing audio = play_paced(sound_path, 6000);
+        kov::use_virtual_sound_device(false);
+        const Pacing sdl = play_paced(sound_path, 6000);
+        std::printf("audio_clock_p99_abs_timestamp_minus_clock_ms: %.0f\n", audio.p99_av);
+        std::printf("sdl_audio_p99_abs_timestamp_minus_clock_ms: %.0f\n", sdl.p99_av);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return 0;
+    }
     // Pipeline overhead against decoding alone.
     kov::SynthOptions plain;
     plain.seconds = 60;

@@ -167,6 +167,15 @@ void CClientSite::on_timer() {
     const int32_t state = m_source->get_state();
     const int32_t speed = m_source->get_speed();
     const int64_t step = speed > 0 ? int64_t(kClockPeriodMs) * speed : int64_t(kClockPeriodMs);
+    // Normal play with sound heard: the clock is the time of that sound. Counted on by ticks it
+    // ran up to a tick ahead of it after every update from the sound, and on while the device
+    // stalled.
+    int64_t heard = 0;
+    if (state == 3 && speed == 1 &&
+        m_source->sound_clock().read(std::chrono::steady_clock::now(), &heard)) {
+        m_global_ts = heard;
+        return;
+    }
     if (state == 0 || state == 3 || state == 7)
         m_global_ts += step;
     else if (state == 4 || state == 8)
