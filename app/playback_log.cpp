@@ -34,6 +34,8 @@ void PlaybackLog::DecoderChanged(const QString& decoder, const QString& reason) 
     if (decoder == decoder_ && reason == decoder_reason_) return;
     decoder_ = decoder;
     decoder_reason_ = reason;
+    // A decoder made before the first record's line is named by that line.
+    if (current_.isEmpty()) return;
     Write(QStringLiteral("decoder"), {{"decoder", decoder}, {"reason", reason}});
 }
 
