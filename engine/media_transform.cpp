@@ -155,7 +155,8 @@ std::unique_ptr<MediaSample> c_ruza_media_transform::take_first_locked() {
     return sample;
 }
 
-bool c_ruza_media_transform::wait_for_room(int32_t samples, int64_t bytes, int timeout_ms) {
+bool c_ruza_media_transform::wait_for_room(int32_t samples, int64_t bytes, int timeout_ms,
+                                           const std::atomic<bool>* give_up) {
     std::unique_lock<std::mutex> l(m_input_lock);
     auto room = [&] {
         return m_input.size() <= size_t(std::max(samples, 0)) && m_input_bytes <= bytes;
@@ -166,10 +167,16 @@ bool c_ruza_media_transform::wait_for_room(int32_t samples, int64_t bytes, int t
     m_room_samples = std::max(samples, 0);
     m_room_bytes = bytes;
     const bool stopped = m_stop.load() != 0;
-    m_room.wait_for(l, std::chrono::milliseconds(timeout_ms),
-                    [&] { return room() || (!stopped && m_stop.load()); });
+    m_room.wait_for(l, std::chrono::milliseconds(timeout_ms), [&] {
+        return room() || (!stopped && m_stop.load()) || (give_up && give_up->load());
+    });
     m_room_samples = -1;
     return room();
+}
+
+void c_ruza_media_transform::wake_reader() {
+    std::lock_guard<std::mutex> g(m_input_lock);
+    m_room.notify_all();
 }
 
 void c_ruza_media_transform::clear_backward_queues() {

@@ -99,7 +99,9 @@ public:
     void end_of_input() override;
     int64_t dropped_pictures() override { return m_dropped.load(); }
     int64_t get_queued_bytes() override;
-    bool wait_for_room(int32_t samples, int64_t bytes, int timeout_ms) override;
+    bool wait_for_room(int32_t samples, int64_t bytes, int timeout_ms,
+                       const std::atomic<bool>* give_up) override;
+    void wake_reader() override;
     const PictureCache& kept_pictures() const { return m_kept; }
 
     // The time pacing runs on (the steady clock unless replaced). Set while stopped.
