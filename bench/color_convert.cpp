@@ -40,11 +40,12 @@ void run(int w, int h) {
             b = static_cast<uint8_t>(rng());
     const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
 
-    kov::CColorConverter vec, table;
+    // portable: what processors without the vector instructions run (arm64).
+    kov::CColorConverter vec, portable;
     vec.force_routine(kov::CColorConverter::Routine::Vector);
-    table.force_routine(kov::CColorConverter::Routine::Table);
+    portable.force_routine(kov::CColorConverter::Routine::VectorPortable);
     vec.init(w, h);
-    table.init(w, h);
+    portable.init(w, h);
 
     SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR,
                                      nullptr, nullptr, nullptr);
@@ -56,11 +57,11 @@ void run(int w, int h) {
     const int reps = std::max(4, 20000000 / (w * h));
     const double t_sws = best_ns([&] { sws_scale(sws, planes, src_stride, 0, h, dst, dst_stride); }, reps);
     const double t_vec = best_ns([&] { vec.convert(ls, cs, planes, w, h); }, reps);
-    const double t_tab = best_ns([&] { table.convert(ls, cs, planes, w, h); }, reps);
+    const double t_portable = best_ns([&] { portable.convert(ls, cs, planes, w, h); }, reps);
     sws_freeContext(sws);
 
     std::printf("color_vector_vs_swscale_%dx%d: %.2f\n", w, h, t_sws / t_vec);
-    std::printf("color_table_vs_swscale_%dx%d: %.2f\n", w, h, t_sws / t_tab);
+    std::printf("color_portable_vs_swscale_%dx%d: %.2f\n", w, h, t_sws / t_portable);
 }
 
 }  // namespace

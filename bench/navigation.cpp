@@ -1,7 +1,9 @@
 // Navigation benchmarks, each against a reference measured in the same run:
 //   - going to a picture in the middle of a group (1280 x 1024, the recorder's detail) over
 //     decoding that group from its key picture up to it on one thread;
-//   - a back step after the first one in a group over one colour conversion of the picture;
+//   - a back step after the first one in a group over one colour conversion of the picture (the
+//     callback does nothing, so the ratio is what the player adds: in the window the callback
+//     converts the picture, and a step costs this ratio plus one);
 //   - backward play at 1x and 4x (640 x 480 and 1280 x 1024, the recorder's detail): the rate
 //     reached over the chosen one, the pictures left out, the CPU time per second of record
 //     over forward play's, and the resident memory it adds.
@@ -37,8 +39,9 @@ using namespace std::chrono;
 using steady = steady_clock;
 
 struct Shown {
-    double wall_ms;
+    double wall_ms;  // since the watcher's t0, taken in the callback
     int64_t timestamp;
+    int64_t chunk_position;
 };
 
 struct Watcher {
@@ -49,7 +52,7 @@ struct Watcher {
         auto* w = static_cast<Watcher*>(ctx);
         const double wall = duration<double, std::milli>(steady::now() - w->t0).count();
         std::lock_guard<std::mutex> g(w->m);
-        w->shown.push_back({wall, f.timestamp});
+        w->shown.push_back({wall, f.timestamp, f.chunk_position});
     }
     size_t count() {
         std::lock_guard<std::mutex> g(m);
@@ -105,6 +108,16 @@ double wait_shown(kov::CClientSite& player, Watcher& w, size_t before, int64_t i
     return 1e9;
 }
 
+// Milliseconds from `t0` to the callback that presented the picture at `chunk_position` after
+// callback `before`: the time of the presentation itself, not of the poll that saw it (a poll
+// every 200 us would add up to that much to a step of well under a millisecond).
+double presented_ms(Watcher& w, size_t before, int64_t chunk_position, steady::time_point t0) {
+    const double from = duration<double, std::milli>(t0 - w.t0).count();
+    for (const Shown& s : w.since(before))
+        if (s.chunk_position == chunk_position) return s.wall_ms - from;
+    return 1e9;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -153,18 +166,17 @@ void seek_and_steps(const std::string& path) {
     wait_shown(player, w, 0, 0, steady::now());
 
     kov::CColorConverter converter;
-    std::vector<double> seek_ratio, seek_ms, step_ratio;
+    std::vector<double> seek_ratio, seek_ms, step_ratio, step_ms, convert_ms;
     // A group apart each time, so that no decoded group is kept from the time before.
     for (size_t g = 1; g + 1 < keys.size(); g += 2) {
         const size_t key = keys[g], mid = key + (keys[g + 1] - key) / 2;
         if (mid <= key + 2 || mid >= samples.size()) continue;
         const double reference = decode_ms(samples, key, mid);
         size_t before = w.count();
-        const double ms = wait_shown(player, w, before, int64_t(mid), [&] {
-            const auto t0 = steady::now();
-            player.seek_picture(int64_t(mid));
-            return t0;
-        }());
+        const auto seek_t0 = steady::now();
+        player.seek_picture(int64_t(mid));
+        wait_shown(player, w, before, int64_t(mid), seek_t0);
+        const double ms = presented_ms(w, before, ix.video_positions[mid], seek_t0);
         seek_ms.push_back(ms);
         seek_ratio.push_back(ms / reference);
         // The first back step in the group, then the ones after it.
@@ -176,7 +188,8 @@ void seek_and_steps(const std::string& path) {
             before = w.count();
             const auto t0 = steady::now();
             player.play(kov::PlayState::StepBackward);
-            steps.push_back(wait_shown(player, w, before, int64_t(mid) - k, t0));
+            wait_shown(player, w, before, int64_t(mid) - k, t0);
+            steps.push_back(presented_ms(w, before, ix.video_positions[mid - size_t(k)], t0));
         }
         // One colour conversion of the same picture size.
         kov::DecodeCall call;
@@ -203,11 +216,15 @@ void seek_and_steps(const std::string& path) {
             codec.close_codec();
         }
         step_ratio.push_back(median(steps) / convert);
+        step_ms.push_back(median(steps));
+        convert_ms.push_back(convert);
     }
     player.close(true);
     std::printf("seek_mid_group_1280x1024_over_group_decode: %.2f\n", median(seek_ratio));
     std::printf("seek_mid_group_1280x1024_ms: %.1f\n", median(seek_ms));
     std::printf("back_step_after_first_1280x1024_over_colour_conversion: %.2f\n", median(step_ratio));
+    std::fprintf(stderr, "back step %.3f ms, colour conversion %.3f ms (medians)\n", median(step_ms),
+                 median(convert_ms));
 }
 
 struct Run {

@@ -6,7 +6,11 @@
 //     percentile of the interval between presented pictures over the frame duration, and the
 //     99th percentile of |picture timestamp - clock| (the playback clock, and the sound clock);
 //   - half and quarter speed on the timer clock: mean interval over the nominal one;
-//   - peak resident memory while playing a 1280 x 1024 record.
+//   - peak resident memory while playing a 1280 x 1024 record, the heap set up as the programs'
+//     main sets it (two arenas) and the freed memory of making the record handed back first, as
+//     the window does after a record closes: otherwise the figure counts what the encoder of the
+//     synthesizer and per-thread arenas leave behind, which no program carries.
+//     KOV_BENCH_ONLY=memory measures that alone, KOV_BENCH_ONLY=av the pacing with sound.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +34,7 @@
 #include "engine/file_io.h"
 #include "engine/record_format.h"
 #include "engine/record_scan.h"
+#include "platform/heap_arenas.h"
 #include "platform/sound_buffer.h"
 #include "tools/synth/record_synth.h"
 
@@ -181,6 +186,7 @@ void reset_peak_rss() {
 }  // namespace
 
 int main() {
+    kov::LimitHeapArenas();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     char tmpl[] = "/tmp/bench_playback_XXXXXX";
     const char* dir = mkdtemp(tmpl);
@@ -194,13 +200,37 @@ int main() {
     big.height = 1024;
     const std::string big_path = synth(dir, "big.doz", big);
     const size_t big_pictures = read_samples(big_path).size();
+    kov::ReturnFreedHeap();
     reset_peak_rss();
     const long rss_before = status_kib("VmRSS:");
     play_unpaced(big_path, big_pictures);
     const long rss_peak = status_kib("VmHWM:");
     std::ifstream sz(big_path, std::ios::ate | std::ios::binary);
     const double big_size_kib = double(sz.tellg()) / 1024.0;
+    std::fprintf(stderr, "1280x1024: %.1f MiB before play, %.1f MiB peak\n", double(rss_before) / 1024.0,
+                 double(rss_peak) / 1024.0);
+    const char* only = std::getenv("KOV_BENCH_ONLY");
+    if (only && std::string(only) == "memory") {
+        std::printf("peak_rss_1280x1024_mib: %.1f\n", double(rss_peak) / 1024.0);
+        std::printf("peak_rss_growth_1280x1024_mib: %.1f\n", double(rss_peak - rss_before) / 1024.0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return 0;
+    }
 
+    if (only && std::string(only) == "av") {  // the sound-held pacing alone, both devices
+        kov::SynthOptions sound;
+        sound.seconds = 8;
+        const std::string sound_path = synth(dir, "sound.doz", sound);
+        const Pacing audio = play_paced(sound_path, 6000);
+        kov::use_virtual_sound_device(false);
+        const Pacing sdl = play_paced(sound_path, 6000);
+        std::printf("audio_clock_p99_abs_timestamp_minus_clock_ms: %.0f\n", audio.p99_av);
+        std::printf("sdl_audio_p99_abs_timestamp_minus_clock_ms: %.0f\n", sdl.p99_av);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return 0;
+    }
     // Pipeline overhead against decoding alone.
     kov::SynthOptions plain;
     plain.seconds = 60;

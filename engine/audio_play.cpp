@@ -1,6 +1,7 @@
 #include "engine/audio_play.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace kov {
@@ -227,7 +228,17 @@ void CAudioPlay::report_sound_clock_locked() {
 
 void CAudioPlay::update_clock(int64_t timestamp) {
     if (!audible_.load() || !clock_ || clock_->load() == 0) return;
-    const uint32_t ahead = (write_cursor_ + kBufferSize - last_play_cursor_) % kBufferSize;
+    uint32_t ahead = (write_cursor_ + kBufferSize - last_play_cursor_) % kBufferSize;
+    // SDL's cursor is the end of the sound its last callback took, which is heard only when
+    // that piece has played (up to 16 ms later): the clock counts the sound being heard.
+    uint32_t position = 0;
+    SoundClock::time_point at;
+    const auto now = std::chrono::steady_clock::now();
+    if (buffer_->get_played_position(&position, &at) && position == last_play_cursor_ && at > now) {
+        const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(at - now).count();
+        const int64_t unheard = std::min<int64_t>(us * kBytesPerSecond / 1000000, kBufferSize / 4);
+        ahead = uint32_t(std::min<int64_t>(int64_t(ahead) + (unheard & ~int64_t(1)), kBufferSize - 2));
+    }
     clock_->store(audio_clock_from(timestamp, ahead));
 }
 

@@ -158,6 +158,15 @@ void CClientSite::on_timer() {
     const PlayState state = m_source->get_state();
     const int32_t speed = m_source->get_speed();
     const int64_t step = speed > 0 ? int64_t(kClockPeriodMs) * speed : int64_t(kClockPeriodMs);
+    // Normal play with sound heard: the clock is the time of that sound. Counted on by ticks it
+    // ran up to a tick ahead of it after every update from the sound, and on while the device
+    // stalled.
+    int64_t heard = 0;
+    if (state == PlayState::Forward && speed == 1 &&
+        m_source->sound_clock().read(std::chrono::steady_clock::now(), &heard)) {
+        m_global_ts = heard;
+        return;
+    }
     if (state == PlayState::Idle || state == PlayState::Forward || state == PlayState::StepForward)
         m_global_ts += step;
     else if (state == PlayState::Backward || state == PlayState::StepBackward)

@@ -65,28 +65,6 @@ bool has_avx512() {  // the byte and word instructions and byte permutes
 }
 #endif
 
-// ---- table routine (JPEG full range) -----------------------------------------------------------
-
-struct Tables {
-    int32_t cr_r[256];
-    int32_t cb_g[256];
-    int32_t cr_g[256];
-    int32_t cb_b[256];
-    Tables() {
-        for (int32_t c = 0; c < 256; ++c) {
-            cr_r[c] = (91881 * c - 11728000) >> 16;
-            cb_g[c] = 2919680 - 22554 * c;
-            cr_g[c] = 5990656 - 46802 * c;
-            cb_b[c] = (116130 * c - 14831872) >> 16;
-        }
-    }
-};
-
-const Tables& tables() {
-    static const Tables t;
-    return t;
-}
-
 inline uint8_t clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // ---- vector arithmetic, portable ---------------------------------------------------------------
@@ -418,7 +396,7 @@ __attribute__((target("avx2,avx512bw,avx512vbmi"), flatten)) void convert_vector
 
 namespace {
 
-// Clamping to 0..255 by lookup; covers every sum either routine forms (-384..639).
+// Clamping to 0..255 by lookup; covers every sum the portable code forms (-260..536).
 struct ClampTable {
     static constexpr int kOffset = 384;
     uint8_t v[1024];
@@ -529,36 +507,6 @@ void yuv420_to_bgr24_vector(const uint8_t* const planes[3], int luma_stride, int
                                   height, out);
 }
 
-void yuv420_to_bgr24_table(const uint8_t* const planes[3], int luma_stride, int chroma_stride,
-                           int width, int height, uint8_t* out) {
-    const Tables& t = tables();
-    const ClampTable& clamp = clamp_table();
-    const int cs = chroma_stride_of(luma_stride, chroma_stride);
-    const size_t row_bytes = static_cast<size_t>(width) * 3;
-    for (int r = 0; r < height; ++r) {
-        const uint8_t* yr = planes[0] + static_cast<ptrdiff_t>(r) * luma_stride;
-        const uint8_t* ur = planes[1] + static_cast<ptrdiff_t>(r / 2) * cs;
-        const uint8_t* vr = planes[2] + static_cast<ptrdiff_t>(r / 2) * cs;
-        uint8_t* o = out + static_cast<size_t>(height - 1 - r) * row_bytes;
-        for (int x = 0; x < width; x += 2) {
-            const int cb = ur[x / 2], cr = vr[x / 2];
-            const int bt = t.cb_b[cb], rt = t.cr_r[cr];
-            const int gt = (t.cb_g[cb] + t.cr_g[cr]) >> 16;
-            const int y0 = yr[x];
-            o[0] = clamp(y0 + bt);
-            o[1] = clamp(y0 + gt);
-            o[2] = clamp(y0 + rt);
-            if (x + 1 < width) {
-                const int y1 = yr[x + 1];
-                o[3] = clamp(y1 + bt);
-                o[4] = clamp(y1 + gt);
-                o[5] = clamp(y1 + rt);
-            }
-            o += 6;
-        }
-    }
-}
-
 // ---- classes -----------------------------------------------------------------------------------
 
 CMMXSupport::CMMXSupport() { features(); }
@@ -569,20 +517,14 @@ const CMMXSupport::Features& CMMXSupport::features() {
 }
 
 CColorConverter::CColorConverter() {
-    tables();
     clamp_table();
     vector_terms();
 }
 
 CColorConverter::Routine CColorConverter::routine() const {
-    if (m_forced != Routine::Automatic)
-        return m_forced;
-#ifdef KOV_X86_PROBE
-    return has_mmx() ? Routine::Vector : Routine::Table;
-#else
-    // No MMX to ask about: the portable form of the vector arithmetic keeps the colours of x86.
-    return Routine::Vector;
-#endif
+    // Every processor shows the same colours: without the vector instructions the portable
+    // form of the same arithmetic runs.
+    return m_forced != Routine::Automatic ? m_forced : Routine::Vector;
 }
 
 bool CColorConverter::init(int width, int height) {
@@ -611,9 +553,6 @@ const uint8_t* CColorConverter::convert(int luma_stride, int chroma_stride,
             static_cast<size_t>(m_width) * static_cast<size_t>(m_height))
         return nullptr;
     switch (routine()) {
-    case Routine::Table:
-        yuv420_to_bgr24_table(planes, luma_stride, chroma_stride, width, height, m_output.data());
-        break;
     case Routine::VectorPortable:
         yuv420_to_bgr24_vector_kernel(VectorKernel::Portable, planes, luma_stride, chroma_stride,
                                       width, height, m_output.data());

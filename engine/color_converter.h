@@ -1,10 +1,10 @@
 #pragma once
 // 4:2:0 planar YUV to 24-bit bottom-up BGR for the video window.
 //
-// Two routines: the vector routine (BT.601 video range, 16-bit fixed point, 8 pixels a step;
-// columns past the last multiple of 8 are left as they are) used on processors with MMX, and
-// the table routine (JPEG full range, any width) used otherwise. The vector routine runs as
-// AVX-512, AVX2, SSSE3 or SSE2 code on x86, or as portable code with the same arithmetic elsewhere.
+// One arithmetic on every processor, so that every machine shows the same colours: BT.601 video
+// range in 16-bit fixed point, 8 pixels a step (columns past the last multiple of 8 are left as
+// they are). It runs as AVX-512, AVX2, SSSE3 or SSE2 code on x86, or as portable code giving the
+// same bytes elsewhere (processors without those instructions, arm64).
 #include <cstddef>
 #include <cstdint>
 
@@ -34,10 +34,9 @@ public:
 class CColorConverter : public CMMXSupport {
 public:
     enum class Routine {
-        Automatic,       // x86: vector with MMX, table without; other processors: vector
-        Vector,          // vector arithmetic, fastest implementation this processor runs
-        VectorPortable,  // vector arithmetic in plain C++ (same results)
-        Table,           // table routine
+        Automatic,       // Vector
+        Vector,          // fastest implementation this processor runs
+        VectorPortable,  // the same arithmetic in plain C++ (same bytes)
     };
 
     CColorConverter();
@@ -69,12 +68,10 @@ private:
     Routine m_forced = Routine::Automatic;
 };
 
-// The routines themselves, on caller buffers (out: width x height x 3 bytes; nothing past it is
+// The routine itself, on a caller buffer (out: width x height x 3 bytes; nothing past it is
 // written). Same arguments as CColorConverter::convert.
 void yuv420_to_bgr24_vector(const uint8_t* const planes[3], int luma_stride, int chroma_stride,
                             int width, int height, uint8_t* out);
-void yuv420_to_bgr24_table(const uint8_t* const planes[3], int luma_stride, int chroma_stride,
-                           int width, int height, uint8_t* out);
 
 // The implementations of the vector arithmetic; all give the same bytes.
 enum class VectorKernel { Best, Sse2, Ssse3, Avx2, Avx512, Portable };

@@ -58,6 +58,12 @@ public:
     virtual int64_t dropped_pictures() = 0;
     // The payload bytes of the samples waiting to be decoded.
     virtual int64_t get_queued_bytes() = 0;
+    // For the reader holding back: waits until no more than `samples` samples and `bytes`
+    // payload bytes wait to be decoded, the transform stops, `give_up` is set (seen when
+    // wake_reader is called after setting it), or `timeout_ms` pass. True when there is room.
+    virtual bool wait_for_room(int32_t samples, int64_t bytes, int timeout_ms,
+                               const std::atomic<bool>* give_up) = 0;
+    virtual void wake_reader() = 0;
 };
 
 }  // namespace kov

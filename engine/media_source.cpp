@@ -80,6 +80,9 @@ bool c_mirn_eye_media_source::open_source(const OpenParams* params, I_media_tran
 
 void c_mirn_eye_media_source::stop_read_thread() {
     m_stop = true;
+    // A reader holding back for room goes at once, not at the end of its wait (up to 30 ms
+    // on every mode change).
+    if (m_transform) m_transform->wake_reader();
     if (m_read_thread.joinable()) m_read_thread.join();
 }
 
@@ -449,9 +452,10 @@ void c_mirn_eye_media_source::do_read() {
                     m_file.seek(0, current_info);
                 }
             }  // other frames are not shown in backward play
-            while (!m_stop.load() && channel0() && m_transform &&
-                   transform_queue_full())
-                sleep_ms(30);
+            // Held back until the decoder has taken half of what waits: a sleep of 30 ms left
+            // a fast decoder without samples for part of it.
+            while (!m_stop.load() && channel0() && m_transform && transform_queue_full())
+                m_transform->wait_for_room(kMaxQueuedSamples / 2, kMaxQueuedBytes / 2, 30, &m_stop);
             std::this_thread::yield();
         } else {
             // Unknown data; the walk has moved on to the next block. A whole block without a

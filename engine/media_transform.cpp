@@ -97,9 +97,14 @@ void c_ruza_media_transform::start(Clock* clock, std::atomic<uint8_t>* clock_sta
 void c_ruza_media_transform::stop(bool flush_queues) {
     if (m_stop.load()) return;
     m_stop = 1;
-    // Wake both threads wherever they sleep: on an empty queue, paused, or between polls.
+    // Wake both threads wherever they sleep: on an empty queue, paused, or between polls; and
+    // a reader waiting for room.
     m_data_event.set();
     m_run_event.set();
+    {
+        std::lock_guard<std::mutex> g(m_input_lock);
+        m_room.notify_all();
+    }
     if (m_decode_thread.joinable()) m_decode_thread.join();
     if (m_display_thread.joinable()) m_display_thread.join();
     if (flush_queues) flush();
@@ -135,8 +140,43 @@ void c_ruza_media_transform::flush() {
         std::lock_guard<std::mutex> g(m_input_lock);
         m_input.clear();
         m_input_bytes = 0;
+        m_room.notify_all();
     }
     clear_backward_queues();
+}
+
+std::unique_ptr<MediaSample> c_ruza_media_transform::take_first_locked() {
+    std::unique_ptr<MediaSample> sample = std::move(m_input.front());
+    m_input.pop_front();
+    m_input_bytes -= sample->payload_size;
+    if (m_room_samples >= 0 && m_input.size() <= size_t(m_room_samples) &&
+        m_input_bytes <= m_room_bytes)
+        m_room.notify_all();
+    return sample;
+}
+
+bool c_ruza_media_transform::wait_for_room(int32_t samples, int64_t bytes, int timeout_ms,
+                                           const std::atomic<bool>* give_up) {
+    std::unique_lock<std::mutex> l(m_input_lock);
+    auto room = [&] {
+        return m_input.size() <= size_t(std::max(samples, 0)) && m_input_bytes <= bytes;
+    };
+    if (room()) return true;
+    // One reader at a time waits (the source's read thread). A stop wakes it once; stopped
+    // already, it waits out the time, so that a loop around this call does not spin.
+    m_room_samples = std::max(samples, 0);
+    m_room_bytes = bytes;
+    const bool stopped = m_stop.load() != 0;
+    m_room.wait_for(l, std::chrono::milliseconds(timeout_ms), [&] {
+        return room() || (!stopped && m_stop.load()) || (give_up && give_up->load());
+    });
+    m_room_samples = -1;
+    return room();
+}
+
+void c_ruza_media_transform::wake_reader() {
+    std::lock_guard<std::mutex> g(m_input_lock);
+    m_room.notify_all();
 }
 
 void c_ruza_media_transform::clear_backward_queues() {
@@ -269,6 +309,13 @@ FrameInfo c_ruza_media_transform::describe(const MediaSample& sample) {
 }
 
 void c_ruza_media_transform::do_decode() {
+    const bool backward = m_state && m_state->load() == PlayState::Backward;
+    // A back step onto a kept copy shows it before anything is made for decoding: the decoder
+    // and its input buffer are needed only once the run goes on from there, and a run of back
+    // steps (each a new run) needs them never.
+    if (!backward) present_kept_picture();
+    if (m_stop.load()) return;
+
     AlignedBuffer input(kInputBufferSize);
     std::unique_ptr<I_A_Codec> codec;
     {
@@ -280,8 +327,6 @@ void c_ruza_media_transform::do_decode() {
     int picture_counter = 0;
     bool key_flag = false;
     bool first_group = false;
-    const bool backward = m_state && m_state->load() == PlayState::Backward;
-    if (!backward) present_kept_picture();
     m_catch_up_to = -1;
     if (!backward && !m_codec_factory) {
         const auto* ffmpeg = dynamic_cast<const CFFMpegWrapper*>(codec.get());
@@ -304,9 +349,7 @@ void c_ruza_media_transform::do_decode() {
                 if (!m_stop.load()) m_data_event.wait();
                 continue;
             }
-            sample = std::move(m_input.front());
-            m_input.pop_front();
-            m_input_bytes -= sample->payload_size;
+            sample = take_first_locked();
         }
         if (!key_flag) key_flag = sample->key_frame != 0;
         m_sample_key = sample->key_frame != 0;

@@ -9,6 +9,7 @@
 // only show garbage.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -98,6 +99,9 @@ public:
     void end_of_input() override;
     int64_t dropped_pictures() override { return m_dropped.load(); }
     int64_t get_queued_bytes() override;
+    bool wait_for_room(int32_t samples, int64_t bytes, int timeout_ms,
+                       const std::atomic<bool>* give_up) override;
+    void wake_reader() override;
     const PictureCache& kept_pictures() const { return m_kept; }
 
     // The time pacing runs on (the steady clock unless replaced). Set while stopped.
@@ -131,6 +135,9 @@ private:
     static FrameInfo describe(const MediaSample& sample);
     // The next queued sample, waiting for one; null when stopped.
     std::unique_ptr<MediaSample> wait_for_sample();
+    // Takes the first queued sample (m_input_lock held, the queue not empty) and wakes a reader
+    // waiting for room once there is the room it waits for.
+    std::unique_ptr<MediaSample> take_first_locked();
     // A paused run to a target picture: shows it early from a decoder on several threads and
     // gives the samples back for the playing decoder to catch up (media_transform_burst.cpp).
     void burst_to_target();
@@ -213,6 +220,10 @@ private:
     std::deque<std::unique_ptr<MediaSample>> m_input;
     int64_t m_input_bytes = 0;  // payload bytes in m_input, under m_input_lock
     ManualResetEvent m_data_event;
+    // The room a reader waits for in wait_for_room (samples -1: none waits), under m_input_lock.
+    std::condition_variable m_room;
+    int32_t m_room_samples = -1;
+    int64_t m_room_bytes = 0;
 
     std::mutex m_shown_lock;
     ShownFrame m_shown;

@@ -22,10 +22,7 @@ std::unique_ptr<MediaSample> c_ruza_media_transform::wait_for_sample() {
     while (!m_stop.load()) {
         std::unique_lock<std::mutex> l(m_input_lock);
         if (!m_input.empty()) {
-            std::unique_ptr<MediaSample> sample = std::move(m_input.front());
-            m_input.pop_front();
-            m_input_bytes -= sample->payload_size;
-            return sample;
+            return take_first_locked();
         }
         m_data_event.reset();
         l.unlock();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,7 @@ bool AviFile::Open(const std::string& path) {
     if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
     streams_.clear();
     index_.clear();
+    index_count_ = 0;
     // The header area is written at Close; until then it is zeros.
     used_ = kHeaderReserve + 12;
     std::memset(buffer_.get(), 0, used_);
@@ -125,12 +127,15 @@ bool AviFile::PWrite(const void* data, size_t size, uint64_t offset) {
 
 bool AviFile::Admit(Stream& s, uint32_t size, uint32_t flags) {
     // This chunk, the index so far with its entry, and the index chunk's own header.
-    const uint64_t after = end_ + 8 + even(size) + (index_.size() + 1) * 16 + 8;
+    const uint64_t after = end_ + 8 + even(size) + (index_count_ + 1) * 16 + 8;
     if (after > limit_)
         return Fail("the AVI file would pass " + std::to_string(limit_ >> 20) +
                     " MiB, the largest a plain AVI file can be");
-    index_.push_back({s.chunk_id, flags & AVIIF_KEYFRAME,
-                      uint32_t(end_ - (kHeaderReserve + 8)), size});
+    if (index_count_ % kIndexBlock == 0)
+        index_.push_back(std::make_unique_for_overwrite<IndexEntry[]>(kIndexBlock));
+    index_.back()[index_count_ % kIndexBlock] = {s.chunk_id, flags & AVIIF_KEYFRAME,
+                                                 uint32_t(end_ - (kHeaderReserve + 8)), size};
+    ++index_count_;
     return true;
 }
 
@@ -185,7 +190,7 @@ bool AviFile::WriteWith(int stream, int64_t start, int32_t samples, uint32_t siz
 std::vector<uint8_t> AviFile::BuildHeader() const {
     std::vector<uint8_t> h;
     h.reserve(kHeaderReserve + 12);
-    const uint64_t total = end_ + 8 + index_.size() * 16;
+    const uint64_t total = end_ + 8 + index_count_ * 16;
     append_le32(h, MakeFourCC("RIFF"));
     append_le32(h, uint32_t(total - 8));
     append_le32(h, MakeFourCC("AVI "));
@@ -279,22 +284,25 @@ std::vector<uint8_t> AviFile::BuildHeader() const {
 bool AviFile::Close() {
     if (fd_ < 0) return Fail("the file is not open");
     std::vector<uint8_t> idx;
-    idx.reserve(8 + index_.size() * 16);
     append_le32(idx, MakeFourCC("idx1"));
-    append_le32(idx, uint32_t(index_.size() * 16));
-    // The entries are four 32-bit fields each, laid out as the file has them (little-endian).
-    static_assert(sizeof(IndexEntry) == 16);
-    const auto* raw = reinterpret_cast<const uint8_t*>(index_.data());
-    idx.insert(idx.end(), raw, raw + index_.size() * sizeof(IndexEntry));
+    append_le32(idx, uint32_t(index_count_ * 16));
     const std::vector<uint8_t> header = BuildHeader();
-    const uint64_t movi_end = end_;
-    bool ok = Flush() && PWrite(idx.data(), idx.size(), movi_end) &&
-              PWrite(header.data(), header.size(), 0);
+    // The index follows the movi list; its entries are four 32-bit fields each, laid out as the
+    // file has them (little-endian), and go from their blocks to the file.
+    static_assert(sizeof(IndexEntry) == 16);
+    bool ok = Append(idx.data(), idx.size()) && Flush();
+    for (size_t b = 0; ok && b < index_.size(); ++b) {
+        const size_t n = std::min(kIndexBlock, index_count_ - b * kIndexBlock);
+        ok = WriteRaw(index_[b].get(), n * sizeof(IndexEntry));
+    }
+    ok = ok && PWrite(header.data(), header.size(), 0);
     fd_ = -1;
     std::string reason;
     if (ok && !temp_.CommitReplacing(&reason)) ok = Fail(reason);
     temp_.Discard();
     used_ = 0;
+    index_.clear();
+    index_count_ = 0;
     return ok;
 }
 
@@ -302,6 +310,8 @@ void AviFile::Abort() {
     fd_ = -1;
     temp_.Discard();
     used_ = 0;
+    index_.clear();
+    index_count_ = 0;
 }
 
 }  // namespace kov

@@ -110,7 +110,10 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;  // kBufferSize bytes; used_ of them hold data
     size_t used_ = 0;
     std::vector<Stream> streams_;
-    std::vector<IndexEntry> index_;
+    // The idx1 entries in blocks of kIndexBlock: growing never copies what is there.
+    static constexpr size_t kIndexBlock = 8192;
+    std::vector<std::unique_ptr<IndexEntry[]>> index_;
+    size_t index_count_ = 0;
 };
 
 }  // namespace kov

@@ -1,6 +1,8 @@
 // The outputs against references measured in the same run: the data backup of a 10-minute
-// record against cp, the AVI conversion against a plain read and write of the same bytes, and
-// the still capture and the print page of one picture against its colour conversion alone.
+// record against cp, the AVI conversion against a plain read and write of the same bytes (each
+// also against the same reference followed by an fsync of what it wrote, as durable as our
+// writers, which sync before their rename), and the still capture and the print page of one
+// picture against its colour conversion alone.
 #include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -56,8 +58,18 @@ void run_cp(const std::string& from, const std::string& to) {
     waitpid(pid, &st, 0);
 }
 
-// Reads the file and writes the same bytes to `to`, 1 MiB at a time.
-void read_and_write(const std::string& from, const std::string& to) {
+void fsync_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        std::fprintf(stderr, "cannot sync %s\n", path.c_str());
+        std::exit(1);
+    }
+    ::close(fd);
+}
+
+// Reads the file and writes the same bytes to `to`, 1 MiB at a time; `sync` flushes them to the
+// device before the file is closed.
+void read_and_write(const std::string& from, const std::string& to, bool sync = false) {
     const int in = ::open(from.c_str(), O_RDONLY);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char> buf(1 << 20);
@@ -66,8 +78,24 @@ void read_and_write(const std::string& from, const std::string& to) {
         if (n <= 0) break;
         if (::write(out, buf.data(), size_t(n)) != n) break;
     }
+    if (sync) ::fsync(out);
     ::close(in);
     ::close(out);
+}
+
+// The best time of each contender in milliseconds; the contenders take turns round by round, so
+// that a busy spell of the machine falls on all of them alike.
+std::vector<double> best_ms_interleaved(const std::vector<std::function<void()>>& contenders,
+                                        int rounds, const std::function<void()>& after) {
+    std::vector<double> best(contenders.size(), 1e30);
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            const auto t0 = Clock::now();
+            contenders[i]();
+            best[i] = std::min(best[i], std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            after();
+        }
+    return best;
 }
 
 void bench_backup(const std::string& dir) {
@@ -93,15 +121,26 @@ void bench_backup(const std::string& dir) {
     read_and_write(record, dest);
     clean();
 
-    const double cp = best_ms([&] { run_cp(record, dest); }, 5, clean);
-    const double copy = best_ms([&] { kov::CopyRecords({record}, out, {}); }, 5, clean);
-    const double plain = best_ms([&] { read_and_write(record, avi); }, 5, clean);
-    const double convert = best_ms([&] { kov::ConvertRecordsToAvi({record}, out, {}); }, 5, clean);
+    const std::vector<double> t = best_ms_interleaved(
+        {[&] { run_cp(record, dest); },
+         [&] {
+             run_cp(record, dest);
+             fsync_file(dest);
+         },
+         [&] { kov::CopyRecords({record}, out, {}); },
+         [&] { read_and_write(record, avi); },
+         [&] { read_and_write(record, avi, true); },
+         [&] { kov::ConvertRecordsToAvi({record}, out, {}); }},
+        7, clean);
+    const double cp = t[0], cp_sync = t[1], copy = t[2], plain = t[3], plain_sync = t[4], convert = t[5];
     std::printf("backup_copy_over_cp: %.2f\n", copy / cp);
+    std::printf("backup_copy_over_cp_fsync: %.2f\n", copy / cp_sync);
     std::printf("avi_convert_over_read_write: %.2f\n", convert / plain);
-    std::fprintf(stderr, "%d-second record %.1f MB: cp %.1f ms, copy %.1f ms, read+write %.1f ms, "
-                 "AVI %.1f ms\n", o.seconds, double(std::filesystem::file_size(record)) / 1e6, cp, copy,
-                 plain, convert);
+    std::printf("avi_convert_over_read_write_fsync: %.2f\n", convert / plain_sync);
+    std::fprintf(stderr, "%d-second record %.1f MB: cp %.1f ms, cp+fsync %.1f ms, copy %.1f ms, "
+                 "read+write %.1f ms, read+write+fsync %.1f ms, AVI %.1f ms\n", o.seconds,
+                 double(std::filesystem::file_size(record)) / 1e6, cp, cp_sync, copy, plain,
+                 plain_sync, convert);
 }
 
 void bench_picture(const std::string& dir, int w, int h, const char* name) {

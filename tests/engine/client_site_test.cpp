@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "engine/media_source.h"
 #include "engine/record_format.h"
 #include "platform/sound_buffer.h"
 #include "tests/engine/playback_harness.h"
@@ -70,6 +73,31 @@ TEST_F(Player, ClockAdvancesByStateAndSpeed) {
         player.on_timer();
         EXPECT_EQ(player.clock().load(), 10'000 + c.delta);
     }
+
+    // Normal play with sound heard: a tick sets the clock to that sound's time (which runs on
+    // at most 100 ms past its last report), instead of counting on from where it was.
+    auto* source = dynamic_cast<c_mirn_eye_media_source*>(player.source());
+    ASSERT_NE(source, nullptr);
+    player.set_state(PlayState::Forward);
+    player.set_speed(1);
+    // The paused audio output's 40 ms feed holds the sound clock: a hold that falls between
+    // the report and the tick is waited out by trying again.
+    for (int attempt = 0; attempt < 100 && player.clock().load() < 20'000; ++attempt) {
+        source->sound_clock().report(20'000, std::chrono::steady_clock::now(), 25'000);
+        player.clock() = 10'000;
+        player.on_timer();
+    }
+    EXPECT_GE(player.clock().load(), 20'000);
+    EXPECT_LE(player.clock().load(), 20'000 + SoundClock::kMaxExtrapolationMs);
+    player.set_speed(2);  // other speeds count ticks
+    player.clock() = 10'000;
+    player.on_timer();
+    EXPECT_EQ(player.clock().load(), 10'060);
+    player.set_speed(1);
+    source->sound_clock().hold();  // nothing audible: ticks again
+    player.clock() = 10'000;
+    player.on_timer();
+    EXPECT_EQ(player.clock().load(), 10'030);
 }
 
 TEST_F(Player, CalendarSlotsCarryOutOfRangeFields) {

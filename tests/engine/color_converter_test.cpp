@@ -31,15 +31,6 @@ Bgr vector_reference(int y, int cb, int cr) {
     return {sat8(sat16(Y + mul_high(u, 16591))), sat8(sat16(Y + g)), sat8(sat16(Y + mul_high(v, 13123)))};
 }
 
-int floor_shift16(int64_t v) { return static_cast<int>(v >= 0 ? v / 65536 : -((-v + 65535) / 65536)); }
-
-Bgr table_reference(int y, int cb, int cr) {
-    const int r = y + floor_shift16(91881LL * cr - 11728000);
-    const int g = y + floor_shift16((2919680LL - 22554LL * cb) + (5990656LL - 46802LL * cr));
-    const int b = y + floor_shift16(116130LL * cb - 14831872);
-    return {sat8(b), sat8(g), sat8(r)};
-}
-
 // ---- pictures ----------------------------------------------------------------------------------
 
 struct ConvertedPicture {
@@ -98,14 +89,24 @@ const KernelCase kKernels[] = {{VectorKernel::Best, "best"},
                                {VectorKernel::Avx512, "avx512"},
                                {VectorKernel::Portable, "portable"}};
 
+const CColorConverter::Routine kRoutines[] = {CColorConverter::Routine::Automatic,
+                                              CColorConverter::Routine::Vector,
+                                              CColorConverter::Routine::VectorPortable};
+
 // Every (Y, U, V) triple, 16 pictures of 1024 x 1024: each 2 x 2 block carries one (U, V) pair
 // and four luma values; 64 blocks give one pair all 256 luma values. The pairs are scrambled
 // (an odd multiplier is a bijection mod 65536) so that neighbouring blocks differ in U and V.
-TEST(ColorVector, EveryKernelMatchesTheFixedPointArithmeticForAllTriples) {
+// Every kernel this build has and every routine the converter can pick give the reference's bytes.
+TEST(ColorVector, EveryPathMatchesTheFixedPointArithmeticForAllTriples) {
     constexpr int kSize = 1024, kBlocksPerRow = kSize / 2;
     ConvertedPicture p(kSize, kSize, kSize + 32, kSize / 2 + 48);  // padded strides, chroma not half
     std::vector<uint8_t> out(static_cast<size_t>(kSize) * kSize * 3);
     std::vector<uint8_t> want(out.size());
+    CColorConverter converters[std::size(kRoutines)];
+    for (size_t i = 0; i < std::size(kRoutines); ++i) {
+        converters[i].force_routine(kRoutines[i]);
+        ASSERT_TRUE(converters[i].init(kSize, kSize));
+    }
     for (int picture = 0; picture < 16; ++picture) {
         for (int by = 0; by < kSize / 2; ++by)
             for (int bx = 0; bx < kBlocksPerRow; ++bx) {
@@ -134,31 +135,14 @@ TEST(ColorVector, EveryKernelMatchesTheFixedPointArithmeticForAllTriples) {
                 FAIL() << k.name << " differs in picture " << picture;
             }
         }
-    }
-}
-
-// Every (Y, U, V) triple for the table routine (which converts every column): one picture per
-// Cb value; luma column x carries Y = x and chroma row k carries Cr = (x / 2 + k) mod 256, so the
-// 256 chroma rows give each Y every Cr.
-TEST(ColorTable, MatchesTheTablesForAllTriples) {
-    ConvertedPicture p(256, 512, 256, 128);
-    std::vector<uint8_t> out(static_cast<size_t>(p.width) * p.height * 3), want(out.size());
-    for (int cb = 0; cb < 256; ++cb) {
-        for (int r = 0; r < p.height; ++r)
-            for (int x = 0; x < p.width; ++x) {
-                p.Y(x, r) = static_cast<uint8_t>(x);
-                p.U(x, r) = static_cast<uint8_t>(cb);
-                p.V(x, r) = static_cast<uint8_t>((x / 2 + r / 2) & 255);
+        for (size_t i = 0; i < std::size(kRoutines); ++i) {
+            const uint8_t* o = converters[i].convert(p.luma_stride, p.chroma_stride, p.planes, kSize, kSize);
+            ASSERT_NE(o, nullptr);
+            if (!std::equal(want.begin(), want.end(), o)) {
+                compare(o, p, kSize, vector_reference, "converter");
+                FAIL() << "converter routine " << static_cast<int>(kRoutines[i]) << " differs in picture "
+                       << picture;
             }
-        for (int r = 0; r < p.height; ++r)
-            for (int x = 0; x < p.width; ++x) {
-                const Bgr w = table_reference(p.Y(x, r), p.U(x, r), p.V(x, r));
-                std::memcpy(&want[(static_cast<size_t>(p.height - 1 - r) * p.width + x) * 3], w.data(), 3);
-            }
-        yuv420_to_bgr24_table(p.planes, p.luma_stride, p.chroma_stride, p.width, p.height, out.data());
-        if (out != want) {
-            compare(out.data(), p, p.width, table_reference, "table");
-            FAIL() << "cb=" << cb;
         }
     }
 }
@@ -166,40 +150,37 @@ TEST(ColorTable, MatchesTheTablesForAllTriples) {
 TEST(ColorRoutines, KnownColours) {
     struct Case {
         uint8_t y, u, v;
-        Bgr vector, table;
+        Bgr bgr;
     } cases[] = {
-        {16, 128, 128, {0, 0, 0}, {16, 16, 16}},        // video black
-        {235, 128, 128, {255, 255, 255}, {235, 235, 235}},  // video white
-        {0, 128, 128, {0, 0, 0}, {0, 0, 0}},
-        {255, 128, 128, {255, 255, 255}, {255, 255, 255}},
-        {81, 90, 240, {0, 0, 254}, {14, 14, 238}},  // BT.601 red (worked by hand)
-        {255, 255, 255, {255, 125, 255}, {255, 121, 255}},
-        {0, 0, 0, {0, 154, 0}, {0, 135, 0}},
+        {16, 128, 128, {0, 0, 0}},        // video black
+        {235, 128, 128, {255, 255, 255}},  // video white
+        {0, 128, 128, {0, 0, 0}},
+        {255, 128, 128, {255, 255, 255}},
+        {81, 90, 240, {0, 0, 254}},  // BT.601 red (worked by hand)
+        {255, 255, 255, {255, 125, 255}},
+        {0, 0, 0, {0, 154, 0}},
     };
     ConvertedPicture p(8, 2, 8, 4);
-    CColorConverter vec, table;
-    vec.force_routine(CColorConverter::Routine::Vector);
-    table.force_routine(CColorConverter::Routine::Table);
-    ASSERT_TRUE(vec.init(8, 2));
-    ASSERT_TRUE(table.init(8, 2));
-    for (const Case& c : cases) {
-        std::fill(p.y.begin(), p.y.end(), c.y);
-        std::fill(p.u.begin(), p.u.end(), c.u);
-        std::fill(p.v.begin(), p.v.end(), c.v);
-        const uint8_t* a = vec.convert(8, 4, p.planes, 8, 2);
-        const uint8_t* b = table.convert(8, 4, p.planes, 8, 2);
-        ASSERT_NE(a, nullptr);
-        ASSERT_NE(b, nullptr);
-        for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(Bgr({a[i * 3], a[i * 3 + 1], a[i * 3 + 2]}), c.vector) << int(c.y) << "," << int(c.u) << "," << int(c.v);
-            EXPECT_EQ(Bgr({b[i * 3], b[i * 3 + 1], b[i * 3 + 2]}), c.table) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+    for (const CColorConverter::Routine routine : kRoutines) {
+        CColorConverter conv;
+        conv.force_routine(routine);
+        ASSERT_TRUE(conv.init(8, 2));
+        for (const Case& c : cases) {
+            std::fill(p.y.begin(), p.y.end(), c.y);
+            std::fill(p.u.begin(), p.u.end(), c.u);
+            std::fill(p.v.begin(), p.v.end(), c.v);
+            const uint8_t* a = conv.convert(8, 4, p.planes, 8, 2);
+            ASSERT_NE(a, nullptr);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(Bgr({a[i * 3], a[i * 3 + 1], a[i * 3 + 2]}), c.bgr)
+                    << "routine " << static_cast<int>(routine) << ": " << int(c.y) << "," << int(c.u)
+                    << "," << int(c.v);
         }
     }
 }
 
-// Widths and heights of every remainder: the vector routine converts whole groups of 8 columns
-// and leaves the rest of each row as it was; the table routine converts every column. Nothing
-// is written past width x height x 3 bytes.
+// Widths and heights of every remainder: whole groups of 8 columns are converted and the rest of
+// each row is left as it was. Nothing is written past width x height x 3 bytes.
 TEST(ColorRoutines, RemainderColumnsAndOddSizes) {
     for (int width = 1; width <= 130; ++width)  // every chain of 64, 32, 16 and 8 pixel steps
         for (int height : {1, 2, 3, 5, 6}) {
@@ -223,17 +204,12 @@ TEST(ColorRoutines, RemainderColumnsAndOddSizes) {
                 for (size_t i = bytes; i < out.size(); ++i)
                     ASSERT_EQ(out[i], 0xAB) << k.name << " wrote past the picture, " << width << "x" << height;
             }
-            std::fill(out.begin(), out.end(), 0xAB);
-            yuv420_to_bgr24_table(p.planes, p.luma_stride, p.chroma_stride, width, height, out.data());
-            ASSERT_EQ(compare(out.data(), p, width, table_reference, "table"), 0) << width << "x" << height;
-            for (size_t i = bytes; i < out.size(); ++i)
-                ASSERT_EQ(out[i], 0xAB) << "table wrote past the picture";
         }
 }
 
 TEST(ColorConverter, BufferSizeBottomRowFirstAndChromaStride) {
     CColorConverter conv;
-    EXPECT_EQ(conv.routine(), CColorConverter::Routine::Vector);  // MMX, or not an x86
+    EXPECT_EQ(conv.routine(), CColorConverter::Routine::Vector);  // on every processor
     ConvertedPicture p(640, 480, 704, 0);
     p.chroma_stride = 352;  // what 0 stands for: half the luma stride
     p.u.assign(static_cast<size_t>(352) * 240, 128);
@@ -259,19 +235,16 @@ TEST(ColorConverter, BufferSizeBottomRowFirstAndChromaStride) {
     // Rows are packed: nothing beyond width x height x 3 is touched.
     EXPECT_TRUE(std::all_of(out + bytes, out + 640 * 480 * 4, [](uint8_t b) { return b == 0; }));
 
-    // Explicit chroma stride differing from half the luma stride is honoured by both routines.
+    // Explicit chroma stride differing from half the luma stride is honoured by every routine.
     ConvertedPicture q(32, 4, 32, 40);
     q.randomize(3);
-    for (auto r : {CColorConverter::Routine::Vector, CColorConverter::Routine::VectorPortable,
-                   CColorConverter::Routine::Table}) {
+    for (const CColorConverter::Routine r : kRoutines) {
         CColorConverter c;
         c.force_routine(r);
         ASSERT_TRUE(c.init(32, 4));
         const uint8_t* o = c.convert(32, 40, q.planes, 32, 4);
         ASSERT_NE(o, nullptr);
-        EXPECT_EQ(compare(o, q, 32, r == CColorConverter::Routine::Table ? table_reference : vector_reference,
-                          "converter"),
-                  0);
+        EXPECT_EQ(compare(o, q, 32, vector_reference, "converter"), 0);
     }
 
     // A picture larger than the size given to init is refused; a smaller one is converted.

@@ -161,6 +161,43 @@ TEST_F(MediaTransform, BackwardDisplayRunsOneGroupBehind) {
     t.stop(true);
 }
 
+// The reader holding back is woken as soon as the decoder has taken enough, not at the end of
+// its wait (a sleep of fixed length left a fast decoder without samples), or when told to go.
+TEST_F(MediaTransform, AReaderWaitingForRoomWakesOnceTheDecoderHasTakenEnoughOrWhenToldToGo) {
+    presented.hook = [this](const FrameInfo& f) {
+        if (f.timestamp == 0) t.set_run(false);  // parked after the first picture
+    };
+    start(PlayState::Idle);
+    for (int64_t i = 0; i < 10; ++i) t.push(sample(i * 33, i == 0));
+    ASSERT_TRUE(presented.wait_for(1));
+    EXPECT_EQ(t.get_queue_length(), 9);
+    EXPECT_FALSE(t.wait_for_room(4, 1 << 20, 0, nullptr));
+    EXPECT_TRUE(t.wait_for_room(9, 1 << 20, 0, nullptr));
+    EXPECT_FALSE(t.wait_for_room(9, 9 * 64 - 1, 0, nullptr)) << "the bytes count as well";
+
+    // Waits far longer than the test may take: only the decoder's taking can end it in time.
+    auto waiter = std::async(std::launch::async, [this] { return t.wait_for_room(4, 1 << 20, 600'000, nullptr); });
+    EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout) << "no room yet";
+    presented.hook = [this](const FrameInfo& f) {
+        if (f.timestamp == 5 * 33) t.set_run(false);  // five more taken: four left
+    };
+    t.set_run(true);
+    EXPECT_EQ(waiter.wait_for(30s), std::future_status::ready) << "not woken";
+    EXPECT_TRUE(presented.wait_for(6));
+    EXPECT_EQ(t.get_queue_length(), 4);
+
+    // A reader told to give up (its source stops reading) goes without room.
+    std::atomic<bool> give_up{false};
+    auto leaving = std::async(std::launch::async,
+                              [&] { return t.wait_for_room(0, 0, 600'000, &give_up); });
+    give_up = true;
+    t.wake_reader();
+    EXPECT_EQ(leaving.wait_for(30s), std::future_status::ready) << "not woken";
+    t.stop(true);  // also wakes a waiter left behind
+    EXPECT_TRUE(waiter.get());
+    EXPECT_FALSE(leaving.get());
+}
+
 TEST_F(MediaTransform, FlushDropsQueuedSamples) {
     t.set_step(true, -1);
     start(PlayState::First);

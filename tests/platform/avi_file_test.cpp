@@ -69,6 +69,46 @@ TEST(AviFile, StreamsMadeLateAndOddSizesReadBackUnchanged) {
     EXPECT_EQ(std::string(bytes.begin() + long(idx), bytes.begin() + long(idx) + 4), "idx1");
 }
 
+// Many samples (the index is kept in blocks): every idx1 entry names its chunk, with the flag
+// and size it was written with, at the offset from the movi list where that chunk is.
+TEST(AviFile, IndexOfManySamplesPointsAtEachChunk) {
+    test::TempDir dir;
+    const std::string path = dir.file("many.avi");
+    AviFile avi;
+    ASSERT_TRUE(avi.Open(path));
+    const int s = avi.CreateStream(data_stream("S"));
+    const auto fmt = mulaw_format();
+    ASSERT_TRUE(avi.SetFormat(s, fmt.data(), uint32_t(fmt.size())));
+    constexpr int kSamples = 20000;
+    auto size_of = [](int i) { return uint32_t(1 + i % 37); };
+    std::vector<uint8_t> block(64);
+    int64_t at = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        std::fill(block.begin(), block.end(), uint8_t(i));
+        ASSERT_TRUE(avi.Write(s, at, int32_t(size_of(i)), block.data(), size_of(i),
+                              i % 3 == 0 ? AVIIF_KEYFRAME : 0));
+        at += size_of(i);
+    }
+    ASSERT_TRUE(avi.Close()) << avi.LastError();
+
+    const auto bytes = test::read_file(path);
+    const size_t idx = bytes.size() - size_t(kSamples) * 16 - 8;
+    ASSERT_EQ(std::string(bytes.begin() + long(idx), bytes.begin() + long(idx) + 4), "idx1");
+    EXPECT_EQ(test::le32(bytes, idx + 4), uint32_t(kSamples) * 16);
+    const size_t movi = AviFile::kHeaderReserve + 8;  // the offsets count from "movi"
+    ASSERT_EQ(std::string(bytes.begin() + long(movi), bytes.begin() + long(movi) + 4), "movi");
+    for (int i = 0; i < kSamples; ++i) {
+        const size_t e = idx + 8 + size_t(i) * 16;
+        ASSERT_EQ(std::string(bytes.begin() + long(e), bytes.begin() + long(e) + 4), "00wb") << i;
+        ASSERT_EQ(test::le32(bytes, e + 4), i % 3 == 0 ? AVIIF_KEYFRAME : 0u) << i;
+        const size_t chunk = movi + test::le32(bytes, e + 8);
+        ASSERT_EQ(test::le32(bytes, e + 12), size_of(i)) << i;
+        ASSERT_EQ(std::string(bytes.begin() + long(chunk), bytes.begin() + long(chunk) + 4), "00wb") << i;
+        ASSERT_EQ(test::le32(bytes, chunk + 4), size_of(i)) << i;
+        ASSERT_EQ(bytes[chunk + 8], uint8_t(i)) << i;
+    }
+}
+
 TEST(AviFile, ReplacesOnCloseAndLeavesOlderFileOnFailure) {
     test::TempDir dir;
     const std::string path = dir.file("out.avi");
