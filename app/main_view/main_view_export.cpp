@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 
 #include "engine/client_site.h"
 #include "engine/file_io.h"
@@ -25,6 +27,7 @@
 #include "trip/recorder_clock.h"
 #include "app/main_view/view_host.h"
 #include "app/main_view/record_file_list.h"
+#include "app/main_view/record_rows.h"
 #include "ui/widgets/mirn_chart.h"
 #include "ui/widgets/slider_marks.h"
 
@@ -125,13 +128,42 @@ void CMainViewExport::OnRecordLoaded(const QString& path) {
     if (CMirnChart* chart = m_parts.chart) chart->SetEventMarks(std::move(marks), std::move(tips));
 }
 
+namespace {
+
+// Several records are exported in the order they were recorded (the list may show EVTs before
+// CONT): by each one's first recording time, from its first info chunk, else its name. Records
+// of one recorder share its clock, so its offset from UTC changes nothing here.
+QStringList InRecordingOrder(QStringList records) {
+    if (records.size() < 2) return records;
+    auto key = [](const CalendarTime& t) {
+        return std::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.second, t.milliseconds);
+    };
+    using Key = decltype(key(CalendarTime{}));
+    std::vector<std::pair<std::optional<Key>, QString>> keyed;
+    for (const QString& r : records) {
+        std::optional<CalendarTime> t = record_file_start(r);
+        if (!t) t = record_name_time(QFileInfo(r).fileName());
+        keyed.emplace_back(t ? std::optional<Key>(key(*t)) : std::nullopt, r);
+    }
+    // A record whose start cannot be read goes last; equal starts keep the list's order.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (!a.first || !b.first) return a.first.has_value() && !b.first.has_value();
+        return *a.first < *b.first;
+    });
+    QStringList out;
+    for (auto& [k, r] : keyed) out << r;
+    return out;
+}
+
+}  // namespace
+
 QStringList CMainViewExport::ExportRecords() const {
     CRecordFileList* list = m_parts.list;
     QStringList checked = list->checkedPaths();
     const QString clicked = list->rowPath(m_clicked_row);
     // A right click on a row that is not checked means that row.
     if (!clicked.isEmpty() && !checked.contains(clicked)) return {clicked};
-    if (!checked.isEmpty()) return checked;
+    if (!checked.isEmpty()) return InRecordingOrder(checked);
     const int row = list->selectedRow();
     return row >= 0 ? QStringList{list->rowPath(row)} : QStringList{};
 }

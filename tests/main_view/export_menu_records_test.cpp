@@ -38,6 +38,24 @@ TEST_F(ExportMenuRecordsTest, TheRightClickedRowOrTheCheckedOnes) {
     }
 }
 
+// Checked rows go out in the order they were recorded, whatever order the list shows them in
+// (a sensor record between two continuous ones is listed apart from them).
+TEST_F(ExportMenuRecordsTest, CheckedRecordsGoInTheOrderTheyWereRecorded) {
+    const std::string first = record(2, 0), last = record(2, 2);
+    SynthOptions o;
+    o.seconds = 2;
+    o.fps = 10;
+    o.kind = SynthOptions::Sensor;
+    o.start = CalendarTime{2026, 12, 0, 18, 8, 31, 0, 0};
+    const std::string middle = make_record(dir_, o);
+    auto view = make_view();
+    CRecordFileList* list = view->FileList();
+    for (const std::string& r : {first, middle, last}) list->setRowChecked(row_of(*view, r), true);
+    ASSERT_NE(list->checkedPaths(), (QStringList{qs(first), qs(middle), qs(last)}))
+        << "the list shows them in recording order already: no case for the export's order";
+    EXPECT_EQ(view->Exports()->ExportRecords(), (QStringList{qs(first), qs(middle), qs(last)}));
+}
+
 TEST_F(ExportMenuRecordsTest, DifferentPictureSizesAreSaidBeforeTheNameIsAsked) {
     const std::string small = record(2, 0);
     SynthOptions o;
