@@ -6,7 +6,6 @@
 
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
-#include "platform/version.h"
 #include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/dlg_item.h"
@@ -17,17 +16,6 @@
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
-
-namespace {
-
-// The program's own version in the skin's spacing ("Ver. 1. 3. 4. 9"), never a language file's
-// copy of it, which would go stale with the next release.
-QString VersionCaption() {
-    return QStringLiteral("Ver. ") +
-           QString::fromLatin1(kProgramVersion).replace(u'.', QStringLiteral(". "));
-}
-
-}  // namespace
 
 void C_mirn_eye_player_exe_view::CreateVideoWindows() {
     static const QString kTitles[2] = {QStringLiteral("Video Window"),
@@ -108,9 +96,7 @@ void C_mirn_eye_player_exe_view::PlaceControls() {
             label->SetFontSize(l.height);
             label->SetFontBold(l.bold);
         }
-        label->SetText(l.lang == &lang::VERSION ? VersionCaption()
-                       : l.lang                 ? GetLangText(*l.lang)
-                                                : QString::fromUtf8(l.text));
+        label->SetText(l.lang ? GetLangText(*l.lang) : QString::fromUtf8(l.text));
         label->show();
         m_labels.push_back(label);
     }
