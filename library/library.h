@@ -12,10 +12,20 @@
 
 namespace kov::library {
 
-// Times are the recorder's local clock as milliseconds counted as if it were UTC (no zone is
-// known), so that ordering and gaps are plain subtraction.
+// Times are the recorder's local clock as milliseconds counted as if it were UTC, so that
+// ordering and gaps are plain subtraction. Each record keeps its clock's shift from UTC:
+// UTC = recording time - utc_shift_ms.
 using LocalMs = int64_t;
 inline constexpr LocalMs kNoTime = INT64_MIN;
+
+// How a record's clock was put against UTC.
+inline constexpr const char* kClockGps = "gps";                  // its own GPS times
+inline constexpr const char* kClockZone = "zone";                // the time zone named at import
+inline constexpr const char* kClockSystemZone = "system_zone";   // the importing machine's zone
+inline constexpr const char* kClockUpgradeZone = "system_zone_at_upgrade";  // filled in later
+
+// UTC of a recording time, kNoTime for none.
+inline int64_t UtcOf(LocalMs t, int64_t utc_shift_ms) { return t == kNoTime ? kNoTime : t - utc_shift_ms; }
 
 struct RoutePoint {
     LocalMs time = 0;
@@ -50,6 +60,12 @@ struct RecordFacts {
     double min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;  // valid with first_fix
     std::vector<RoutePoint> route;
     std::vector<EventRow> events;
+    // The recorder's clock: its zone's offset (minutes) and drift (seconds) from UTC.
+    int utc_offset_min = 0;
+    double drift_s = 0;
+    std::string clock_source;  // kClockGps, ...; empty: not known yet
+    std::string clock_zone;    // the zone's name (zone sources)
+    int64_t utc_shift_ms() const;
     bool damaged() const { return damaged_stretches > 0 || cut_at_end; }
 };
 
@@ -64,6 +80,7 @@ struct StoredRecord {
 
 struct TimeRange {
     LocalMs from = kNoTime, to = kNoTime;  // kNoTime: open
+    bool from_utc = false, to_utc = false;  // the bound is UTC, not the recorder's clock
 };
 
 // A record as trips are made from it (one row each, no route).
@@ -75,17 +92,20 @@ struct TripPiece {
     int64_t events = 0;
     std::optional<RoutePoint> first_fix, last_fix;
     double min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;
+    int64_t utc_shift_ms = 0;
 };
 
 struct PassPoint {  // a route point near a place, with its record
     int64_t record_id = 0;
     std::string path;
     RoutePoint point;
+    int64_t utc_shift_ms = 0;
 };
 
 struct EventHit {
     std::string path;
     EventRow event;
+    int64_t utc_shift_ms = 0;
 };
 
 struct Bookmark {

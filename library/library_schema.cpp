@@ -1,5 +1,6 @@
 #include "library/library_schema.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -8,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "library/record_clock.h"
 #include "library/sql_connection.h"
+#include "trip/recorder_clock.h"
 
 namespace kov::library {
 
@@ -20,7 +23,8 @@ QString Ddl(Dialect d, QString sql) {
     return sql
         .replace(QLatin1String("%ID%"), lite ? QLatin1String("INTEGER PRIMARY KEY")
                                              : QLatin1String("BIGSERIAL PRIMARY KEY"))
-        .replace(QLatin1String("%BYTES%"), lite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
+        .replace(QLatin1String("%BYTES%"), lite ? QLatin1String("BLOB") : QLatin1String("BYTEA"))
+        .replace(QLatin1String("%UTC%"), lite ? QLatin1String("TEXT") : QLatin1String("TIMESTAMPTZ"));
 }
 
 QStringList Version1(Dialect d) {
@@ -89,9 +93,67 @@ QStringList Version4(Dialect) {
     };
 }
 
-const std::vector<std::function<QStringList(Dialect)>>& Steps() {
-    static const std::vector<std::function<QStringList(Dialect)>> steps = {Version1, Version2,
-                                                                           Version3, Version4};
+// Each record's clock against UTC, and its start and end in UTC (timestamptz on the server;
+// ISO 8601 text with Z on SQLite, which sorts as time and which SQLite's date functions read).
+QStringList Version5(Dialect) {
+    return {
+        "ALTER TABLE records ADD COLUMN utc_offset_min INTEGER",
+        "ALTER TABLE records ADD COLUMN clock_drift_s DOUBLE PRECISION",
+        "ALTER TABLE records ADD COLUMN clock_source TEXT",
+        "ALTER TABLE records ADD COLUMN clock_zone TEXT",
+        "ALTER TABLE records ADD COLUMN utc_shift_ms BIGINT",
+        "ALTER TABLE records ADD COLUMN start_utc %UTC%",
+        "ALTER TABLE records ADD COLUMN end_utc %UTC%",
+    };
+}
+
+// The records imported before: the route keeps no GPS time, so the upgrading machine's zone at
+// each record's start, marked as such.
+bool FillClocks(SqlConnection& c, QString* error) {
+    QSqlQuery q;
+    if (!c.Exec(q, QStringLiteral("SELECT id, start_ms, end_ms FROM records WHERE clock_source IS NULL"),
+                {}, error))
+        return false;
+    struct Row { qlonglong id; LocalMs start, end; };
+    std::vector<Row> rows;
+    while (q.next())
+        rows.push_back({q.value(0).toLongLong(), q.value(1).isNull() ? kNoTime : q.value(1).toLongLong(),
+                        q.value(2).isNull() ? kNoTime : q.value(2).toLongLong()});
+    q = QSqlQuery();
+    const std::string zone = system_zone_name();
+    QSqlQuery u(c.db());
+    if (!u.prepare(QStringLiteral("UPDATE records SET utc_offset_min = ?, clock_drift_s = 0, "
+                                  "clock_source = ?, clock_zone = ?, utc_shift_ms = ?, "
+                                  "start_utc = ?, end_utc = ? WHERE id = ?")))
+        return c.Fail(u.lastError(), error);
+    for (const Row& r : rows) {
+        RecordFacts f;
+        f.start = r.start;
+        f.end = r.end;
+        f.clock_source = kClockUpgradeZone;
+        f.clock_zone = zone;
+        SetZoneClock(&f);
+        const ClockColumns cols = ClockColumnsOf(f);
+        u.addBindValue(cols.offset_min);
+        u.addBindValue(cols.source);
+        u.addBindValue(cols.zone);
+        u.addBindValue(cols.shift_ms);
+        u.addBindValue(cols.start_utc);
+        u.addBindValue(cols.end_utc);
+        u.addBindValue(r.id);
+        if (!u.exec()) return c.Fail(u.lastError(), error);
+    }
+    return true;
+}
+
+struct Step {
+    std::function<QStringList(Dialect)> ddl;
+    bool (*fill)(SqlConnection&, QString*) = nullptr;  // run after the statements
+};
+
+const std::vector<Step>& Steps() {
+    static const std::vector<Step> steps = {{Version1}, {Version2}, {Version3}, {Version4},
+                                            {Version5, FillClocks}};
     return steps;
 }
 
@@ -197,11 +259,16 @@ bool PrepareSchema(SqlConnection& c, int* version, QString* error) {
         stored = 0;
     }
     for (int v = stored; v < kSchemaVersion; ++v) {
-        for (const QString& sql : Steps()[size_t(v)](c.dialect())) {
+        const Step& step = Steps()[size_t(v)];
+        for (const QString& sql : step.ddl(c.dialect())) {
             if (!c.Exec(Ddl(c.dialect(), sql), error)) {
                 c.Rollback();
                 return false;
             }
+        }
+        if (step.fill && !step.fill(c, error)) {
+            c.Rollback();
+            return false;
         }
     }
     if (!c.Exec(q, QStringLiteral("UPDATE kov_library SET value = ? WHERE key = ?"),

@@ -10,6 +10,7 @@
 #include "engine/record_check.h"
 #include "platform/content_hash.h"
 #include "trip/driving_events.h"
+#include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
 
 namespace kov::library {
@@ -139,6 +140,13 @@ bool WalkRecord(const std::string& path, RecordFacts* out, std::string* error,
     if (!f.route.empty()) {
         f.first_fix = f.route.front();
         f.last_fix = f.route.back();
+    }
+
+    // The clock from the record's own GPS times; without them the importer names a zone.
+    if (const RecorderClock clock = clock_from_gps(trip); clock.source == RecorderClock::Gps) {
+        f.utc_offset_min = clock.utc_offset_minutes;
+        f.drift_s = clock.drift_s;
+        f.clock_source = kClockGps;
     }
 
     for (const DrivingEvent& e : find_driving_events(g_samples(trip), event_settings_from_environment())) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "library/library_schema.h"
+#include "library/record_clock.h"
 #include "library/sql_connection.h"
 #include "library/trip_pieces_read.h"
 
@@ -46,17 +47,18 @@ std::string OpenPathOf(const QVariant& path, const QVariant& path_bytes,
     return archive.isNull() ? PathOf(path, path_bytes) : PathOf(archive, archive_bytes);
 }
 
-// Appends " AND column >= ?" style conditions for an optional range.
+// Appends " AND column >= ?" style conditions for an optional range; a UTC bound compares the
+// column's time less its record's shift (`r.utc_shift_ms`).
 void RangeConditions(const TimeRange& r, const char* from_column, const char* to_column,
                      QString* sql, QVariantList* values) {
-    if (r.from != kNoTime) {
-        *sql += QStringLiteral(" AND %1 >= ?").arg(QLatin1String(from_column));
-        *values << Int(r.from);
-    }
-    if (r.to != kNoTime) {
-        *sql += QStringLiteral(" AND %1 <= ?").arg(QLatin1String(to_column));
-        *values << Int(r.to);
-    }
+    auto side = [&](LocalMs bound, bool utc, const char* column, const char* op) {
+        if (bound == kNoTime) return;
+        *sql += utc ? QStringLiteral(" AND %1 - r.utc_shift_ms %2 ?").arg(QLatin1String(column), QLatin1String(op))
+                    : QStringLiteral(" AND %1 %2 ?").arg(QLatin1String(column), QLatin1String(op));
+        *values << Int(bound);
+    };
+    side(r.from, r.from_utc, from_column, ">=");
+    side(r.to, r.to_utc, to_column, "<=");
 }
 
 class SqlLibrary final : public Library {
@@ -117,8 +119,8 @@ public:
             "SELECT r.id, r.source_id, COALESCE(r.archive_path, r.path), r.start_ms, r.end_ms,"
             " r.distance_m, r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.last_lat,"
             " r.last_lon, r.min_lat, r.min_lon, r.max_lat, r.max_lon,"
-            " CASE WHEN r.archive_path IS NULL THEN r.path_bytes ELSE r.archive_path_bytes END"
-            " FROM records r WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
+            " CASE WHEN r.archive_path IS NULL THEN r.path_bytes ELSE r.archive_path_bytes END,"
+            " r.utc_shift_ms FROM records r WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
         QVariantList values;
         RangeConditions(range, "r.end_ms", "r.start_ms", &sql, &values);
         if (!source.empty()) {
@@ -143,7 +145,7 @@ public:
                      const TimeRange& range, std::vector<PassPoint>* out, QString* error) override {
         QString sql = QStringLiteral(
             "SELECT p.record_id, r.path, r.archive_path, p.t, p.lat, p.lon, p.speed_kmh,"
-            " p.picture_index, r.path_bytes, r.archive_path_bytes FROM ");
+            " p.picture_index, r.path_bytes, r.archive_path_bytes, r.utc_shift_ms FROM ");
         QVariantList values;
         if (c_.dialect() == Dialect::Sqlite) {
             sql += QStringLiteral(
@@ -172,6 +174,7 @@ public:
             p.point = RoutePoint{q.value(3).toLongLong(), q.value(4).toDouble(),
                                  q.value(5).toDouble(), q.value(6).toDouble(),
                                  q.value(7).toLongLong()};
+            p.utc_shift_ms = q.value(10).toLongLong();
             out->push_back(std::move(p));
         }
         return true;
@@ -195,7 +198,7 @@ public:
                 QString* error) override {
         QString sql = QStringLiteral(
             "SELECT r.path, r.archive_path, e.t, e.picture_index, e.axis, e.peak_mg,"
-            " r.path_bytes, r.archive_path_bytes FROM events e JOIN records r ON r.id = e.record_id WHERE e.t IS NOT NULL");
+            " r.path_bytes, r.archive_path_bytes, r.utc_shift_ms FROM events e JOIN records r ON r.id = e.record_id WHERE e.t IS NOT NULL");
         QVariantList values;
         RangeConditions(range, "e.t", "e.t", &sql, &values);
         if (!axis.empty()) {
@@ -211,6 +214,7 @@ public:
             h.path = OpenPathOf(q.value(0), q.value(6), q.value(1), q.value(7));
             h.event = EventRow{q.value(2).toLongLong(), q.value(3).toLongLong(), Str(q.value(4)),
                                q.value(5).toInt()};
+            h.utc_shift_ms = q.value(8).toLongLong();
             out->push_back(std::move(h));
         }
         return true;
@@ -372,6 +376,7 @@ private:
         const qlonglong source_id = q.value(0).toLongLong();
         const bool fix = f.first_fix.has_value();
         const QVariant no_real = NullReal();
+        const ClockColumns clock = ClockColumnsOf(f);
         if (!c_.Exec(
                 q,
                 QStringLiteral(
@@ -379,9 +384,12 @@ private:
                     " start_ms, end_ms, seconds, pictures, width, height, has_gps,"
                     " damaged_stretches, cut_at_end, distance_m, top_speed_kmh, events,"
                     " first_t, first_lat, first_lon, last_t, last_lat, last_lon,"
-                    " min_lat, min_lon, max_lat, max_lon, imported_at, path_bytes, archive_path_bytes)"
+                    " min_lat, min_lon, max_lat, max_lon, imported_at, path_bytes, archive_path_bytes,"
+                    " utc_offset_min, clock_drift_s, clock_source, clock_zone, utc_shift_ms,"
+                    " start_utc, end_utc)"
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                    " ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING RETURNING id"),
+                    " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING"
+                    " RETURNING id"),
                 {Text(f.sha256), Int(f.size), source_id, Text(f.path), PathText(archive_path),
                  Text(f.name), Text(f.kind), TimeOrNull(f.start), TimeOrNull(f.end), Int(f.seconds),
                  Int(f.pictures), f.width, f.height, int(f.has_gps), Int(f.damaged_stretches),
@@ -392,7 +400,8 @@ private:
                  fix ? f.min_lat : no_real, fix ? f.min_lon : no_real, fix ? f.max_lat : no_real,
                  fix ? f.max_lon : no_real,
                  QDateTime::currentDateTimeUtc().toString(Qt::ISODate), PathBytes(f.path),
-                 PathBytes(archive_path)},
+                 PathBytes(archive_path), clock.offset_min, clock.drift_s, clock.source, clock.zone,
+                 clock.shift_ms, clock.start_utc, clock.end_utc},
                 error))
             return false;
         if (!q.next()) {  // the hash is there already

@@ -16,8 +16,10 @@ std::vector<Trip> BuildTrips(const std::vector<TripPiece>& pieces, int64_t gap_m
             trips.emplace_back();
             trips.back().source = p.source;
             trips.back().start = p.start;
+            trips.back().start_utc = UtcOf(p.start, p.utc_shift_ms);
         }
         Trip& t = trips.back();
+        if (t.end == kNoTime || p.end >= t.end) t.end_utc = UtcOf(p.end, p.utc_shift_ms);
         if (joins && prev->last_fix && p.first_fix)
             t.distance_m += HaversineMeters(prev->last_fix->latitude, prev->last_fix->longitude,
                                             p.first_fix->latitude, p.first_fix->longitude);
@@ -69,7 +71,7 @@ std::vector<Pass> BuildPasses(const std::vector<PassPoint>& points, double lat, 
         if (d > radius_m) continue;
         const bool same = last_in && last_in->record_id == p.record_id &&
                           p.point.time - last_in->point.time <= kPauseMs;
-        if (!same) passes.push_back(Pass{p.record_id, p.path, p.point, d});
+        if (!same) passes.push_back(Pass{p.record_id, p.path, p.point, d, p.utc_shift_ms});
         else if (d < passes.back().distance_m) {
             passes.back().closest = p.point;
             passes.back().distance_m = d;

@@ -138,6 +138,13 @@ TEST_P(LibraryImport, EarlierCatalogueIsUpgradedOnOpen) {
                                 "CREATE INDEX records_by_source_start ON records (source_id, start_ms)",
                                 "ALTER TABLE records DROP COLUMN path_bytes",
                                 "ALTER TABLE records DROP COLUMN archive_path_bytes",
+                                "ALTER TABLE records DROP COLUMN utc_offset_min",
+                                "ALTER TABLE records DROP COLUMN clock_drift_s",
+                                "ALTER TABLE records DROP COLUMN clock_source",
+                                "ALTER TABLE records DROP COLUMN clock_zone",
+                                "ALTER TABLE records DROP COLUMN utc_shift_ms",
+                                "ALTER TABLE records DROP COLUMN start_utc",
+                                "ALTER TABLE records DROP COLUMN end_utc",
                                 "UPDATE kov_library SET value = '2' WHERE key = 'schema_version'"})
             ASSERT_TRUE(c.Exec(QString::fromLatin1(sql), &error)) << error.toStdString();
     }

@@ -8,6 +8,7 @@
 #include "tools/kovtool/gui/library_command.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/json.h"
+#include "trip/recorder_clock.h"
 
 namespace kovtool {
 namespace {
@@ -23,7 +24,7 @@ const Command kLibrary{
     "postgresql:///DATABASE?host=SOCKETFOLDER&port=PORT. KOV_LIBRARY sets it when --library\n"
     "is not given.\n"
     "\n"
-    "  import [--copy-to ARCHIVE] [--source LABEL] [--jobs N] PATH...\n"
+    "  import [--copy-to ARCHIVE] [--source LABEL] [--jobs N] [--tz ZONE] PATH...\n"
     "      adds record files (folders are searched) with their routes and driving events;\n"
     "      one JSON line per record: {\"file\", \"status\": \"added|known|damaged|failed\",\n"
     "      \"sha256\", \"error\"}. --copy-to copies each record into ARCHIVE/YYYY-MM-DD/NAME\n"
@@ -37,12 +38,13 @@ const Command kLibrary{
     "      \"top_speed_kmh\", \"events\", \"records\": [PATH...], \"bbox\", \"source\"}.\n"
     "  near LAT,LON [--radius M] [--from T] [--to T]\n"
     "      one JSON line per pass within M metres (100): {\"record\", \"picture_index\",\n"
-    "      \"time\", \"distance_m\"} at the pass's closest picture.\n"
+    "      \"time\", \"time_utc\", \"distance_m\"} at the pass's closest picture.\n"
     "  events [--from T] [--to T] [--kind x|y|z]\n"
-    "      driving events across the library: {\"record\", \"time\", \"picture_index\",\n"
+    "      driving events across the library: {\"record\", \"time\", \"time_utc\", \"picture_index\",\n"
     "      \"axis\", \"peak_mg\"}.\n"
     "\n"
-    "T is \"YYYY-MM-DD hh:mm:ss\" or a date, in the recorder's clock.\n"
+    "T is \"YYYY-MM-DD hh:mm:ss\" or a date in the recorder's clock; with a trailing Z or a\n"
+    "+hh:mm / -hh:mm offset it is UTC (\"2026-12-18T08:00:00Z\"). Times named *_utc are UTC.\n"
     "Reading subcommands (verify, trips, near, events) open a library they cannot write\n"
     "read-only. Several programs may import into and read one library at once.\n"
     "Exit status: 0 success, 1 an unusable input or library, 2 usage error.",
@@ -99,19 +101,48 @@ bool parse_range(const std::vector<std::pair<std::string, std::string>>& options
                  kov::library::TimeRange* range, std::string* error) {
     for (const auto& [name, value] : options) {
         if (name != "--from" && name != "--to") continue;
+        // A trailing Z or a +hh:mm / -hh:mm offset: UTC; else the recorder's clock.
+        std::string text = value;
+        bool utc = false;
+        int64_t offset_ms = 0;
+        if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) {
+            text.pop_back();
+            utc = true;
+        } else if (text.size() > 6 && (text[text.size() - 6] == '+' || text[text.size() - 6] == '-') &&
+                   text[text.size() - 3] == ':' && text.size() != 10) {
+            int h = 0, m = 0;
+            if (std::sscanf(text.c_str() + text.size() - 5, "%2d:%2d", &h, &m) != 2 || h > 14 || m > 59) {
+                *error = name + ": '" + value + "' has no usable UTC offset";
+                return false;
+            }
+            offset_ms = (h * 60 + m) * 60000LL * (text[text.size() - 6] == '-' ? -1 : 1);
+            text.resize(text.size() - 6);
+            utc = true;
+        }
         kov::library::LocalMs t = 0;
-        if (!kov::library::ParseLocalText(value, &t)) {
-            *error = name + ": '" + value + "' is not a time (YYYY-MM-DD hh:mm:ss or YYYY-MM-DD)";
+        if (!kov::library::ParseLocalText(text, &t)) {
+            *error = name + ": '" + value + "' is not a time (YYYY-MM-DD hh:mm:ss or YYYY-MM-DD, "
+                                            "with Z or +hh:mm for UTC)";
             return false;
         }
-        if (name == "--from") range->from = t;
-        else range->to = value.size() == 10 ? t + 86400000 - 1 : t;
+        t -= offset_ms;
+        if (name == "--from") {
+            range->from = t;
+            range->from_utc = utc;
+        } else {
+            range->to = text.size() == 10 ? t + 86400000 - 1 : t;
+            range->to_utc = utc;
+        }
     }
     return true;
 }
 
 std::string time_json(kov::library::LocalMs t) {
     return t == kov::library::kNoTime ? "null" : json::string(kov::library::LocalText(t));
+}
+
+std::string utc_json(int64_t utc_ms) {
+    return utc_ms == kov::library::kNoTime ? "null" : json::string(kov::iso_utc_text(utc_ms));
 }
 
 }  // namespace library_cmd
