@@ -35,10 +35,14 @@ struct RoutePoint {
 };
 
 struct EventRow {
-    LocalMs time = kNoTime;
+    LocalMs time = kNoTime;  // of the picture where it began
     int64_t picture_index = 0;
     std::string axis;  // "x", "y", "z"
-    int peak_mg = 0;
+    int peak_mg = 0;   // the largest deviation from the baseline, signed
+    std::string kind;  // "braking", "acceleration", "cornering", "impact", "bump"
+    int64_t duration_ms = -1;          // -1: not known (imported before it was kept)
+    int64_t peak_picture_index = -1;   // -1: not known
+    std::optional<int> peak_reading_mg;  // the axis's reading at the peak
 };
 
 // What one walk of a record gives the catalogue.
@@ -157,8 +161,8 @@ public:
                              QString* error) = 0;
     // Route of one record, by time.
     virtual bool Route(int64_t record_id, std::vector<RoutePoint>* out, QString* error) = 0;
-    // Events by time; `axis` empty: all.
-    virtual bool Events(const TimeRange& range, const std::string& axis,
+    // Events by time; `axis`, `kind` empty: all.
+    virtual bool Events(const TimeRange& range, const std::string& axis, const std::string& kind,
                         std::vector<EventHit>* out, QString* error) = 0;
 
     // Replaces every bookmark of the record in one transaction (an empty list removes them).

@@ -11,6 +11,7 @@
 
 #include "library/record_clock.h"
 #include "library/sql_connection.h"
+#include "trip/driving_events.h"
 #include "trip/recorder_clock.h"
 
 namespace kov::library {
@@ -146,6 +147,24 @@ bool FillClocks(SqlConnection& c, QString* error) {
     return true;
 }
 
+// Whole events: the kind, how long, and the peak's picture and reading. Events imported before
+// get their kind from the axis and the sign and size of the peak (the default impact
+// threshold); their duration and peak stay unknown (NULL).
+QStringList Version6(Dialect) {
+    return {
+        "ALTER TABLE events ADD COLUMN kind TEXT",
+        "ALTER TABLE events ADD COLUMN duration_ms BIGINT",
+        "ALTER TABLE events ADD COLUMN peak_picture_index BIGINT",
+        "ALTER TABLE events ADD COLUMN peak_reading_mg INTEGER",
+        QStringLiteral("UPDATE events SET kind = CASE"
+                       " WHEN abs(peak_mg) >= %1 THEN 'impact'"
+                       " WHEN axis = 'x' THEN 'cornering' WHEN axis = 'z' THEN 'bump'"
+                       " WHEN peak_mg < 0 THEN 'braking' ELSE 'acceleration' END WHERE kind IS NULL")
+            .arg(EventSettings{}.impact_mg),
+        "CREATE INDEX events_by_kind ON events (kind, t)",
+    };
+}
+
 struct Step {
     std::function<QStringList(Dialect)> ddl;
     bool (*fill)(SqlConnection&, QString*) = nullptr;  // run after the statements
@@ -153,7 +172,7 @@ struct Step {
 
 const std::vector<Step>& Steps() {
     static const std::vector<Step> steps = {{Version1}, {Version2}, {Version3}, {Version4},
-                                            {Version5, FillClocks}};
+                                            {Version5, FillClocks}, {Version6}};
     return steps;
 }
 

@@ -149,13 +149,18 @@ bool WalkRecord(const std::string& path, RecordFacts* out, std::string* error,
         f.clock_source = kClockGps;
     }
 
-    for (const DrivingEvent& e : find_driving_events(g_samples(trip), event_settings_from_environment())) {
+    const std::vector<GSample> samples = g_samples(trip);
+    for (const DrivingEvent& e : find_driving_events(samples, event_settings_from_environment())) {
         EventRow row;
         CalendarTime t;
         if (trip.picture_time(e.first, &t) && TimeUsable(t)) row.time = calendar_to_epoch_ms(t);
         row.picture_index = int64_t(e.first);
         row.axis = axis_name(e.axis);
         row.peak_mg = e.peak_mg;
+        row.kind = event_kind_name(e.kind);
+        row.duration_ms = std::llround(e.duration_ms);
+        row.peak_picture_index = int64_t(e.peak);
+        if (e.peak < samples.size()) row.peak_reading_mg = samples[e.peak].mg[e.axis];
         f.events.push_back(std::move(row));
     }
     *out = std::move(f);

@@ -194,16 +194,21 @@ public:
         return true;
     }
 
-    bool Events(const TimeRange& range, const std::string& axis, std::vector<EventHit>* out,
-                QString* error) override {
+    bool Events(const TimeRange& range, const std::string& axis, const std::string& kind,
+                std::vector<EventHit>* out, QString* error) override {
         QString sql = QStringLiteral(
             "SELECT r.path, r.archive_path, e.t, e.picture_index, e.axis, e.peak_mg,"
-            " r.path_bytes, r.archive_path_bytes, r.utc_shift_ms FROM events e JOIN records r ON r.id = e.record_id WHERE e.t IS NOT NULL");
+            " r.path_bytes, r.archive_path_bytes, r.utc_shift_ms, e.kind, e.duration_ms,"
+            " e.peak_picture_index, e.peak_reading_mg FROM events e JOIN records r ON r.id = e.record_id WHERE e.t IS NOT NULL");
         QVariantList values;
         RangeConditions(range, "e.t", "e.t", &sql, &values);
         if (!axis.empty()) {
             sql += QStringLiteral(" AND e.axis = ?");
             values << Text(axis);
+        }
+        if (!kind.empty()) {
+            sql += QStringLiteral(" AND e.kind = ?");
+            values << Text(kind);
         }
         sql += QStringLiteral(" ORDER BY e.t, r.id, e.picture_index");
         QSqlQuery q;
@@ -215,6 +220,10 @@ public:
             h.event = EventRow{q.value(2).toLongLong(), q.value(3).toLongLong(), Str(q.value(4)),
                                q.value(5).toInt()};
             h.utc_shift_ms = q.value(8).toLongLong();
+            h.event.kind = Str(q.value(9));
+            h.event.duration_ms = q.value(10).isNull() ? -1 : q.value(10).toLongLong();
+            h.event.peak_picture_index = q.value(11).isNull() ? -1 : q.value(11).toLongLong();
+            if (!q.value(12).isNull()) h.event.peak_reading_mg = q.value(12).toInt();
             out->push_back(std::move(h));
         }
         return true;
@@ -456,14 +465,20 @@ private:
 
     bool InsertEvents(qlonglong id, const std::vector<EventRow>& events, QString* error) {
         return InsertRows(QStringLiteral("INSERT INTO events (record_id, t, picture_index, axis, "
-                                         "peak_mg) VALUES "),
-                          QStringLiteral("(?, ?, ?, ?, ?)"), events,
+                                         "peak_mg, kind, duration_ms, peak_picture_index, "
+                                         "peak_reading_mg) VALUES "),
+                          QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), events,
                           [id](QSqlQuery& q, const EventRow& e) {
                               q.addBindValue(id);
                               q.addBindValue(TimeOrNull(e.time));
                               q.addBindValue(qlonglong(e.picture_index));
                               q.addBindValue(QString::fromStdString(e.axis));
                               q.addBindValue(e.peak_mg);
+                              q.addBindValue(QString::fromStdString(e.kind));
+                              q.addBindValue(e.duration_ms < 0 ? NullInt() : Int(e.duration_ms));
+                              q.addBindValue(e.peak_picture_index < 0 ? NullInt() : Int(e.peak_picture_index));
+                              q.addBindValue(e.peak_reading_mg ? QVariant(*e.peak_reading_mg)
+                                                               : QVariant(QMetaType::fromType<int>()));
                           },
                           error);
     }

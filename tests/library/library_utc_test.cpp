@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "tests/library/library_downgrade.h"
 #include "tests/library/library_json.h"
 
 namespace kov::test {
@@ -89,16 +90,7 @@ TEST_P(LibraryUtc, EarlierRecordsGetTheUpgradingMachinesZone) {
     TempDir card;
     make_record(card, small_record(calendar_time(2026, 12, 18, 8, 0, 0)));
     ASSERT_EQ(kovtool_library({"import", card.path()}).exit_code, 0);
-    {
-        library::SqlConnection c;
-        QString error;
-        ASSERT_TRUE(c.Open(QString::fromStdString(location_), &error));
-        for (const char* column : {"utc_offset_min", "clock_drift_s", "clock_source", "clock_zone",
-                                   "utc_shift_ms", "start_utc", "end_utc"})
-            ASSERT_TRUE(c.Exec(QStringLiteral("ALTER TABLE records DROP COLUMN %1").arg(QLatin1String(column)), &error))
-                << error.toStdString();
-        ASSERT_TRUE(c.Exec(QStringLiteral("UPDATE kov_library SET value = '4' WHERE key = 'schema_version'"), &error));
-    }
+    downgrade_catalogue(location_, 4);
     const char* tz = std::getenv("TZ");
     const std::string saved = tz ? tz : "";
     setenv("TZ", "Asia/Seoul", 1);

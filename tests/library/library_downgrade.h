@@ -1,0 +1,40 @@
+#pragma once
+// A catalogue made as an earlier program left it: what the later versions added taken out
+// again, so that opening it runs the upgrade.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library/library_schema.h"
+#include "library/sql_connection.h"
+
+namespace kov::test {
+
+inline void downgrade_catalogue(const std::string& location, int version) {
+    // What version N + 1 added, undone; index N.
+    const std::vector<std::vector<std::string>> undo = {
+        {}, {}, {},
+        {"DROP INDEX records_by_source_start_id",
+         "CREATE INDEX records_by_source_start ON records (source_id, start_ms)"},
+        {"ALTER TABLE records DROP COLUMN path_bytes", "ALTER TABLE records DROP COLUMN archive_path_bytes"},
+        {"ALTER TABLE records DROP COLUMN utc_offset_min", "ALTER TABLE records DROP COLUMN clock_drift_s",
+         "ALTER TABLE records DROP COLUMN clock_source", "ALTER TABLE records DROP COLUMN clock_zone",
+         "ALTER TABLE records DROP COLUMN utc_shift_ms", "ALTER TABLE records DROP COLUMN start_utc",
+         "ALTER TABLE records DROP COLUMN end_utc"},
+        {"DROP INDEX events_by_kind", "ALTER TABLE events DROP COLUMN kind",
+         "ALTER TABLE events DROP COLUMN duration_ms", "ALTER TABLE events DROP COLUMN peak_picture_index",
+         "ALTER TABLE events DROP COLUMN peak_reading_mg"},
+    };
+    ASSERT_EQ(undo.size(), size_t(library::kSchemaVersion) + 1) << "a version without its undo here";
+    library::SqlConnection c;
+    QString error;
+    ASSERT_TRUE(c.Open(QString::fromStdString(location), &error)) << error.toStdString();
+    for (int v = library::kSchemaVersion; v > version; --v)
+        for (const std::string& sql : undo[size_t(v)])
+            ASSERT_TRUE(c.Exec(QString::fromStdString(sql), &error)) << sql << ": " << error.toStdString();
+    ASSERT_TRUE(c.Exec(QStringLiteral("UPDATE kov_library SET value = '%1' WHERE key = 'schema_version'").arg(version),
+                       &error));
+}
+
+}  // namespace kov::test
