@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "library/library_schema_doc.h"
+#include "library/library_views.h"
 #include "library/record_clock.h"
 #include "library/sql_connection.h"
 #include "trip/driving_events.h"
@@ -165,6 +167,20 @@ QStringList Version6(Dialect) {
     };
 }
 
+// Proper types on the server (booleans, times), the analysts' views, and on the server a
+// comment on every table, view and column (the same text as docs/library-schema.md).
+QStringList Version7(Dialect d) {
+    QStringList s;
+    if (d == Dialect::Postgres)
+        s << "ALTER TABLE records ALTER COLUMN has_gps TYPE BOOLEAN USING has_gps <> 0"
+          << "ALTER TABLE records ALTER COLUMN cut_at_end TYPE BOOLEAN USING cut_at_end <> 0"
+          << "ALTER TABLE records ALTER COLUMN imported_at TYPE TIMESTAMPTZ USING imported_at::timestamptz"
+          << "ALTER TABLE bookmarks ALTER COLUMN created_at TYPE TIMESTAMPTZ USING created_at::timestamptz";
+    s << ViewStatements(d);
+    if (d == Dialect::Postgres) s << CommentStatements();
+    return s;
+}
+
 struct Step {
     std::function<QStringList(Dialect)> ddl;
     bool (*fill)(SqlConnection&, QString*) = nullptr;  // run after the statements
@@ -172,7 +188,7 @@ struct Step {
 
 const std::vector<Step>& Steps() {
     static const std::vector<Step> steps = {{Version1}, {Version2}, {Version3}, {Version4},
-                                            {Version5, FillClocks}, {Version6}};
+                                            {Version5, FillClocks}, {Version6}, {Version7}};
     return steps;
 }
 

@@ -25,14 +25,25 @@ inline void downgrade_catalogue(const std::string& location, int version) {
         {"DROP INDEX events_by_kind", "ALTER TABLE events DROP COLUMN kind",
          "ALTER TABLE events DROP COLUMN duration_ms", "ALTER TABLE events DROP COLUMN peak_picture_index",
          "ALTER TABLE events DROP COLUMN peak_reading_mg"},
+        {"DROP VIEW kov_trips", "DROP VIEW kov_route", "DROP VIEW kov_events", "DROP VIEW kov_records"},
     };
+    // Version 7's types on the server.
+    const std::vector<std::string> server_types = {
+        "ALTER TABLE records ALTER COLUMN has_gps TYPE INTEGER USING CASE WHEN has_gps THEN 1 ELSE 0 END",
+        "ALTER TABLE records ALTER COLUMN cut_at_end TYPE INTEGER USING CASE WHEN cut_at_end THEN 1 ELSE 0 END",
+        "ALTER TABLE records ALTER COLUMN imported_at TYPE TEXT",
+        "ALTER TABLE bookmarks ALTER COLUMN created_at TYPE TEXT"};
     ASSERT_EQ(undo.size(), size_t(library::kSchemaVersion) + 1) << "a version without its undo here";
     library::SqlConnection c;
     QString error;
     ASSERT_TRUE(c.Open(QString::fromStdString(location), &error)) << error.toStdString();
-    for (int v = library::kSchemaVersion; v > version; --v)
-        for (const std::string& sql : undo[size_t(v)])
+    for (int v = library::kSchemaVersion; v > version; --v) {
+        std::vector<std::string> steps = undo[size_t(v)];
+        if (v == 7 && c.dialect() == library::Dialect::Postgres)
+            steps.insert(steps.end(), server_types.begin(), server_types.end());
+        for (const std::string& sql : steps)
             ASSERT_TRUE(c.Exec(QString::fromStdString(sql), &error)) << sql << ": " << error.toStdString();
+    }
     ASSERT_TRUE(c.Exec(QStringLiteral("UPDATE kov_library SET value = '%1' WHERE key = 'schema_version'").arg(version),
                        &error));
 }

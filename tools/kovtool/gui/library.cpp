@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "library/library_schema_doc.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/library_command.h"
 #include "tools/kovtool/gui/qt_app.h"
@@ -45,6 +46,10 @@ const Command kLibrary{
     "      \"peak_reading_mg\"} as `kovtool events` finds them (null: imported before these were\n"
     "      kept); peak_mg is the deviation from the baseline, peak_reading_mg the reading.\n"
     "\n"
+    "  schema\n"
+    "      prints what every table, view and column holds (Markdown; docs/library-schema.md).\n"
+    "      The views kov_records, kov_events, kov_trips and kov_route are for reading with SQL.\n"
+    "\n"
     "T is \"YYYY-MM-DD hh:mm:ss\" or a date in the recorder's clock; with a trailing Z or a\n"
     "+hh:mm / -hh:mm offset it is UTC (\"2026-12-18T08:00:00Z\"). Times named *_utc are UTC.\n"
     "Reading subcommands (verify, trips, near, events) open a library they cannot write\n"
@@ -80,6 +85,10 @@ int run(const std::vector<std::string>& args) {
     if (sub == "trips") return library_cmd::trips(location, rest);
     if (sub == "near") return library_cmd::near(location, rest);
     if (sub == "events") return library_cmd::events(location, rest);
+    if (sub == "schema") {
+        if (!rest.empty()) return library_cmd::usage("schema takes no arguments");
+        return library_cmd::schema();
+    }
     return library_cmd::usage("unknown subcommand '" + sub + "'");
 }
 
@@ -88,6 +97,11 @@ int run(const std::vector<std::string>& args) {
 namespace library_cmd {
 
 int usage(const std::string& message) { return usage_error(kLibrary, message); }
+
+int schema() {
+    std::fputs(kov::library::SchemaMarkdown().c_str(), stdout);
+    return kOk;
+}
 
 std::unique_ptr<kov::library::Library> open(const QString& location, kov::library::Access access) {
     QString error;
