@@ -139,6 +139,9 @@ public:
     virtual int SchemaVersion() const = 0;
     // Opened read-only (Access::Read on a file this process cannot write).
     virtual bool ReadOnly() const = 0;
+    // The spatial index, chosen when the catalogue was made or upgraded: "rtree" (SQLite),
+    // "postgis" or "builtin" (PostgreSQL's GiST over its point type).
+    virtual std::string Spatial() const = 0;
 
     // Whether a record with this hash is in the catalogue (and its row).
     virtual bool Find(const std::string& sha256, StoredRecord* out, QString* error) = 0;
@@ -159,6 +162,10 @@ public:
     virtual bool PointsInBox(double min_lat, double min_lon, double max_lat, double max_lon,
                              const TimeRange& range, std::vector<PassPoint>* out,
                              QString* error) = 0;
+    // Route points within about `radius_m` of the place (a little more: the caller's exact
+    // distance decides), within the range, by record then time.
+    virtual bool PointsNear(double lat, double lon, double radius_m, const TimeRange& range,
+                            std::vector<PassPoint>* out, QString* error) = 0;
     // Route of one record, by time.
     virtual bool Route(int64_t record_id, std::vector<RoutePoint>* out, QString* error) = 0;
     // Events by time; `axis`, `kind` empty: all.

@@ -177,8 +177,43 @@ QStringList Version7(Dialect d) {
           << "ALTER TABLE records ALTER COLUMN imported_at TYPE TIMESTAMPTZ USING imported_at::timestamptz"
           << "ALTER TABLE bookmarks ALTER COLUMN created_at TYPE TIMESTAMPTZ USING created_at::timestamptz";
     s << ViewStatements(d);
-    if (d == Dialect::Postgres) s << CommentStatements();
+    if (d == Dialect::Postgres) s << CommentStatements(false);
     return s;
+}
+
+// The spatial index, chosen once and kept in kov_library (key spatial): on a server whose
+// database has PostGIS (CREATE EXTENSION postgis, by its administrator) the points become
+// geometry(Point, 4326) with a GiST index over their geography and each record's route a
+// geometry(LineString, 4326), which the views show to GIS tools; else the R*Tree (SQLite) or
+// the GiST index over the built-in point type.
+bool SpatialStep(SqlConnection& c, QString* error) {
+    QSqlQuery q;
+    bool postgis = false;
+    if (c.dialect() == Dialect::Postgres) {
+        if (!c.Exec(q, QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'postgis'"), {}, error))
+            return false;
+        postgis = q.next();
+    }
+    const QString spatial = c.dialect() == Dialect::Sqlite ? QStringLiteral("rtree")
+                            : postgis                      ? QStringLiteral("postgis")
+                                                           : QStringLiteral("builtin");
+    if (!c.Exec(q, QStringLiteral("INSERT INTO kov_library (key, value) VALUES ('spatial', ?)"), {spatial}, error))
+        return false;
+    if (!postgis) return true;
+    QStringList s = {
+        "ALTER TABLE route_points ADD COLUMN geom geometry(Point, 4326)",
+        "UPDATE route_points SET geom = ST_SetSRID(ST_MakePoint(lon, lat), 4326)",
+        "CREATE INDEX route_points_geography ON route_points USING gist ((geom::geography))",
+        "ALTER TABLE records ADD COLUMN route geometry(LineString, 4326)",
+        "UPDATE records r SET route = l.line FROM (SELECT record_id, ST_MakeLine(geom ORDER BY t) AS line"
+        " FROM route_points GROUP BY record_id HAVING COUNT(*) > 1) l WHERE l.record_id = r.id",
+    };
+    s << PostgisViewStatements();
+    for (const QString& sql : s)
+        if (!c.Exec(sql, error)) return false;
+    for (const QString& sql : CommentStatements(true))
+        if (!c.Exec(sql, error)) return false;
+    return true;
 }
 
 struct Step {
@@ -188,7 +223,8 @@ struct Step {
 
 const std::vector<Step>& Steps() {
     static const std::vector<Step> steps = {{Version1}, {Version2}, {Version3}, {Version4},
-                                            {Version5, FillClocks}, {Version6}, {Version7}};
+                                            {Version5, FillClocks}, {Version6}, {Version7},
+                                            {[](Dialect) { return QStringList(); }, SpatialStep}};
     return steps;
 }
 

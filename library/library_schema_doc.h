@@ -14,6 +14,7 @@ namespace kov::library {
 struct ColumnDoc {
     const char* name;
     const char* text;
+    bool postgis = false;  // only where the server has PostGIS
 };
 
 struct RelationDoc {
@@ -26,8 +27,8 @@ struct RelationDoc {
 
 const std::vector<RelationDoc>& SchemaDocs();
 
-// COMMENT ON every table, view and column (PostgreSQL).
-QStringList CommentStatements();
+// COMMENT ON every table, view and column (PostgreSQL); `postgis`: those of the PostGIS columns.
+QStringList CommentStatements(bool postgis);
 
 // The Markdown of docs/library-schema.md.
 std::string SchemaMarkdown();

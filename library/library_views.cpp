@@ -28,6 +28,21 @@ QString Haversine(const QString& lat1, const QString& lon1, const QString& lat2,
 
 }  // namespace
 
+QStringList PostgisViewStatements() {
+    QStringList s;
+    for (const QString& v : ViewStatements(Dialect::Postgres)) {
+        QString sql = v;
+        if (sql.startsWith(QLatin1String("CREATE VIEW kov_records ")))
+            sql.replace(QLatin1String(" FROM records r JOIN"), QLatin1String(", r.route FROM records r JOIN"));
+        else if (sql.startsWith(QLatin1String("CREATE VIEW kov_route ")))
+            sql.replace(QLatin1String(" FROM route_points p JOIN"), QLatin1String(", p.geom FROM route_points p JOIN"));
+        else
+            continue;
+        s << sql.replace(QLatin1String("CREATE VIEW"), QLatin1String("CREATE OR REPLACE VIEW"));
+    }
+    return s;
+}
+
 QStringList ViewStatements(Dialect d) {
     const QString least = d == Dialect::Postgres ? QStringLiteral("least") : QStringLiteral("min");
     const QString file = QStringLiteral("COALESCE(r.archive_path, r.path)");
@@ -68,7 +83,9 @@ QStringList ViewStatements(Dialect d) {
     hop.replace(QLatin1String("min_of"), least);
     s << QStringLiteral(
              "CREATE VIEW kov_trips AS WITH ordered AS ("
-             " SELECT r.*, LAG(r.end_ms) OVER w AS prev_end, LAG(r.last_lat) OVER w AS prev_lat,"
+             " SELECT r.id, r.source_id, r.start_ms, r.end_ms, r.utc_shift_ms, r.distance_m,"
+             " r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.min_lat, r.min_lon, r.max_lat,"
+             " r.max_lon, LAG(r.end_ms) OVER w AS prev_end, LAG(r.last_lat) OVER w AS prev_lat,"
              " LAG(r.last_lon) OVER w AS prev_lon FROM records r"
              " WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL"
              " WINDOW w AS (PARTITION BY r.source_id ORDER BY r.start_ms, r.id)),"

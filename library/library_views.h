@@ -10,5 +10,7 @@ namespace kov::library {
 
 // The CREATE statements of every view, in the dialect.
 QStringList ViewStatements(Dialect d);
+// With PostGIS: kov_records and kov_route made again with their geometry (route, geom) last.
+QStringList PostgisViewStatements();
 
 }  // namespace kov::library

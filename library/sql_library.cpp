@@ -14,6 +14,7 @@
 #include "library/record_clock.h"
 #include "library/sql_connection.h"
 #include "library/trip_pieces_read.h"
+#include "library/trips.h"
 
 namespace kov::library {
 
@@ -64,13 +65,18 @@ void RangeConditions(const TimeRange& r, const char* from_column, const char* to
 class SqlLibrary final : public Library {
 public:
     bool Open(const QString& location, Access access, QString* error) {
-        if (!c_.Open(location, error, access)) return false;
-        return PrepareSchema(c_, &version_, error);
+        if (!c_.Open(location, error, access) || !PrepareSchema(c_, &version_, error)) return false;
+        QSqlQuery q;
+        if (!c_.Exec(q, QStringLiteral("SELECT value FROM kov_library WHERE key = 'spatial'"), {}, error))
+            return false;
+        spatial_ = q.next() ? Str(q.value(0)) : std::string();
+        return true;
     }
 
     QString Describe() const override { return c_.describe(); }
     int SchemaVersion() const override { return version_; }
     bool ReadOnly() const override { return c_.read_only(); }
+    std::string Spatial() const override { return spatial_; }
 
     bool Find(const std::string& sha256, StoredRecord* out, QString* error) override {
         std::vector<StoredRecord> rows;
@@ -163,21 +169,25 @@ public:
         sql += QStringLiteral(" AND p.lat >= ? AND p.lat <= ? AND p.lon >= ? AND p.lon <= ?");
         values << min_lat << max_lat << min_lon << max_lon;
         RangeConditions(range, "p.t", "p.t", &sql, &values);
-        sql += QStringLiteral(" ORDER BY p.record_id, p.t");
-        QSqlQuery q;
-        if (!Run(q, sql, values, error)) return false;
-        out->clear();
-        while (q.next()) {
-            PassPoint p;
-            p.record_id = q.value(0).toLongLong();
-            p.path = OpenPathOf(q.value(1), q.value(8), q.value(2), q.value(9));
-            p.point = RoutePoint{q.value(3).toLongLong(), q.value(4).toDouble(),
-                                 q.value(5).toDouble(), q.value(6).toDouble(),
-                                 q.value(7).toLongLong()};
-            p.utc_shift_ms = q.value(10).toLongLong();
-            out->push_back(std::move(p));
+        return ReadPassPoints(sql, values, out, error);
+    }
+
+    bool PointsNear(double lat, double lon, double radius_m, const TimeRange& range,
+                    std::vector<PassPoint>* out, QString* error) override {
+        if (spatial_ != "postgis") {
+            double a, b, c, d;
+            BoxAround(lat, lon, radius_m, &a, &b, &c, &d);
+            return PointsInBox(a, b, c, d, range, out, error);
         }
-        return true;
+        // The geography's distance on the spheroid, a little wide: the caller's decides.
+        QString sql = QStringLiteral(
+            "SELECT p.record_id, r.path, r.archive_path, p.t, p.lat, p.lon, p.speed_kmh,"
+            " p.picture_index, r.path_bytes, r.archive_path_bytes, r.utc_shift_ms"
+            " FROM route_points p JOIN records r ON r.id = p.record_id"
+            " WHERE ST_DWithin(p.geom::geography, ST_SetSRID(ST_MakePoint(?, ?), 4326)::geography, ?)");
+        QVariantList values{lon, lat, radius_m * 1.01 + 1};
+        RangeConditions(range, "p.t", "p.t", &sql, &values);
+        return ReadPassPoints(sql, values, out, error);
     }
 
     bool Route(int64_t record_id, std::vector<RoutePoint>* out, QString* error) override {
@@ -301,6 +311,25 @@ public:
     }
 
 private:
+    bool ReadPassPoints(QString sql, const QVariantList& values, std::vector<PassPoint>* out,
+                        QString* error) {
+        sql += QStringLiteral(" ORDER BY p.record_id, p.t");
+        QSqlQuery q;
+        if (!Run(q, sql, values, error)) return false;
+        out->clear();
+        while (q.next()) {
+            PassPoint p;
+            p.record_id = q.value(0).toLongLong();
+            p.path = OpenPathOf(q.value(1), q.value(8), q.value(2), q.value(9));
+            p.point = RoutePoint{q.value(3).toLongLong(), q.value(4).toDouble(),
+                                 q.value(5).toDouble(), q.value(6).toDouble(),
+                                 q.value(7).toLongLong()};
+            p.utc_shift_ms = q.value(10).toLongLong();
+            out->push_back(std::move(p));
+        }
+        return true;
+    }
+
     bool ReplaceOnce(const std::string& sha256, const std::vector<Bookmark>& marks, QString* error) {
         if (!c_.Begin(error)) return false;
         QSqlQuery q;
@@ -442,19 +471,34 @@ private:
     }
 
     bool InsertRoute(qlonglong id, const std::vector<RoutePoint>& route, QString* error) {
-        if (!InsertRows(QStringLiteral("INSERT INTO route_points (record_id, t, lat, lon, "
-                                       "speed_kmh, picture_index) VALUES "),
-                        QStringLiteral("(?, ?, ?, ?, ?, ?)"), route,
-                        [id](QSqlQuery& q, const RoutePoint& p) {
+        const bool postgis = spatial_ == "postgis";
+        if (!InsertRows(postgis ? QStringLiteral("INSERT INTO route_points (record_id, t, lat, lon, "
+                                                 "speed_kmh, picture_index, geom) VALUES ")
+                                : QStringLiteral("INSERT INTO route_points (record_id, t, lat, lon, "
+                                                 "speed_kmh, picture_index) VALUES "),
+                        postgis ? QStringLiteral("(?, ?, ?, ?, ?, ?, ST_SetSRID(ST_MakePoint(?, ?), 4326))")
+                                : QStringLiteral("(?, ?, ?, ?, ?, ?)"),
+                        route,
+                        [id, postgis](QSqlQuery& q, const RoutePoint& p) {
                             q.addBindValue(id);
                             q.addBindValue(qlonglong(p.time));
                             q.addBindValue(p.latitude);
                             q.addBindValue(p.longitude);
                             q.addBindValue(p.speed_kmh);
                             q.addBindValue(qlonglong(p.picture_index));
+                            if (postgis) {
+                                q.addBindValue(p.longitude);
+                                q.addBindValue(p.latitude);
+                            }
                         },
                         error))
             return false;
+        if (postgis && route.size() > 1) {
+            QSqlQuery q;
+            return c_.Exec(q, QStringLiteral("UPDATE records SET route = (SELECT ST_MakeLine(geom ORDER BY t)"
+                                             " FROM route_points WHERE record_id = ?) WHERE id = ?"),
+                           {id, id}, error);
+        }
         if (c_.dialect() != Dialect::Sqlite || route.empty()) return true;
         QSqlQuery q;
         return c_.Exec(q, QStringLiteral("INSERT INTO route_rtree (id, min_lat, max_lat, min_lon, "
@@ -485,6 +529,7 @@ private:
 
     SqlConnection c_;
     int version_ = 0;
+    std::string spatial_;
 };
 
 }  // namespace

@@ -93,10 +93,8 @@ bool FindTrips(Library& lib, const TimeRange& range, const std::string& source, 
 
 bool FindPasses(Library& lib, double lat, double lon, double radius_m, const TimeRange& range,
                 std::vector<Pass>* out, QString* error) {
-    double a, b, c, d;
-    BoxAround(lat, lon, radius_m, &a, &b, &c, &d);
     std::vector<PassPoint> points;
-    if (!lib.PointsInBox(a, b, c, d, range, &points, error)) return false;
+    if (!lib.PointsNear(lat, lon, radius_m, range, &points, error)) return false;
     *out = BuildPasses(points, lat, lon, radius_m);
     return true;
 }

@@ -33,7 +33,7 @@ records_sql() {
     1797580800000 + i * 70000 + (i / 50) * 600000, 1797580800000 + i * 70000 + (i / 50) * 600000 + 60000,
     60, 1800, 1280, 1024, ${booleans[0]}, 0, ${booleans[1]}, 900.0, 60.0, 2, 37.5 + i * 1e-6, 127.0,
     37.5 + i * 1e-6, 127.001, 37.5, 127.0, 37.51, 127.001, '2026-12-18T00:00:00Z',
-    540, 0, 'gps', 32400000 FROM $( [ "$1" = sqlite ] && echo series || echo "generate_series(1, $2) AS series(i)");"
+    540, 0, 'gps', 32400000 FROM $( [ "$1" = sqlite ] && echo series || echo "generate_series(1::bigint, $2) AS series(i)");"
 }
 
 trips_bench() {  # name location query_command...

@@ -3,6 +3,8 @@
 // again, so that opening it runs the upgrade.
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+
 #include <string>
 #include <vector>
 
@@ -25,8 +27,15 @@ inline void downgrade_catalogue(const std::string& location, int version) {
         {"DROP INDEX events_by_kind", "ALTER TABLE events DROP COLUMN kind",
          "ALTER TABLE events DROP COLUMN duration_ms", "ALTER TABLE events DROP COLUMN peak_picture_index",
          "ALTER TABLE events DROP COLUMN peak_reading_mg"},
-        {"DROP VIEW kov_trips", "DROP VIEW kov_route", "DROP VIEW kov_events", "DROP VIEW kov_records"},
+        {"DROP VIEW IF EXISTS kov_trips", "DROP VIEW IF EXISTS kov_route", "DROP VIEW IF EXISTS kov_events",
+         "DROP VIEW IF EXISTS kov_records"},
+        {"DELETE FROM kov_library WHERE key = 'spatial'"},
     };
+    // Version 8 with PostGIS.
+    const std::vector<std::string> postgis = {
+        "DROP VIEW kov_trips", "DROP VIEW kov_route", "DROP VIEW kov_events", "DROP VIEW kov_records",
+        "DROP INDEX route_points_geography", "ALTER TABLE route_points DROP COLUMN geom",
+        "ALTER TABLE records DROP COLUMN route"};
     // Version 7's types on the server.
     const std::vector<std::string> server_types = {
         "ALTER TABLE records ALTER COLUMN has_gps TYPE INTEGER USING CASE WHEN has_gps THEN 1 ELSE 0 END",
@@ -39,6 +48,12 @@ inline void downgrade_catalogue(const std::string& location, int version) {
     ASSERT_TRUE(c.Open(QString::fromStdString(location), &error)) << error.toStdString();
     for (int v = library::kSchemaVersion; v > version; --v) {
         std::vector<std::string> steps = undo[size_t(v)];
+        if (v == 8 && c.dialect() == library::Dialect::Postgres) {
+            QSqlQuery q;
+            ASSERT_TRUE(c.Exec(q, QStringLiteral("SELECT value FROM kov_library WHERE key = 'spatial'"), {}, &error));
+            if (q.next() && q.value(0).toString() == QLatin1String("postgis"))
+                steps.insert(steps.end(), postgis.begin(), postgis.end());
+        }
         if (v == 7 && c.dialect() == library::Dialect::Postgres)
             steps.insert(steps.end(), server_types.begin(), server_types.end());
         for (const std::string& sql : steps)

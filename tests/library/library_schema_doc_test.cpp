@@ -57,16 +57,18 @@ protected:
         Columns live, documented;
         std::map<std::string, std::string> comments, texts;
         Live(&live, &comments);
+        const bool server = GetParam() != "sqlite", postgis = GetParam() == "postgis";
         for (const library::RelationDoc& r : library::SchemaDocs()) {
-            if (r.only && r.only != GetParam()) continue;
+            if (r.only && (std::string(r.only) == "postgres") != server) continue;
             texts[r.name] = r.text;
             for (const library::ColumnDoc& c : r.columns) {
+                if (c.postgis && !postgis) continue;
                 documented[r.name].insert(c.name);
                 texts[std::string(r.name) + "." + c.name] = c.text;
             }
         }
         EXPECT_EQ(live, documented);
-        if (GetParam() == "postgres") {
+        if (server) {
             for (const auto& [what, text] : texts) EXPECT_EQ(comments[what], text) << what;
         }
     }

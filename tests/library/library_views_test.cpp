@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "library/library_schema.h"
 #include "tests/library/library_json.h"
 
 namespace kov::test {
@@ -82,6 +83,28 @@ TEST_P(LibraryViews, TheEverydayQuestionsMatchKovtool) {
         near_view.insert(r[0].toString().toStdString());
     EXPECT_FALSE(near.empty());
     EXPECT_EQ(near_view, near);
+}
+
+// The spatial index chosen for the catalogue, said by library info; with PostGIS the points and
+// each record's route are geometry a GIS tool draws from the views.
+TEST_P(LibraryViews, PostgisGeometryWhereTheServerHasIt) {
+    TempDir card;
+    make_record(card, small_record(calendar_time(2026, 12, 18, 8, 0, 0), 10));
+    ASSERT_EQ(kovtool_library({"import", card.path()}).exit_code, 0);
+    const auto info = json_lines(kovtool_library({"info"}).out);
+    ASSERT_EQ(info.size(), 1u);
+    const std::string expected = GetParam() == "sqlite" ? "rtree" : GetParam() == "postgis" ? "postgis" : "builtin";
+    EXPECT_EQ(str(info[0], "spatial"), expected);
+    EXPECT_EQ(info[0].value("schema_version").toInt(), library::kSchemaVersion);
+    if (GetParam() != "postgis") return;
+    const auto points = Rows(QStringLiteral("SELECT COUNT(*), COUNT(geom), MIN(ST_SRID(geom)) FROM kov_route"));
+    EXPECT_GT(points[0][0].toInt(), 5);
+    EXPECT_EQ(points[0][1].toInt(), points[0][0].toInt());
+    EXPECT_EQ(points[0][2].toInt(), 4326);
+    const auto route = Rows(QStringLiteral("SELECT ST_GeometryType(route), ST_NPoints(route) FROM kov_records"));
+    ASSERT_EQ(route.size(), 1u);
+    EXPECT_EQ(route[0][0].toString(), QStringLiteral("ST_LineString"));
+    EXPECT_EQ(route[0][1].toInt(), points[0][0].toInt());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "library/library_schema_doc.h"
+#include "library/sql_connection.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/library_command.h"
 #include "tools/kovtool/gui/qt_app.h"
@@ -46,6 +47,10 @@ const Command kLibrary{
     "      \"peak_reading_mg\"} as `kovtool events` finds them (null: imported before these were\n"
     "      kept); peak_mg is the deviation from the baseline, peak_reading_mg the reading.\n"
     "\n"
+    "  info\n"
+    "      {\"library\", \"backend\": \"sqlite|postgresql\", \"schema_version\", \"spatial\":\n"
+    "      \"rtree|builtin|postgis\", \"read_only\"}: postgis when the server's database had\n"
+    "      PostGIS (CREATE EXTENSION postgis) as the catalogue was made or upgraded.\n"
     "  schema\n"
     "      prints what every table, view and column holds (Markdown; docs/library-schema.md).\n"
     "      The views kov_records, kov_events, kov_trips and kov_route are for reading with SQL.\n"
@@ -85,6 +90,7 @@ int run(const std::vector<std::string>& args) {
     if (sub == "trips") return library_cmd::trips(location, rest);
     if (sub == "near") return library_cmd::near(location, rest);
     if (sub == "events") return library_cmd::events(location, rest);
+    if (sub == "info") return library_cmd::info(location, rest);
     if (sub == "schema") {
         if (!rest.empty()) return library_cmd::usage("schema takes no arguments");
         return library_cmd::schema();
@@ -97,6 +103,18 @@ int run(const std::vector<std::string>& args) {
 namespace library_cmd {
 
 int usage(const std::string& message) { return usage_error(kLibrary, message); }
+
+int info(const QString& location, const std::vector<std::string>& args) {
+    if (!args.empty()) return usage("info takes no arguments");
+    auto lib = open(location, kov::library::Access::Read);
+    if (!lib) return kBadInput;
+    std::printf("{\"library\": %s, \"backend\": \"%s\", \"schema_version\": %d, \"spatial\": %s, "
+                "\"read_only\": %s}\n",
+                json::string(lib->Describe().toStdString()).c_str(),
+                kov::library::IsServerLocation(location) ? "postgresql" : "sqlite", lib->SchemaVersion(),
+                json::string(lib->Spatial()).c_str(), lib->ReadOnly() ? "true" : "false");
+    return kOk;
+}
 
 int schema() {
     std::fputs(kov::library::SchemaMarkdown().c_str(), stdout);

@@ -14,6 +14,7 @@ int verify(const QString& location, const std::vector<std::string>& args);
 int trips(const QString& location, const std::vector<std::string>& args);
 int near(const QString& location, const std::vector<std::string>& args);
 int events(const QString& location, const std::vector<std::string>& args);
+int info(const QString& location, const std::vector<std::string>& args);
 int schema();
 
 // Prints the usage error of `kovtool library`; returns kUsage.
