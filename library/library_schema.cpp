@@ -197,7 +197,8 @@ bool SpatialStep(SqlConnection& c, QString* error) {
     const QString spatial = c.dialect() == Dialect::Sqlite ? QStringLiteral("rtree")
                             : postgis                      ? QStringLiteral("postgis")
                                                            : QStringLiteral("builtin");
-    if (!c.Exec(q, QStringLiteral("INSERT INTO kov_library (key, value) VALUES ('spatial', ?)"), {spatial}, error))
+    if (!c.Exec(q, QStringLiteral("INSERT INTO kov_library (key, value) VALUES ('spatial', ?)"
+                                   " ON CONFLICT (key) DO UPDATE SET value = excluded.value"), {spatial}, error))
         return false;
     if (!postgis) return true;
     QStringList s = {

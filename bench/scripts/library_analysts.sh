@@ -67,7 +67,8 @@ if [ -n "$pg" ]; then
 fi
 
 # The upgrade: a version 7 catalogue made, taken back to version 4, opened.
-undo4() {  # what versions 5-7 added (and on the server the types of 7)
+undo4() {  # what versions 5-8 added (and on the server the types of 7; no PostGIS here)
+  echo "DELETE FROM kov_library WHERE key = 'spatial';"
   echo "DROP VIEW kov_trips; DROP VIEW kov_route; DROP VIEW kov_events; DROP VIEW kov_records;"
   [ "$1" = postgres ] && echo "ALTER TABLE records ALTER COLUMN has_gps TYPE INTEGER USING CASE WHEN has_gps THEN 1 ELSE 0 END;
     ALTER TABLE records ALTER COLUMN cut_at_end TYPE INTEGER USING CASE WHEN cut_at_end THEN 1 ELSE 0 END;
