@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "library/library_schema.h"
-#include "library/record_clock.h"
+#include "library/catalogue_check.h"
+#include "library/record_insert.h"
+#include "library/sql_values.h"
 #include "library/sql_connection.h"
 #include "library/trip_pieces_read.h"
 #include "library/trips.h"
@@ -20,33 +22,7 @@ namespace kov::library {
 
 namespace {
 
-QVariant Text(const std::string& s) { return QString::fromStdString(s); }
-QVariant Int(int64_t v) { return qlonglong(v); }
-QVariant NullInt() { return QVariant(QMetaType::fromType<qlonglong>()); }
-QVariant NullReal() { return QVariant(QMetaType::fromType<double>()); }
-QVariant TimeOrNull(LocalMs t) { return t == kNoTime ? NullInt() : Int(t); }
-LocalMs TimeOf(const QVariant& v) { return v.isNull() ? kNoTime : LocalMs(v.toLongLong()); }
-std::string Str(const QVariant& v) { return v.toString().toStdString(); }
-
-// A path as text (U+FFFD where its bytes are not UTF-8) and, only then, as its bytes.
-QVariant PathText(const std::string& path) {
-    return path.empty() ? QVariant(QMetaType::fromType<QString>()) : Text(path);
-}
-QVariant PathBytes(const std::string& path) {
-    const QByteArray bytes = QByteArray::fromStdString(path);
-    if (QString::fromUtf8(bytes).toUtf8() == bytes) return QVariant(QMetaType::fromType<QByteArray>());
-    return bytes;
-}
-// The path back from its two columns.
-std::string PathOf(const QVariant& text, const QVariant& bytes) {
-    if (!bytes.isNull()) return bytes.toByteArray().toStdString();
-    return text.isNull() ? std::string() : Str(text);
-}
-// The path a user opens (the archive's copy when there is one), from text and bytes of both.
-std::string OpenPathOf(const QVariant& path, const QVariant& path_bytes,
-                       const QVariant& archive, const QVariant& archive_bytes) {
-    return archive.isNull() ? PathOf(path, path_bytes) : PathOf(archive, archive_bytes);
-}
+using namespace sql;
 
 // Appends " AND column >= ?" style conditions for an optional range; a UTC bound compares the
 // column's time less its record's shift (`r.utc_shift_ms`).
@@ -274,40 +250,7 @@ public:
 
     bool CheckCatalogue(bool quick, std::vector<CatalogueProblem>* problems,
                         QString* error) override {
-        problems->clear();
-        QSqlQuery q;
-        if (c_.dialect() == Dialect::Sqlite) {
-            const QString check = quick ? QStringLiteral("quick_check") : QStringLiteral("integrity_check");
-            QString why;
-            if (!c_.Exec(q, QStringLiteral("PRAGMA ") + check, {}, &why)) {
-                // Too damaged even to be checked.
-                problems->push_back({check.toStdString(), why.toStdString()});
-            } else {
-                while (q.next())
-                    if (const QString line = q.value(0).toString(); line != QLatin1String("ok"))
-                        problems->push_back({check.toStdString(), line.toStdString()});
-            }
-        }
-        // Past the indexes: a unique index that lost rows would hide the doubles it let in.
-        const bool lite = c_.dialect() == Dialect::Sqlite;
-        if (!lite && !(c_.Begin(error) && c_.Exec(QStringLiteral("SET LOCAL enable_indexscan = off"), error) &&
-                       c_.Exec(QStringLiteral("SET LOCAL enable_indexonlyscan = off"), error) &&
-                       c_.Exec(QStringLiteral("SET LOCAL enable_bitmapscan = off"), error))) {
-            c_.Rollback();
-            return false;
-        }
-        QString why;
-        const bool read = c_.Exec(q, QStringLiteral("SELECT sha256, COUNT(*) FROM records %1 GROUP BY "
-                                                    "sha256 HAVING COUNT(*) > 1 ORDER BY sha256")
-                                         .arg(lite ? QStringLiteral("NOT INDEXED") : QString()),
-                                  {}, &why);
-        while (read && q.next())
-            problems->push_back({"doubles", Str(q.value(0)) + " is stored " +
-                                                std::to_string(q.value(1).toLongLong()) + " times"});
-        q = QSqlQuery();
-        if (!lite) c_.Rollback();
-        if (!read) problems->push_back({"doubles", why.toStdString()});
-        return true;
+        return CheckCatalogueOf(c_, quick, problems, error);
     }
 
 private:
@@ -335,7 +278,7 @@ private:
         QSqlQuery q;
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
         bool ok = c_.Exec(q, QStringLiteral("DELETE FROM bookmarks WHERE sha256 = ?"), {Text(sha256)}, error) &&
-                  InsertRows(QStringLiteral("INSERT INTO bookmarks (sha256, picture_index, note, "
+                  InsertRows(c_, QStringLiteral("INSERT INTO bookmarks (sha256, picture_index, note, "
                                             "created_at) VALUES "),
                              QStringLiteral("(?, ?, ?, ?)"), marks,
                              [&](QSqlQuery& row, const Bookmark& b) {
@@ -390,141 +333,12 @@ private:
     bool AddOnce(const std::string& source, const RecordFacts& f, const std::string& archive_path,
                  AddStatus* status, QString* error) {
         if (!c_.Begin(error)) return false;
-        const bool ok = AddInTransaction(source, f, archive_path, status, error);
+        const bool ok = InsertRecord(c_, spatial_ == "postgis", source, f, archive_path, status, error);
         if (!ok) {
             c_.Rollback();  // keeps the failure's transient flag
             return false;
         }
         return c_.Commit(error);
-    }
-
-    bool AddInTransaction(const std::string& source, const RecordFacts& f,
-                          const std::string& archive_path, AddStatus* status, QString* error) {
-        QSqlQuery q;
-        if (!c_.Exec(q, QStringLiteral("INSERT INTO sources (label) VALUES (?) "
-                                       "ON CONFLICT (label) DO NOTHING"),
-                     {Text(source)}, error) ||
-            !c_.Exec(q, QStringLiteral("SELECT id FROM sources WHERE label = ?"), {Text(source)},
-                     error))
-            return false;
-        if (!q.next()) {
-            *error = c_.describe() + QStringLiteral(": the source was not stored");
-            return false;
-        }
-        const qlonglong source_id = q.value(0).toLongLong();
-        const bool fix = f.first_fix.has_value();
-        const QVariant no_real = NullReal();
-        const ClockColumns clock = ClockColumnsOf(f);
-        if (!c_.Exec(
-                q,
-                QStringLiteral(
-                    "INSERT INTO records (sha256, size, source_id, path, archive_path, name, kind,"
-                    " start_ms, end_ms, seconds, pictures, width, height, has_gps,"
-                    " damaged_stretches, cut_at_end, distance_m, top_speed_kmh, events,"
-                    " first_t, first_lat, first_lon, last_t, last_lat, last_lon,"
-                    " min_lat, min_lon, max_lat, max_lon, imported_at, path_bytes, archive_path_bytes,"
-                    " utc_offset_min, clock_drift_s, clock_source, clock_zone, utc_shift_ms,"
-                    " start_utc, end_utc)"
-                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                    " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING"
-                    " RETURNING id"),
-                {Text(f.sha256), Int(f.size), source_id, Text(f.path), PathText(archive_path),
-                 Text(f.name), Text(f.kind), TimeOrNull(f.start), TimeOrNull(f.end), Int(f.seconds),
-                 Int(f.pictures), f.width, f.height, f.has_gps, Int(f.damaged_stretches),
-                 f.cut_at_end, f.distance_m, f.top_speed_kmh, Int(int64_t(f.events.size())),
-                 fix ? Int(f.first_fix->time) : NullInt(), fix ? f.first_fix->latitude : no_real,
-                 fix ? f.first_fix->longitude : no_real, fix ? Int(f.last_fix->time) : NullInt(),
-                 fix ? f.last_fix->latitude : no_real, fix ? f.last_fix->longitude : no_real,
-                 fix ? f.min_lat : no_real, fix ? f.min_lon : no_real, fix ? f.max_lat : no_real,
-                 fix ? f.max_lon : no_real,
-                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate), PathBytes(f.path),
-                 PathBytes(archive_path), clock.offset_min, clock.drift_s, clock.source, clock.zone,
-                 clock.shift_ms, clock.start_utc, clock.end_utc},
-                error))
-            return false;
-        if (!q.next()) {  // the hash is there already
-            *status = AddStatus::Known;
-            return true;
-        }
-        const qlonglong id = q.value(0).toLongLong();
-        q = QSqlQuery();
-        if (!InsertRoute(id, f.route, error) || !InsertEvents(id, f.events, error)) return false;
-        *status = AddStatus::Added;
-        return true;
-    }
-
-    // Many rows per statement: a round trip per point would dominate on a server.
-    template <class Row, class Bind>
-    bool InsertRows(const QString& head, const QString& one_row, const std::vector<Row>& rows,
-                    Bind bind, QString* error) {
-        constexpr size_t kBatch = 200;
-        for (size_t at = 0; at < rows.size(); at += kBatch) {
-            const size_t n = std::min(kBatch, rows.size() - at);
-            QString sql = head;
-            for (size_t i = 0; i < n; ++i) sql += (i ? QStringLiteral(", ") : QString()) + one_row;
-            QSqlQuery q(c_.db());
-            if (!q.prepare(sql)) return Failed(q, error);
-            for (size_t i = 0; i < n; ++i) bind(q, rows[at + i]);
-            if (!q.exec()) return Failed(q, error);
-        }
-        return true;
-    }
-
-    bool InsertRoute(qlonglong id, const std::vector<RoutePoint>& route, QString* error) {
-        const bool postgis = spatial_ == "postgis";
-        if (!InsertRows(postgis ? QStringLiteral("INSERT INTO route_points (record_id, t, lat, lon, "
-                                                 "speed_kmh, picture_index, geom) VALUES ")
-                                : QStringLiteral("INSERT INTO route_points (record_id, t, lat, lon, "
-                                                 "speed_kmh, picture_index) VALUES "),
-                        postgis ? QStringLiteral("(?, ?, ?, ?, ?, ?, ST_SetSRID(ST_MakePoint(?, ?), 4326))")
-                                : QStringLiteral("(?, ?, ?, ?, ?, ?)"),
-                        route,
-                        [id, postgis](QSqlQuery& q, const RoutePoint& p) {
-                            q.addBindValue(id);
-                            q.addBindValue(qlonglong(p.time));
-                            q.addBindValue(p.latitude);
-                            q.addBindValue(p.longitude);
-                            q.addBindValue(p.speed_kmh);
-                            q.addBindValue(qlonglong(p.picture_index));
-                            if (postgis) {
-                                q.addBindValue(p.longitude);
-                                q.addBindValue(p.latitude);
-                            }
-                        },
-                        error))
-            return false;
-        if (postgis && route.size() > 1) {
-            QSqlQuery q;
-            return c_.Exec(q, QStringLiteral("UPDATE records SET route = (SELECT ST_MakeLine(geom ORDER BY t)"
-                                             " FROM route_points WHERE record_id = ?) WHERE id = ?"),
-                           {id, id}, error);
-        }
-        if (c_.dialect() != Dialect::Sqlite || route.empty()) return true;
-        QSqlQuery q;
-        return c_.Exec(q, QStringLiteral("INSERT INTO route_rtree (id, min_lat, max_lat, min_lon, "
-                                         "max_lon) SELECT id, lat, lat, lon, lon FROM route_points"
-                                         " WHERE record_id = ?"),
-                       {id}, error);
-    }
-
-    bool InsertEvents(qlonglong id, const std::vector<EventRow>& events, QString* error) {
-        return InsertRows(QStringLiteral("INSERT INTO events (record_id, t, picture_index, axis, "
-                                         "peak_mg, kind, duration_ms, peak_picture_index, "
-                                         "peak_reading_mg) VALUES "),
-                          QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), events,
-                          [id](QSqlQuery& q, const EventRow& e) {
-                              q.addBindValue(id);
-                              q.addBindValue(TimeOrNull(e.time));
-                              q.addBindValue(qlonglong(e.picture_index));
-                              q.addBindValue(QString::fromStdString(e.axis));
-                              q.addBindValue(e.peak_mg);
-                              q.addBindValue(QString::fromStdString(e.kind));
-                              q.addBindValue(e.duration_ms < 0 ? NullInt() : Int(e.duration_ms));
-                              q.addBindValue(e.peak_picture_index < 0 ? NullInt() : Int(e.peak_picture_index));
-                              q.addBindValue(e.peak_reading_mg ? QVariant(*e.peak_reading_mg)
-                                                               : QVariant(QMetaType::fromType<int>()));
-                          },
-                          error);
     }
 
     SqlConnection c_;
