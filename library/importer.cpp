@@ -10,8 +10,10 @@
 
 #include "library/archive_copy.h"
 #include "library/library.h"
+#include "library/record_clock.h"
 #include "library/record_walk.h"
 #include "platform/content_hash.h"
+#include "trip/recorder_clock.h"
 
 namespace kov::library {
 
@@ -85,6 +87,11 @@ ImportOutcome ImportOne(Library& lib, const ImportFile& in, const ImportOptions&
     if (facts.size != int64_t(size)) {
         out.error = "the file changed while it was read";
         return out;
+    }
+    if (facts.clock_source.empty()) {  // no GPS time
+        facts.clock_source = o.zone.empty() ? kClockSystemZone : kClockZone;
+        facts.clock_zone = o.zone.empty() ? system_zone_name() : o.zone;
+        SetZoneClock(&facts);
     }
     if (!o.copy_to.empty() &&
         !CopyIntoArchive(in.path, facts.sha256, o.copy_to, facts.start, &out.archive_path, &error)) {

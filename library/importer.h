@@ -38,6 +38,9 @@ struct ImportOptions {
     QString location;
     std::string copy_to;   // archive folder; empty: index only
     int threads = 0;       // 0: every core
+    // The time zone of records without GPS time, as set in TZ by the caller; empty: the
+    // system's zone.
+    std::string zone;
     const std::atomic<bool>* stop = nullptr;  // records not begun are left out
 };
 

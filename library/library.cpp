@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,10 @@
 #include "trip/trip_reader.h"
 
 namespace kov::library {
+
+int64_t RecordFacts::utc_shift_ms() const {
+    return int64_t(utc_offset_min) * 60000 + std::llround(drift_s * 1000);
+}
 
 QString DefaultLocation() {
     const std::string dir = UserDataDir();

@@ -12,10 +12,20 @@
 
 namespace kov::library {
 
-// Times are the recorder's local clock as milliseconds counted as if it were UTC (no zone is
-// known), so that ordering and gaps are plain subtraction.
+// Times are the recorder's local clock as milliseconds counted as if it were UTC, so that
+// ordering and gaps are plain subtraction. Each record keeps its clock's shift from UTC:
+// UTC = recording time - utc_shift_ms.
 using LocalMs = int64_t;
 inline constexpr LocalMs kNoTime = INT64_MIN;
+
+// How a record's clock was put against UTC.
+inline constexpr const char* kClockGps = "gps";                  // its own GPS times
+inline constexpr const char* kClockZone = "zone";                // the time zone named at import
+inline constexpr const char* kClockSystemZone = "system_zone";   // the importing machine's zone
+inline constexpr const char* kClockUpgradeZone = "system_zone_at_upgrade";  // filled in later
+
+// UTC of a recording time, kNoTime for none.
+inline int64_t UtcOf(LocalMs t, int64_t utc_shift_ms) { return t == kNoTime ? kNoTime : t - utc_shift_ms; }
 
 struct RoutePoint {
     LocalMs time = 0;
@@ -25,10 +35,14 @@ struct RoutePoint {
 };
 
 struct EventRow {
-    LocalMs time = kNoTime;
+    LocalMs time = kNoTime;  // of the picture where it began
     int64_t picture_index = 0;
     std::string axis;  // "x", "y", "z"
-    int peak_mg = 0;
+    int peak_mg = 0;   // the largest deviation from the baseline, signed
+    std::string kind;  // "braking", "acceleration", "cornering", "impact", "bump"
+    int64_t duration_ms = -1;          // -1: not known (imported before it was kept)
+    int64_t peak_picture_index = -1;   // -1: not known
+    std::optional<int> peak_reading_mg;  // the axis's reading at the peak
 };
 
 // What one walk of a record gives the catalogue.
@@ -50,6 +64,12 @@ struct RecordFacts {
     double min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;  // valid with first_fix
     std::vector<RoutePoint> route;
     std::vector<EventRow> events;
+    // The recorder's clock: its zone's offset (minutes) and drift (seconds) from UTC.
+    int utc_offset_min = 0;
+    double drift_s = 0;
+    std::string clock_source;  // kClockGps, ...; empty: not known yet
+    std::string clock_zone;    // the zone's name (zone sources)
+    int64_t utc_shift_ms() const;
     bool damaged() const { return damaged_stretches > 0 || cut_at_end; }
 };
 
@@ -65,6 +85,7 @@ struct StoredRecord {
 
 struct TimeRange {
     LocalMs from = kNoTime, to = kNoTime;  // kNoTime: open
+    bool from_utc = false, to_utc = false;  // the bound is UTC, not the recorder's clock
 };
 
 // A record as trips are made from it (one row each, no route).
@@ -76,17 +97,20 @@ struct TripPiece {
     int64_t events = 0;
     std::optional<RoutePoint> first_fix, last_fix;
     double min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;
+    int64_t utc_shift_ms = 0;
 };
 
 struct PassPoint {  // a route point near a place, with its record
     int64_t record_id = 0;
     std::string path;
     RoutePoint point;
+    int64_t utc_shift_ms = 0;
 };
 
 struct EventHit {
     std::string path;
     EventRow event;
+    int64_t utc_shift_ms = 0;
 };
 
 struct Bookmark {
@@ -116,6 +140,9 @@ public:
     virtual int SchemaVersion() const = 0;
     // Opened read-only (Access::Read on a file this process cannot write).
     virtual bool ReadOnly() const = 0;
+    // The spatial index, chosen when the catalogue was made or upgraded: "rtree" (SQLite),
+    // "postgis" or "builtin" (PostgreSQL's GiST over its point type).
+    virtual std::string Spatial() const = 0;
 
     // Whether a record with this hash is in the catalogue (and its row).
     virtual bool Find(const std::string& sha256, StoredRecord* out, QString* error) = 0;
@@ -136,10 +163,14 @@ public:
     virtual bool PointsInBox(double min_lat, double min_lon, double max_lat, double max_lon,
                              const TimeRange& range, std::vector<PassPoint>* out,
                              QString* error) = 0;
+    // Route points within about `radius_m` of the place (a little more: the caller's exact
+    // distance decides), within the range, by record then time.
+    virtual bool PointsNear(double lat, double lon, double radius_m, const TimeRange& range,
+                            std::vector<PassPoint>* out, QString* error) = 0;
     // Route of one record, by time.
     virtual bool Route(int64_t record_id, std::vector<RoutePoint>* out, QString* error) = 0;
-    // Events by time; `axis` empty: all.
-    virtual bool Events(const TimeRange& range, const std::string& axis,
+    // Events by time; `axis`, `kind` empty: all.
+    virtual bool Events(const TimeRange& range, const std::string& axis, const std::string& kind,
                         std::vector<EventHit>* out, QString* error) = 0;
 
     // Replaces every bookmark of the record in one transaction (an empty list removes them).

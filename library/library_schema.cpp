@@ -1,5 +1,6 @@
 #include "library/library_schema.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -8,7 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "library/library_schema_doc.h"
+#include "library/library_views.h"
+#include "library/record_clock.h"
 #include "library/sql_connection.h"
+#include "trip/driving_events.h"
+#include "trip/recorder_clock.h"
 
 namespace kov::library {
 
@@ -20,7 +26,8 @@ QString Ddl(Dialect d, QString sql) {
     return sql
         .replace(QLatin1String("%ID%"), lite ? QLatin1String("INTEGER PRIMARY KEY")
                                              : QLatin1String("BIGSERIAL PRIMARY KEY"))
-        .replace(QLatin1String("%BYTES%"), lite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
+        .replace(QLatin1String("%BYTES%"), lite ? QLatin1String("BLOB") : QLatin1String("BYTEA"))
+        .replace(QLatin1String("%UTC%"), lite ? QLatin1String("TEXT") : QLatin1String("TIMESTAMPTZ"));
 }
 
 QStringList Version1(Dialect d) {
@@ -89,9 +96,136 @@ QStringList Version4(Dialect) {
     };
 }
 
-const std::vector<std::function<QStringList(Dialect)>>& Steps() {
-    static const std::vector<std::function<QStringList(Dialect)>> steps = {Version1, Version2,
-                                                                           Version3, Version4};
+// Each record's clock against UTC, and its start and end in UTC (timestamptz on the server;
+// ISO 8601 text with Z on SQLite, which sorts as time and which SQLite's date functions read).
+QStringList Version5(Dialect) {
+    return {
+        "ALTER TABLE records ADD COLUMN utc_offset_min INTEGER",
+        "ALTER TABLE records ADD COLUMN clock_drift_s DOUBLE PRECISION",
+        "ALTER TABLE records ADD COLUMN clock_source TEXT",
+        "ALTER TABLE records ADD COLUMN clock_zone TEXT",
+        "ALTER TABLE records ADD COLUMN utc_shift_ms BIGINT",
+        "ALTER TABLE records ADD COLUMN start_utc %UTC%",
+        "ALTER TABLE records ADD COLUMN end_utc %UTC%",
+    };
+}
+
+// The records imported before: the route keeps no GPS time, so the upgrading machine's zone at
+// each record's start, marked as such.
+bool FillClocks(SqlConnection& c, QString* error) {
+    QSqlQuery q;
+    if (!c.Exec(q, QStringLiteral("SELECT id, start_ms, end_ms FROM records WHERE clock_source IS NULL"),
+                {}, error))
+        return false;
+    struct Row { qlonglong id; LocalMs start, end; };
+    std::vector<Row> rows;
+    while (q.next())
+        rows.push_back({q.value(0).toLongLong(), q.value(1).isNull() ? kNoTime : q.value(1).toLongLong(),
+                        q.value(2).isNull() ? kNoTime : q.value(2).toLongLong()});
+    q = QSqlQuery();
+    const std::string zone = system_zone_name();
+    QSqlQuery u(c.db());
+    if (!u.prepare(QStringLiteral("UPDATE records SET utc_offset_min = ?, clock_drift_s = 0, "
+                                  "clock_source = ?, clock_zone = ?, utc_shift_ms = ?, "
+                                  "start_utc = ?, end_utc = ? WHERE id = ?")))
+        return c.Fail(u.lastError(), error);
+    for (const Row& r : rows) {
+        RecordFacts f;
+        f.start = r.start;
+        f.end = r.end;
+        f.clock_source = kClockUpgradeZone;
+        f.clock_zone = zone;
+        SetZoneClock(&f);
+        const ClockColumns cols = ClockColumnsOf(f);
+        u.addBindValue(cols.offset_min);
+        u.addBindValue(cols.source);
+        u.addBindValue(cols.zone);
+        u.addBindValue(cols.shift_ms);
+        u.addBindValue(cols.start_utc);
+        u.addBindValue(cols.end_utc);
+        u.addBindValue(r.id);
+        if (!u.exec()) return c.Fail(u.lastError(), error);
+    }
+    return true;
+}
+
+// Whole events: the kind, how long, and the peak's picture and reading. Events imported before
+// get their kind from the axis and the sign and size of the peak (the default impact
+// threshold); their duration and peak stay unknown (NULL).
+QStringList Version6(Dialect) {
+    return {
+        "ALTER TABLE events ADD COLUMN kind TEXT",
+        "ALTER TABLE events ADD COLUMN duration_ms BIGINT",
+        "ALTER TABLE events ADD COLUMN peak_picture_index BIGINT",
+        "ALTER TABLE events ADD COLUMN peak_reading_mg INTEGER",
+        QStringLiteral("UPDATE events SET kind = CASE"
+                       " WHEN abs(peak_mg) >= %1 THEN 'impact'"
+                       " WHEN axis = 'x' THEN 'cornering' WHEN axis = 'z' THEN 'bump'"
+                       " WHEN peak_mg < 0 THEN 'braking' ELSE 'acceleration' END WHERE kind IS NULL")
+            .arg(EventSettings{}.impact_mg),
+        "CREATE INDEX events_by_kind ON events (kind, t)",
+    };
+}
+
+// Proper types on the server (booleans, times), the analysts' views, and on the server a
+// comment on every table, view and column (the same text as docs/library-schema.md).
+QStringList Version7(Dialect d) {
+    QStringList s;
+    if (d == Dialect::Postgres)
+        s << "ALTER TABLE records ALTER COLUMN has_gps TYPE BOOLEAN USING has_gps <> 0"
+          << "ALTER TABLE records ALTER COLUMN cut_at_end TYPE BOOLEAN USING cut_at_end <> 0"
+          << "ALTER TABLE records ALTER COLUMN imported_at TYPE TIMESTAMPTZ USING imported_at::timestamptz"
+          << "ALTER TABLE bookmarks ALTER COLUMN created_at TYPE TIMESTAMPTZ USING created_at::timestamptz";
+    s << ViewStatements(d);
+    if (d == Dialect::Postgres) s << CommentStatements(false);
+    return s;
+}
+
+// The spatial index, chosen once and kept in kov_library (key spatial): on a server whose
+// database has PostGIS (CREATE EXTENSION postgis, by its administrator) the points become
+// geometry(Point, 4326) with a GiST index over their geography and each record's route a
+// geometry(LineString, 4326), which the views show to GIS tools; else the R*Tree (SQLite) or
+// the GiST index over the built-in point type.
+bool SpatialStep(SqlConnection& c, QString* error) {
+    QSqlQuery q;
+    bool postgis = false;
+    if (c.dialect() == Dialect::Postgres) {
+        if (!c.Exec(q, QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'postgis'"), {}, error))
+            return false;
+        postgis = q.next();
+    }
+    const QString spatial = c.dialect() == Dialect::Sqlite ? QStringLiteral("rtree")
+                            : postgis                      ? QStringLiteral("postgis")
+                                                           : QStringLiteral("builtin");
+    if (!c.Exec(q, QStringLiteral("INSERT INTO kov_library (key, value) VALUES ('spatial', ?)"
+                                   " ON CONFLICT (key) DO UPDATE SET value = excluded.value"), {spatial}, error))
+        return false;
+    if (!postgis) return true;
+    QStringList s = {
+        "ALTER TABLE route_points ADD COLUMN geom geometry(Point, 4326)",
+        "UPDATE route_points SET geom = ST_SetSRID(ST_MakePoint(lon, lat), 4326)",
+        "CREATE INDEX route_points_geography ON route_points USING gist ((geom::geography))",
+        "ALTER TABLE records ADD COLUMN route geometry(LineString, 4326)",
+        "UPDATE records r SET route = l.line FROM (SELECT record_id, ST_MakeLine(geom ORDER BY t) AS line"
+        " FROM route_points GROUP BY record_id HAVING COUNT(*) > 1) l WHERE l.record_id = r.id",
+    };
+    s << PostgisViewStatements();
+    for (const QString& sql : s)
+        if (!c.Exec(sql, error)) return false;
+    for (const QString& sql : CommentStatements(true))
+        if (!c.Exec(sql, error)) return false;
+    return true;
+}
+
+struct Step {
+    std::function<QStringList(Dialect)> ddl;
+    bool (*fill)(SqlConnection&, QString*) = nullptr;  // run after the statements
+};
+
+const std::vector<Step>& Steps() {
+    static const std::vector<Step> steps = {{Version1}, {Version2}, {Version3}, {Version4},
+                                            {Version5, FillClocks}, {Version6}, {Version7},
+                                            {[](Dialect) { return QStringList(); }, SpatialStep}};
     return steps;
 }
 
@@ -197,11 +331,16 @@ bool PrepareSchema(SqlConnection& c, int* version, QString* error) {
         stored = 0;
     }
     for (int v = stored; v < kSchemaVersion; ++v) {
-        for (const QString& sql : Steps()[size_t(v)](c.dialect())) {
+        const Step& step = Steps()[size_t(v)];
+        for (const QString& sql : step.ddl(c.dialect())) {
             if (!c.Exec(Ddl(c.dialect(), sql), error)) {
                 c.Rollback();
                 return false;
             }
+        }
+        if (step.fill && !step.fill(c, error)) {
+            c.Rollback();
+            return false;
         }
     }
     if (!c.Exec(q, QStringLiteral("UPDATE kov_library SET value = ? WHERE key = ?"),

@@ -7,7 +7,7 @@ namespace kov::library {
 
 class SqlConnection;
 
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 8;
 
 // Reads the version of the catalogue behind `c` and brings it up to kSchemaVersion (an empty
 // database becomes a catalogue). Refuses, changing nothing, a database that holds other

@@ -10,6 +10,7 @@
 #include "engine/record_check.h"
 #include "platform/content_hash.h"
 #include "trip/driving_events.h"
+#include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
 #include "trip/trip_summary.h"
 
@@ -135,13 +136,25 @@ bool WalkRecord(const std::string& path, RecordFacts* out, std::string* error,
         f.last_fix = f.route.back();
     }
 
-    for (const DrivingEvent& e : find_driving_events(g_samples(trip), event_settings_from_environment())) {
+    // The clock from the record's own GPS times; without them the importer names a zone.
+    if (const RecorderClock clock = clock_from_gps(trip); clock.source == RecorderClock::Gps) {
+        f.utc_offset_min = clock.utc_offset_minutes;
+        f.drift_s = clock.drift_s;
+        f.clock_source = kClockGps;
+    }
+
+    const std::vector<GSample> samples = g_samples(trip);
+    for (const DrivingEvent& e : find_driving_events(samples, event_settings_from_environment())) {
         EventRow row;
         CalendarTime t;
         if (trip.picture_time(e.first, &t) && usable_recording_time(t)) row.time = calendar_to_epoch_ms(t);
         row.picture_index = int64_t(e.first);
         row.axis = axis_name(e.axis);
         row.peak_mg = e.peak_mg;
+        row.kind = event_kind_name(e.kind);
+        row.duration_ms = std::llround(e.duration_ms);
+        row.peak_picture_index = int64_t(e.peak);
+        if (e.peak < samples.size()) row.peak_reading_mg = samples[e.peak].mg[e.axis];
         f.events.push_back(std::move(row));
     }
     *out = std::move(f);

@@ -17,8 +17,10 @@ std::vector<Trip> BuildTrips(const std::vector<TripPiece>& pieces, int64_t gap_m
             trips.emplace_back();
             trips.back().source = p.source;
             trips.back().start = p.start;
+            trips.back().start_utc = UtcOf(p.start, p.utc_shift_ms);
         }
         Trip& t = trips.back();
+        if (t.end == kNoTime || p.end >= t.end) t.end_utc = UtcOf(p.end, p.utc_shift_ms);
         if (joins && prev->last_fix && p.first_fix) {
             RouteDistance step;  // the records' own rule, across the join
             step.Step(prev->last_fix->latitude, prev->last_fix->longitude, p.first_fix->latitude,
@@ -73,7 +75,7 @@ std::vector<Pass> BuildPasses(const std::vector<PassPoint>& points, double lat, 
         if (d > radius_m) continue;
         const bool same = last_in && last_in->record_id == p.record_id &&
                           p.point.time - last_in->point.time <= kPauseMs;
-        if (!same) passes.push_back(Pass{p.record_id, p.path, p.point, d});
+        if (!same) passes.push_back(Pass{p.record_id, p.path, p.point, d, p.utc_shift_ms});
         else if (d < passes.back().distance_m) {
             passes.back().closest = p.point;
             passes.back().distance_m = d;
@@ -95,10 +97,8 @@ bool FindTrips(Library& lib, const TimeRange& range, const std::string& source, 
 
 bool FindPasses(Library& lib, double lat, double lon, double radius_m, const TimeRange& range,
                 std::vector<Pass>* out, QString* error) {
-    double a, b, c, d;
-    BoxAround(lat, lon, radius_m, &a, &b, &c, &d);
     std::vector<PassPoint> points;
-    if (!lib.PointsInBox(a, b, c, d, range, &points, error)) return false;
+    if (!lib.PointsNear(lat, lon, radius_m, range, &points, error)) return false;
     *out = BuildPasses(points, lat, lon, radius_m);
     return true;
 }

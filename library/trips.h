@@ -14,6 +14,7 @@ inline constexpr int64_t kDefaultTripGapMs = 120 * 1000;
 struct Trip {
     std::string source;
     LocalMs start = kNoTime, end = kNoTime;
+    int64_t start_utc = kNoTime, end_utc = kNoTime;  // ms since 1970, UTC
     double distance_m = 0, top_speed_kmh = 0;
     int64_t events = 0;
     std::vector<int64_t> record_ids;
@@ -32,6 +33,7 @@ struct Pass {
     std::string path;
     RoutePoint closest;
     double distance_m = 0;
+    int64_t utc_shift_ms = 0;  // its record's clock
 };
 
 // The box (degrees) that holds every point within `radius_m` of the place.

@@ -17,7 +17,7 @@ PKGS=(
   libavformat-dev libssl-dev
   desktop-file-utils qt6-svg-dev qt6-webchannel-dev libqt6sql6-sqlite
   libopencv-dev libopencv-contrib-dev opencv-data opencv-doc
-  postgresql libqt6sql6-psql libsqlite3-dev libpq-dev
+  postgresql libqt6sql6-psql libsqlite3-dev libpq-dev postgresql-15-postgis-3
   nlohmann-json3-dev
   lintian appstream man-db
   lld

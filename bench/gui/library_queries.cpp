@@ -3,7 +3,8 @@
 // city, rows synthesized in the database) and `trips` over KOV_BENCH_TRIP_RECORDS records
 // (100000). Each is set against a reference timed in the same run: one record read by its key
 // (near) and a plain read of the records' rows (trips). PostgreSQL when KOV_BENCH_PG_URI (or
-// KOV_TEST_PG_URI) names a server; each run uses a schema of its own there.
+// KOV_TEST_PG_URI) names a server, and with PostGIS when KOV_BENCH_POSTGIS_URI names a database
+// that has the extension; each run uses a schema of its own there.
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QUuid>
@@ -51,7 +52,7 @@ bool run(SqlConnection& c, const QString& sql, std::initializer_list<QVariant> v
 
 // `count` one-minute records, a second apart unless every `trip_every`-th starts 10 minutes
 // later; with `route`, 60 points each along a line north, the lines on a grid over the city.
-bool fill(SqlConnection& c, long count, long trip_every, bool route) {
+bool fill(SqlConnection& c, long count, long trip_every, bool route, bool postgis) {
     const bool pg = c.dialect() == Dialect::Postgres;
     const QString numbers = pg ? QStringLiteral("SELECT generate_series(CAST(0 AS BIGINT), CAST(? AS BIGINT) - 1) AS i")
                                : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL "
@@ -64,9 +65,9 @@ bool fill(SqlConnection& c, long count, long trip_every, bool route) {
                     " cut_at_end, distance_m, top_speed_kmh, events, first_t, first_lat,"
                     " first_lon, last_t, last_lat, last_lon, min_lat, min_lon, max_lat, max_lon,"
                     " imported_at) SELECT 'bench' || i, 1, 1, '/bench/' || i || '.doz',"
-                    " i || '.doz', 'continuous', %1, %1 + 60000, 60, 1800, 640, 480, 1, 0, 0,"
+                    " i || '.doz', 'continuous', %1, %1 + 60000, 60, 1800, 640, 480, 1 = 1, 0, 1 = 0,"
                     " 660, 40, i % 3, %1, 37.0, 126.5, %1 + 59000, 37.0059, 126.5, 37.0,"
-                    " 126.5, 37.0059, 126.5, 'bench' FROM (%2) AS numbers")
+                    " 126.5, 37.0059, 126.5, '2026-12-18T00:00:00Z' FROM (%2) AS numbers")
                     .arg(start, numbers),
              {qlonglong(kBase), qlonglong(trip_every), qlonglong(kBase), qlonglong(trip_every),
               qlonglong(kBase), qlonglong(trip_every), qlonglong(kBase), qlonglong(trip_every),
@@ -83,6 +84,12 @@ bool fill(SqlConnection& c, long count, long trip_every, bool route) {
                     " 37.0 + (r.id % 800) * 0.00075 + n.s * 0.0001,"
                     " 126.5 + ((r.id / 800) % 800) * 0.00075, 40, n.s * 30"
                     " FROM records r CROSS JOIN (%1) AS n").arg(seconds), {}))
+        return false;
+    if (postgis &&
+        (!run(c, QStringLiteral("DROP INDEX route_points_geography"), {}) ||
+         !run(c, QStringLiteral("UPDATE route_points SET geom = ST_SetSRID(ST_MakePoint(lon, lat), 4326)"), {}) ||
+         !run(c, QStringLiteral("CREATE INDEX route_points_geography ON route_points USING gist "
+                                "((geom::geography))"), {})))
         return false;
     if (pg)
         return run(c, QStringLiteral("CREATE INDEX route_points_place ON route_points USING gist "
@@ -111,7 +118,7 @@ bool measure(const std::string& name, const QString& near_loc, const QString& tr
             return false;
         }
         const auto t0 = Clock::now();
-        if (!fill(c, route_records, 1000000000, true)) return false;
+        if (!fill(c, route_records, 1000000000, true, lib->Spatial() == "postgis")) return false;
         std::printf("%s_route_rows_made_s: %.1f (%ld points)\n", name.c_str(), ms_since(t0) / 1000,
                     route_records * 60);
         std::mt19937 rng(7);
@@ -145,7 +152,7 @@ bool measure(const std::string& name, const QString& near_loc, const QString& tr
     {
         auto lib = kov::library::OpenLibrary(trips_loc, &error);
         SqlConnection c;
-        if (!lib || !c.Open(trips_loc, &error) || !fill(c, trip_records, 30, false)) {
+        if (!lib || !c.Open(trips_loc, &error) || !fill(c, trip_records, 30, false, false)) {
             std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
             return false;
         }
@@ -202,6 +209,21 @@ int main(int argc, char** argv) {
                      QString::fromStdString(base + trips_schema), hours, trip_records) && ok;
         admin.Exec(QString::fromStdString("DROP SCHEMA " + near_schema + " CASCADE"), &error);
         admin.Exec(QString::fromStdString("DROP SCHEMA " + trips_schema + " CASCADE"), &error);
+        // With PostGIS: the database KOV_BENCH_POSTGIS_URI names (one that has the extension).
+        const char* gis = std::getenv("KOV_BENCH_POSTGIS_URI");
+        SqlConnection gis_admin;
+        if (gis && *gis && gis_admin.Open(QString::fromLocal8Bit(gis), &error) &&
+            gis_admin.Exec(QString::fromStdString("CREATE SCHEMA " + near_schema), &error) &&
+            gis_admin.Exec(QString::fromStdString("CREATE SCHEMA " + trips_schema), &error)) {
+            const std::string gbase = std::string(gis) + (std::string(gis).find('?') == std::string::npos ? "?" : "&") +
+                                      "options=-csearch_path%3D";
+            ok = measure("postgis", QString::fromStdString(gbase + near_schema + ",public"),
+                         QString::fromStdString(gbase + trips_schema + ",public"), hours, trip_records) && ok;
+            gis_admin.Exec(QString::fromStdString("DROP SCHEMA " + near_schema + " CASCADE"), &error);
+            gis_admin.Exec(QString::fromStdString("DROP SCHEMA " + trips_schema + " CASCADE"), &error);
+        } else {
+            std::printf("postgis: skipped (no KOV_BENCH_POSTGIS_URI with the extension)\n");
+        }
     } else {
         std::printf("postgres: skipped (no KOV_BENCH_PG_URI)\n");
     }

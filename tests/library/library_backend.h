@@ -3,6 +3,8 @@
 // schema on the PostgreSQL server named by KOV_TEST_PG_URI (skipped when it is not set).
 #include <QCoreApplication>
 #include <QString>
+#include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -39,9 +41,14 @@ protected:
             location_ = dir_.file("library.sqlite");
             return;
         }
-        const std::string base = pg_base_uri();
+        std::string base = pg_base_uri();
         if (base.empty()) GTEST_SKIP() << "KOV_TEST_PG_URI is not set: no PostgreSQL server";
-        // A schema of its own per test; the server's search path points the library at it.
+        if (GetParam() == "postgis") {
+            base = postgis_uri(base);
+            if (base.empty()) GTEST_SKIP() << "the PostgreSQL server has no PostGIS";
+        }
+        // A schema of its own per test; the server's search path points the library at it
+        // (and at public, where PostGIS is).
         const std::string schema =
             "t_" + QUuid::createUuid().toString(QUuid::Id128).toStdString();
         library::SqlConnection admin;
@@ -50,7 +57,37 @@ protected:
         ASSERT_TRUE(admin.Exec(QString::fromStdString("CREATE SCHEMA " + schema), &error))
             << error.toStdString();
         location_ = base + (base.find('?') == std::string::npos ? "?" : "&") +
-                    "options=-csearch_path%3D" + schema;
+                    "options=-csearch_path%3D" + schema + ",public";
+    }
+
+    // The server's database kov_postgis, with the extension made in it once; empty when the
+    // server has no PostGIS.
+    static std::string postgis_uri(const std::string& base) {
+        const size_t slash = base.find('/', base.find("://") + 3), query = base.find('?');
+        const std::string uri = base.substr(0, slash) + "/kov_postgis" +
+                                (query == std::string::npos ? "" : base.substr(query));
+        library::SqlConnection admin;
+        QString error;
+        if (!admin.Open(QString::fromStdString(base), &error)) return {};
+        QSqlQuery q;
+        if (!admin.Exec(q, QStringLiteral("SELECT 1 FROM pg_available_extensions WHERE name = 'postgis'"), {}, &error) ||
+            !q.next())
+            return {};
+        // Tests running side by side may both make it: the one that loses finds it made.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            library::SqlConnection db;
+            if (!db.Open(QString::fromStdString(uri), &error)) {
+                admin.Exec(QStringLiteral("CREATE DATABASE kov_postgis"), &error);
+            } else {
+                db.Exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS postgis SCHEMA public"), &error);
+                QSqlQuery there;
+                if (db.Exec(there, QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'postgis'"), {}, &error) &&
+                    there.next())
+                    return uri;
+            }
+            QThread::msleep(50);
+        }
+        return {};
     }
 
     std::unique_ptr<library::Library> open() {
@@ -75,8 +112,9 @@ inline std::string backend_name(const ::testing::TestParamInfo<std::string>& inf
     return info.param;
 }
 
+// postgres: the server without PostGIS in its database; postgis: with it.
 #define KOV_LIBRARY_BACKENDS(suite)                                                          \
-    INSTANTIATE_TEST_SUITE_P(Backends, suite, ::testing::Values("sqlite", "postgres"),      \
+    INSTANTIATE_TEST_SUITE_P(Backends, suite, ::testing::Values("sqlite", "postgres", "postgis"), \
                              kov::test::backend_name)
 
 // Lines of kovtool's output.

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "library/library_schema.h"
+#include "tests/library/library_downgrade.h"
 #include "tests/library/library_json.h"
 
 namespace kov::test {
@@ -130,17 +131,7 @@ TEST_P(LibraryImport, EarlierCatalogueIsUpgradedOnOpen) {
     TempDir card;
     make_record(card, small_record(calendar_time(2026, 12, 18, 12, 0, 0)));
     ASSERT_EQ(kovtool_library({"import", card.path()}).exit_code, 0);
-    {
-        library::SqlConnection c;
-        QString error;
-        ASSERT_TRUE(c.Open(QString::fromStdString(location_), &error)) << error.toStdString();
-        for (const char* sql : {"DROP INDEX records_by_source_start_id",
-                                "CREATE INDEX records_by_source_start ON records (source_id, start_ms)",
-                                "ALTER TABLE records DROP COLUMN path_bytes",
-                                "ALTER TABLE records DROP COLUMN archive_path_bytes",
-                                "UPDATE kov_library SET value = '2' WHERE key = 'schema_version'"})
-            ASSERT_TRUE(c.Exec(QString::fromLatin1(sql), &error)) << error.toStdString();
-    }
+    downgrade_catalogue(location_, 2);
     {
         auto lib = open();
         ASSERT_TRUE(lib);
@@ -163,6 +154,13 @@ TEST_P(LibraryImport, EarlierCatalogueIsUpgradedOnOpen) {
     const RunResult trips = kovtool_library({"trips"});
     ASSERT_EQ(trips.exit_code, 0) << trips.err;
     EXPECT_EQ(json_lines(trips.out).size(), 1u) << trips.out;
+    // Events kept before their kind was get it from axis and peak; their duration is not known.
+    const auto events = json_lines(kovtool_library({"events"}).out);
+    ASSERT_FALSE(events.empty());
+    for (const QJsonObject& e : events) {
+        EXPECT_FALSE(str(e, "kind").empty());
+        EXPECT_TRUE(e.value("duration_ms").isNull());
+    }
 }
 
 struct RefusedFile {

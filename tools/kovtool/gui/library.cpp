@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "library/library_schema_doc.h"
+#include "library/sql_connection.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/library_command.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/json.h"
+#include "trip/recorder_clock.h"
 
 namespace kovtool {
 namespace {
@@ -23,7 +26,7 @@ const Command kLibrary{
     "postgresql:///DATABASE?host=SOCKETFOLDER&port=PORT. KOV_LIBRARY sets it when --library\n"
     "is not given.\n"
     "\n"
-    "  import [--copy-to ARCHIVE] [--source LABEL] [--jobs N] PATH...\n"
+    "  import [--copy-to ARCHIVE] [--source LABEL] [--jobs N] [--tz ZONE] PATH...\n"
     "      adds record files (folders are searched) with their routes and driving events;\n"
     "      one JSON line per record: {\"file\", \"status\": \"added|known|damaged|failed\",\n"
     "      \"sha256\", \"error\"}. --copy-to copies each record into ARCHIVE/YYYY-MM-DD/NAME\n"
@@ -37,12 +40,23 @@ const Command kLibrary{
     "      \"top_speed_kmh\", \"events\", \"records\": [PATH...], \"bbox\", \"source\"}.\n"
     "  near LAT,LON [--radius M] [--from T] [--to T]\n"
     "      one JSON line per pass within M metres (100): {\"record\", \"picture_index\",\n"
-    "      \"time\", \"distance_m\"} at the pass's closest picture.\n"
-    "  events [--from T] [--to T] [--kind x|y|z]\n"
-    "      driving events across the library: {\"record\", \"time\", \"picture_index\",\n"
-    "      \"axis\", \"peak_mg\"}.\n"
+    "      \"time\", \"time_utc\", \"distance_m\"} at the pass's closest picture.\n"
+    "  events [--from T] [--to T] [--kind x|y|z|braking|acceleration|cornering|impact|bump]\n"
+    "      driving events across the library: {\"record\", \"time\", \"time_utc\", \"picture_index\",\n"
+    "      \"axis\", \"peak_mg\", \"kind\", \"duration_ms\", \"peak_picture_index\",\n"
+    "      \"peak_reading_mg\"} as `kovtool events` finds them (null: imported before these were\n"
+    "      kept); peak_mg is the deviation from the baseline, peak_reading_mg the reading.\n"
     "\n"
-    "T is \"YYYY-MM-DD hh:mm:ss\" or a date, in the recorder's clock.\n"
+    "  info\n"
+    "      {\"library\", \"backend\": \"sqlite|postgresql\", \"schema_version\", \"spatial\":\n"
+    "      \"rtree|builtin|postgis\", \"read_only\"}: postgis when the server's database had\n"
+    "      PostGIS (CREATE EXTENSION postgis) as the catalogue was made or upgraded.\n"
+    "  schema\n"
+    "      prints what every table, view and column holds (Markdown; docs/library-schema.md).\n"
+    "      The views kov_records, kov_events, kov_trips and kov_route are for reading with SQL.\n"
+    "\n"
+    "T is \"YYYY-MM-DD hh:mm:ss\" or a date in the recorder's clock; with a trailing Z or a\n"
+    "+hh:mm / -hh:mm offset it is UTC (\"2026-12-18T08:00:00Z\"). Times named *_utc are UTC.\n"
     "Reading subcommands (verify, trips, near, events) open a library they cannot write\n"
     "read-only. Several programs may import into and read one library at once.\n"
     "Exit status: 0 success, 1 an unusable input or library, 2 usage error.",
@@ -76,6 +90,11 @@ int run(const std::vector<std::string>& args) {
     if (sub == "trips") return library_cmd::trips(location, rest);
     if (sub == "near") return library_cmd::near(location, rest);
     if (sub == "events") return library_cmd::events(location, rest);
+    if (sub == "info") return library_cmd::info(location, rest);
+    if (sub == "schema") {
+        if (!rest.empty()) return library_cmd::usage("schema takes no arguments");
+        return library_cmd::schema();
+    }
     return library_cmd::usage("unknown subcommand '" + sub + "'");
 }
 
@@ -84,6 +103,23 @@ int run(const std::vector<std::string>& args) {
 namespace library_cmd {
 
 int usage(const std::string& message) { return usage_error(kLibrary, message); }
+
+int info(const QString& location, const std::vector<std::string>& args) {
+    if (!args.empty()) return usage("info takes no arguments");
+    auto lib = open(location, kov::library::Access::Read);
+    if (!lib) return kBadInput;
+    std::printf("{\"library\": %s, \"backend\": \"%s\", \"schema_version\": %d, \"spatial\": %s, "
+                "\"read_only\": %s}\n",
+                json::string(lib->Describe().toStdString()).c_str(),
+                kov::library::IsServerLocation(location) ? "postgresql" : "sqlite", lib->SchemaVersion(),
+                json::string(lib->Spatial()).c_str(), lib->ReadOnly() ? "true" : "false");
+    return kOk;
+}
+
+int schema() {
+    std::fputs(kov::library::SchemaMarkdown().c_str(), stdout);
+    return kOk;
+}
 
 std::unique_ptr<kov::library::Library> open(const QString& location, kov::library::Access access) {
     QString error;
@@ -99,19 +135,48 @@ bool parse_range(const std::vector<std::pair<std::string, std::string>>& options
                  kov::library::TimeRange* range, std::string* error) {
     for (const auto& [name, value] : options) {
         if (name != "--from" && name != "--to") continue;
+        // A trailing Z or a +hh:mm / -hh:mm offset: UTC; else the recorder's clock.
+        std::string text = value;
+        bool utc = false;
+        int64_t offset_ms = 0;
+        if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) {
+            text.pop_back();
+            utc = true;
+        } else if (text.size() > 6 && (text[text.size() - 6] == '+' || text[text.size() - 6] == '-') &&
+                   text[text.size() - 3] == ':' && text.size() != 10) {
+            int h = 0, m = 0;
+            if (std::sscanf(text.c_str() + text.size() - 5, "%2d:%2d", &h, &m) != 2 || h > 14 || m > 59) {
+                *error = name + ": '" + value + "' has no usable UTC offset";
+                return false;
+            }
+            offset_ms = (h * 60 + m) * 60000LL * (text[text.size() - 6] == '-' ? -1 : 1);
+            text.resize(text.size() - 6);
+            utc = true;
+        }
         kov::library::LocalMs t = 0;
-        if (!kov::library::ParseLocalText(value, &t)) {
-            *error = name + ": '" + value + "' is not a time (YYYY-MM-DD hh:mm:ss or YYYY-MM-DD)";
+        if (!kov::library::ParseLocalText(text, &t)) {
+            *error = name + ": '" + value + "' is not a time (YYYY-MM-DD hh:mm:ss or YYYY-MM-DD, "
+                                            "with Z or +hh:mm for UTC)";
             return false;
         }
-        if (name == "--from") range->from = t;
-        else range->to = value.size() == 10 ? t + 86400000 - 1 : t;
+        t -= offset_ms;
+        if (name == "--from") {
+            range->from = t;
+            range->from_utc = utc;
+        } else {
+            range->to = text.size() == 10 ? t + 86400000 - 1 : t;
+            range->to_utc = utc;
+        }
     }
     return true;
 }
 
 std::string time_json(kov::library::LocalMs t) {
     return t == kov::library::kNoTime ? "null" : json::string(kov::library::LocalText(t));
+}
+
+std::string utc_json(int64_t utc_ms) {
+    return utc_ms == kov::library::kNoTime ? "null" : json::string(kov::iso_utc_text(utc_ms));
 }
 
 }  // namespace library_cmd

@@ -14,6 +14,8 @@ int verify(const QString& location, const std::vector<std::string>& args);
 int trips(const QString& location, const std::vector<std::string>& args);
 int near(const QString& location, const std::vector<std::string>& args);
 int events(const QString& location, const std::vector<std::string>& args);
+int info(const QString& location, const std::vector<std::string>& args);
+int schema();
 
 // Prints the usage error of `kovtool library`; returns kUsage.
 int usage(const std::string& message);
@@ -21,10 +23,13 @@ int usage(const std::string& message);
 // write is opened read-only, said once on stderr.
 std::unique_ptr<kov::library::Library> open(const QString& location,
                                             kov::library::Access access = kov::library::Access::ReadWrite);
-// --from / --to values: "YYYY-MM-DD hh:mm:ss" or a date (a day's start, for --to its end).
+// --from / --to values: "YYYY-MM-DD hh:mm:ss" or a date (a day's start, for --to its end), in
+// the recorder's clock, or UTC with a trailing Z or an offset.
 bool parse_range(const std::vector<std::pair<std::string, std::string>>& options,
                  kov::library::TimeRange* range, std::string* error);
 // A local time as JSON: "YYYY-MM-DD hh:mm:ss" or null.
 std::string time_json(kov::library::LocalMs t);
+// A UTC time as JSON: "YYYY-MM-DDThh:mm:ss.mmmZ" or null.
+std::string utc_json(int64_t utc_ms);
 
 }  // namespace kovtool::library_cmd

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "library/importer.h"
 #include "platform/content_hash.h"
+#include "trip/recorder_clock.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/library_command.h"
 #include "tools/kovtool/json.h"
@@ -37,7 +39,7 @@ void progress(size_t done, size_t total) {
 int import(const QString& location, const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     std::vector<std::pair<std::string, std::string>> options;
-    const std::string err = split_args(args, {"--copy-to", "--source", "--jobs"}, &paths, &options);
+    const std::string err = split_args(args, {"--copy-to", "--source", "--jobs", "--tz"}, &paths, &options);
     if (!err.empty()) return usage(err);
     if (paths.empty()) return usage("import expects at least one PATH");
     kov::library::ImportOptions o;
@@ -46,6 +48,13 @@ int import(const QString& location, const std::vector<std::string>& args) {
     for (const auto& [name, value] : options) {
         if (name == "--copy-to") o.copy_to = value;
         if (name == "--source") source = value;
+        if (name == "--tz") {
+            if (const std::string why = kov::check_zone_name(value); !why.empty()) return usage("--tz: " + why);
+            // The zone of records without GPS time: the C library's, for every worker.
+            setenv("TZ", value.c_str(), 1);
+            tzset();
+            o.zone = value;
+        }
         if (name == "--jobs") {
             o.threads = std::atoi(value.c_str());
             if (o.threads < 1) return usage("--jobs needs a number of at least 1");

@@ -27,6 +27,9 @@ int fail(const QString& error) {
     return kBadInput;
 }
 
+// A count, or null for -1 (not known).
+std::string count_or_null(int64_t v) { return v < 0 ? "null" : std::to_string(v); }
+
 std::string rounded(double v, int digits) {
     const double scale = std::pow(10.0, digits);
     return json::number(std::round(v * scale) / scale);
@@ -67,10 +70,12 @@ int trips(const QString& location, const std::vector<std::string>& args) {
                                                   json::number(t.max_lat) + ", " +
                                                   json::number(t.max_lon) + "]"
                                             : "null";
-        std::printf("{\"start\": %s, \"end\": %s, \"duration_s\": %lld, \"distance_m\": %s, "
+        std::printf("{\"start\": %s, \"end\": %s, \"start_utc\": %s, \"end_utc\": %s, "
+                    "\"duration_s\": %lld, \"distance_m\": %s, "
                     "\"top_speed_kmh\": %s, \"events\": %lld, \"records\": %s, \"bbox\": %s, "
                     "\"source\": %s}\n",
                     time_json(t.start).c_str(), time_json(t.end).c_str(),
+                    utc_json(t.start_utc).c_str(), utc_json(t.end_utc).c_str(),
                     (long long)((t.end - t.start + 500) / 1000), rounded(t.distance_m, 1).c_str(),
                     rounded(t.top_speed_kmh, 1).c_str(), (long long)t.events, records.c_str(),
                     bbox.c_str(), json::string(t.source).c_str());
@@ -107,9 +112,12 @@ int near(const QString& location, const std::vector<std::string>& args) {
     QString error;
     if (!kov::library::FindPasses(*lib, lat, lon, radius, range, &passes, &error)) return fail(error);
     for (const auto& p : passes)
-        std::printf("{\"record\": %s, \"picture_index\": %lld, \"time\": %s, \"distance_m\": %s}\n",
+        std::printf("{\"record\": %s, \"picture_index\": %lld, \"time\": %s, \"time_utc\": %s, "
+                    "\"distance_m\": %s}\n",
                     json::string(p.path).c_str(), (long long)p.closest.picture_index,
-                    time_json(p.closest.time).c_str(), rounded(p.distance_m, 1).c_str());
+                    time_json(p.closest.time).c_str(),
+                    utc_json(kov::library::UtcOf(p.closest.time, p.utc_shift_ms)).c_str(),
+                    rounded(p.distance_m, 1).c_str());
     return kOk;
 }
 
@@ -121,23 +129,33 @@ int events(const QString& location, const std::vector<std::string>& args) {
     if (!rest.empty()) return usage("events takes no PATH");
     kov::library::TimeRange range;
     if (!parse_range(options, &range, &err)) return usage(err);
-    std::string axis;
+    std::string axis, kind;
     for (const auto& [name, value] : options)
         if (name == "--kind") {
-            if (value != "x" && value != "y" && value != "z") return usage("--kind is x, y or z");
-            axis = value;
+            // An axis, or what the event was.
+            if (value == "x" || value == "y" || value == "z") axis = value;
+            else if (value == "braking" || value == "acceleration" || value == "cornering" ||
+                     value == "impact" || value == "bump")
+                kind = value;
+            else
+                return usage("--kind is x, y, z, braking, acceleration, cornering, impact or bump");
         }
     auto lib = open(location, kov::library::Access::Read);
     if (!lib) return kBadInput;
     std::vector<kov::library::EventHit> hits;
     QString error;
-    if (!lib->Events(range, axis, &hits, &error)) return fail(error);
+    if (!lib->Events(range, axis, kind, &hits, &error)) return fail(error);
     for (const auto& h : hits)
-        std::printf("{\"record\": %s, \"time\": %s, \"picture_index\": %lld, \"axis\": %s, "
-                    "\"peak_mg\": %d}\n",
+        std::printf("{\"record\": %s, \"time\": %s, \"time_utc\": %s, \"picture_index\": %lld, "
+                    "\"axis\": %s, \"peak_mg\": %d, \"kind\": %s, \"duration_ms\": %s, "
+                    "\"peak_picture_index\": %s, \"peak_reading_mg\": %s}\n",
                     json::string(h.path).c_str(), time_json(h.event.time).c_str(),
+                    utc_json(kov::library::UtcOf(h.event.time, h.utc_shift_ms)).c_str(),
                     (long long)h.event.picture_index, json::string(h.event.axis).c_str(),
-                    h.event.peak_mg);
+                    h.event.peak_mg, json::string(h.event.kind).c_str(),
+                    count_or_null(h.event.duration_ms).c_str(),
+                    count_or_null(h.event.peak_picture_index).c_str(),
+                    h.event.peak_reading_mg ? std::to_string(*h.event.peak_reading_mg).c_str() : "null");
     return kOk;
 }
 
