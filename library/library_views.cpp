@@ -81,27 +81,31 @@ QStringList ViewStatements(Dialect d) {
     const QString gap = QString::number(kDefaultTripGapMs);
     QString hop = Haversine("prev_lat", "prev_lon", "first_lat", "first_lon");
     hop.replace(QLatin1String("min_of"), least);
+    // The window passes carry narrow rows (the second one sorts them again); the records' other
+    // columns are joined back by id for the sums.
     s << QStringLiteral(
-             "CREATE VIEW kov_trips AS WITH ordered AS ("
-             " SELECT r.id, r.source_id, r.start_ms, r.end_ms, r.utc_shift_ms, r.distance_m,"
-             " r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.min_lat, r.min_lon, r.max_lat,"
-             " r.max_lon, LAG(r.end_ms) OVER w AS prev_end, LAG(r.last_lat) OVER w AS prev_lat,"
+             "CREATE VIEW kov_trips AS WITH lagged AS ("
+             " SELECT r.id, r.source_id, r.start_ms, r.first_lat, r.first_lon,"
+             " LAG(r.end_ms) OVER w AS prev_end, LAG(r.last_lat) OVER w AS prev_lat,"
              " LAG(r.last_lon) OVER w AS prev_lon FROM records r"
              " WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL"
              " WINDOW w AS (PARTITION BY r.source_id ORDER BY r.start_ms, r.id)),"
-             " numbered AS (SELECT o.*, SUM(CASE WHEN o.prev_end IS NULL OR o.start_ms - o.prev_end > %1"
-             " THEN 1 ELSE 0 END) OVER (PARTITION BY o.source_id ORDER BY o.start_ms, o.id"
-             " ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS trip_no,"
-             " CASE WHEN o.prev_end IS NOT NULL AND o.start_ms - o.prev_end <= %1 AND o.prev_lat IS NOT NULL"
-             " AND o.first_lat IS NOT NULL THEN %2 ELSE 0 END AS hop_m FROM ordered o)"
+             " flagged AS (SELECT l.id, l.source_id, l.start_ms,"
+             " CASE WHEN l.prev_end IS NULL OR l.start_ms - l.prev_end > %1 THEN 1 ELSE 0 END AS starts,"
+             " CASE WHEN l.prev_end IS NOT NULL AND l.start_ms - l.prev_end <= %1 AND l.prev_lat IS NOT NULL"
+             " AND l.first_lat IS NOT NULL THEN %2 ELSE 0 END AS hop_m FROM lagged l),"
+             " numbered AS (SELECT f.id, f.hop_m, SUM(f.starts) OVER (PARTITION BY f.source_id"
+             " ORDER BY f.start_ms, f.id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS trip_no"
+             " FROM flagged f)"
              " SELECT s.label AS source, n.trip_no, %3 AS start_utc, %4 AS end_utc,"
-             " %5 AS start_local, %6 AS end_local, CAST(MAX(n.end_ms) - MIN(n.start_ms) AS DOUBLE PRECISION) / 1000 AS duration_s,"
-             " SUM(n.distance_m + n.hop_m) AS distance_m, MAX(n.top_speed_kmh) AS top_speed_kmh,"
-             " SUM(n.events) AS events, COUNT(*) AS records, MIN(n.min_lat) AS min_lat,"
-             " MIN(n.min_lon) AS min_lon, MAX(n.max_lat) AS max_lat, MAX(n.max_lon) AS max_lon"
-             " FROM numbered n JOIN sources s ON s.id = n.source_id GROUP BY s.label, n.source_id, n.trip_no")
-             .arg(gap, hop, Utc(d, "MIN(n.start_ms - n.utc_shift_ms)"), Utc(d, "MAX(n.end_ms - n.utc_shift_ms)"),
-                  Local(d, "MIN(n.start_ms)"), Local(d, "MAX(n.end_ms)"));
+             " %5 AS start_local, %6 AS end_local, CAST(MAX(r.end_ms) - MIN(r.start_ms) AS DOUBLE PRECISION) / 1000 AS duration_s,"
+             " SUM(r.distance_m + n.hop_m) AS distance_m, MAX(r.top_speed_kmh) AS top_speed_kmh,"
+             " SUM(r.events) AS events, COUNT(*) AS records, MIN(r.min_lat) AS min_lat,"
+             " MIN(r.min_lon) AS min_lon, MAX(r.max_lat) AS max_lat, MAX(r.max_lon) AS max_lon"
+             " FROM numbered n JOIN records r ON r.id = n.id JOIN sources s ON s.id = r.source_id"
+             " GROUP BY s.label, r.source_id, n.trip_no")
+             .arg(gap, hop, Utc(d, "MIN(r.start_ms - r.utc_shift_ms)"), Utc(d, "MAX(r.end_ms - r.utc_shift_ms)"),
+                  Local(d, "MIN(r.start_ms)"), Local(d, "MAX(r.end_ms)"));
     return s;
 }
 
