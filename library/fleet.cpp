@@ -135,11 +135,15 @@ bool Fleet::RecordVehicles(std::map<int64_t, std::string>* out, QString* error) 
     return true;
 }
 
-bool StampRecordVehicle(SqlConnection& c, int64_t source_id, int64_t record_id, QString* error) {
+bool NoteImportedRecord(SqlConnection& c, int64_t source_id, int64_t record_id, const RecordFacts& facts,
+                        QString* error) {
+    static const Actor who = CurrentActor();
     QSqlQuery q;
     return c.Exec(q, QStringLiteral("UPDATE records SET vehicle_id = (SELECT vehicle_id FROM cards WHERE source_id = ?)"
                                     " WHERE id = ?"),
-                  {Int(source_id), Int(record_id)}, error);
+                  {Int(source_id), Int(record_id)}, error) &&
+           AppendAudit(c, who, audit::kImported, facts.sha256, facts.pictures > 0 ? 0 : -1, facts.pictures - 1,
+                       facts.path, error);
 }
 
 }  // namespace kov::library

@@ -113,9 +113,10 @@ private:
     std::unique_ptr<SqlConnection> c_;
 };
 
-// The vehicle's stamp on a record just inserted: its card's vehicle (inside the insert's
-// transaction).
-bool StampRecordVehicle(SqlConnection& c, int64_t source_id, int64_t record_id, QString* error);
+// What the fleet notes of a record just inserted, inside the insert's transaction: its card's
+// vehicle, and the audit line of its import.
+bool NoteImportedRecord(SqlConnection& c, int64_t source_id, int64_t record_id, const RecordFacts& facts,
+                        QString* error);
 
 // The label of the file system mounted here with this UUID; empty when none is.
 std::string MountedLabelOfUuid(const std::string& uuid);

@@ -123,7 +123,7 @@ bool InsertRecord(SqlConnection& c, bool postgis, const std::string& source, con
     }
     const qlonglong id = q.value(0).toLongLong();
     q = QSqlQuery();
-    if (!StampRecordVehicle(c, source_id, id, error) || !InsertRoute(c, postgis, id, f.route, error) ||
+    if (!NoteImportedRecord(c, source_id, id, f, error) || !InsertRoute(c, postgis, id, f.route, error) ||
         !InsertEvents(c, id, f.events, error))
         return false;
     *status = AddStatus::Added;
