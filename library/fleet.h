@@ -63,6 +63,16 @@ struct AuditQuery {
     int64_t from_utc_ms = kNoTime, to_utc_ms = kNoTime;
 };
 
+// What a desk may do (MayDo).
+namespace desk {
+inline constexpr const char* kImport = "import";
+inline constexpr const char* kReview = "review events";
+inline constexpr const char* kAssignVehicle = "assign vehicles";
+inline constexpr const char* kAudit = "write the audit log";
+}  // namespace desk
+
+inline constexpr const char* kDeskRoles[] = {"kov_reader", "kov_reviewer", "kov_importer"};
+
 // What the audit log says was done.
 namespace audit {
 inline constexpr const char* kImported = "imported";
@@ -104,6 +114,15 @@ public:
     bool Audit(const Actor& who, const std::string& action, const std::string& sha256,
                int64_t from_picture, int64_t to_picture, const std::string& detail, QString* error);
     bool AuditLines(const AuditQuery& query, std::vector<AuditRow>* out, QString* error);
+
+    // PostgreSQL: makes (or brings up to date) the desks' roles and their grants on this
+    // catalogue's schema; run by its owner. kov_reader reads and writes the audit log,
+    // kov_reviewer also sets statuses and bookmarks, kov_importer also imports, archives and
+    // assigns vehicles. Nobody may change or delete audit rows.
+    bool InitRoles(std::vector<std::string>* made, QString* error);
+    // Whether this connection's role may do `desk` (Desk below); false with the refusal
+    // ("this desk may not import: role kov_reviewer") in *error. Always true on SQLite.
+    bool MayDo(const std::string& desk, QString* error);
 
 private:
     Fleet();

@@ -61,6 +61,13 @@ const Command kLibrary{
     "      \"sha256\", \"pictures\", \"detail\", \"version\"}; T without Z is this machine's time.\n"
     "      On PostgreSQL nobody may change or delete its rows unless the session sets\n"
     "      kov.audit_maintenance to on (SET kov.audit_maintenance = 'on').\n"
+    "  init-roles\n"
+    "      PostgreSQL, run by the catalogue's owner: makes the roles kov_reader (reads, writes\n"
+    "      the audit log), kov_reviewer (also review statuses, bookmarks) and kov_importer (also\n"
+    "      imports, archive copies, vehicles) with their grants on the catalogue's schema; a\n"
+    "      desk's login role is made a member of one (GRANT kov_reviewer TO desk1). What a role\n"
+    "      may not do is refused before anything is written: \"this desk may not import: role\n"
+    "      kov_reviewer\".\n"
     "\n"
     "  info\n"
     "      {\"library\", \"backend\": \"sqlite|postgresql\", \"schema_version\", \"spatial\":\n"
@@ -110,6 +117,7 @@ int run(const std::vector<std::string>& args) {
     if (sub == "review") return library_cmd::review(location, rest);
     if (sub == "history") return library_cmd::history(location, rest);
     if (sub == "audit") return library_cmd::audit(location, rest);
+    if (sub == "init-roles") return library_cmd::init_roles(location, rest);
     if (sub == "schema") {
         if (!rest.empty()) return library_cmd::usage("schema takes no arguments");
         return library_cmd::schema();

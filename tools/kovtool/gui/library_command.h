@@ -20,6 +20,9 @@ int vehicle(const QString& location, const std::vector<std::string>& args);
 int review(const QString& location, const std::vector<std::string>& args);
 int history(const QString& location, const std::vector<std::string>& args);
 int audit(const QString& location, const std::vector<std::string>& args);
+int init_roles(const QString& location, const std::vector<std::string>& args);
+// Whether the library opens and this desk's role may import into it; else says why.
+bool may_import(const QString& location);
 int schema();
 
 // Prints the usage error of `kovtool library`; returns kUsage.

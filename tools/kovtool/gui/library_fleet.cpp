@@ -69,6 +69,7 @@ int vehicle(const QString& location, const std::vector<std::string>& args) {
     auto fleet = open_fleet(location, named ? kov::library::Access::ReadWrite : kov::library::Access::Read);
     if (!fleet) return kBadInput;
     QString error;
+    if (named && !fleet->MayDo(kov::library::desk::kAssignVehicle, &error)) return fail(error);
     if (named) {
         kov::library::CardRow row;
         if (!fleet->SetVehicle(card, name, kov::library::CurrentActor(), &row, &error)) return fail(error);
@@ -107,6 +108,7 @@ int review(const QString& location, const std::vector<std::string>& args) {
     if (!fleet) return kBadInput;
     kov::library::ReviewRow row;
     QString error;
+    if (!fleet->MayDo(kov::library::desk::kReview, &error)) return fail(error);
     if (!fleet->Review(id, status, note, kov::library::CurrentActor(), &row, &error)) return fail(error);
     std::printf("{\"event\": %lld, \"change\": %lld, \"status\": %s, \"note\": %s, \"user\": %s, \"host\": %s, "
                 "\"db_role\": %s, \"at_utc\": %s}\n",
@@ -184,6 +186,25 @@ int audit(const QString& location, const std::vector<std::string>& args) {
                     range_json.c_str(), json::string(r.detail).c_str(), json::string(r.program_version).c_str());
     }
     return kOk;
+}
+
+int init_roles(const QString& location, const std::vector<std::string>& args) {
+    if (!args.empty()) return usage("init-roles takes no arguments");
+    auto fleet = open_fleet(location, kov::library::Access::ReadWrite);
+    if (!fleet) return kBadInput;
+    std::vector<std::string> roles;
+    QString error;
+    if (!fleet->InitRoles(&roles, &error)) return fail(error);
+    for (const std::string& r : roles) std::printf("{\"role\": %s}\n", json::string(r).c_str());
+    return kOk;
+}
+
+bool may_import(const QString& location) {
+    QString error;
+    auto fleet = Fleet::Open(location, kov::library::Access::ReadWrite, &error);
+    if (fleet && fleet->MayDo(kov::library::desk::kImport, &error)) return true;
+    std::fprintf(stderr, "kovtool library: %s\n", error.toLocal8Bit().constData());
+    return false;
 }
 
 }  // namespace kovtool::library_cmd
