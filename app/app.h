@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "app/start_options.h"
+
 namespace kov {
 
 class CMainFrame;
@@ -23,10 +25,13 @@ public:
     static C_mirn_eye_player_exe_app* Instance();
 
     // Start-up with the program's own arguments, or with the given ones ("kov-manager
-    // [FOLDER]"). False when the program should end at once, with ExitCode() as its status
-    // (0 after --help or --version, 2 for a usage error).
+    // [FOLDER | RECORD...]"): ParseStartOptions, then Start. False when the program should end
+    // at once, with ExitCode() as its status (0 after --help or --version, 2 for a usage error).
     bool InitInstance();
     bool InitInstance(const QStringList& arguments);
+    // Applies parsed options and opens the window: the folder listed (the chosen start folder
+    // when none is given), the records played. False (ExitCode() set) when it cannot start.
+    bool Start(const StartOptions& options);
     int ExitCode() const { return m_exitCode; }
 
     // The text table's section (the system's language name cut at its first blank) and the
@@ -36,9 +41,11 @@ public:
     void SetLangName(const QString& name);
     void SetLangFile(const QString& path);
 
-    // The record folder from the command line (absolute), or empty when none was given: the
-    // record list then shows the program's own folder.
+    // The record folder the window started with (absolute): the command line's, else the
+    // chosen start folder.
     QString RecordFolder() const { return m_recordFolder; }
+    // The folder the record list shows now; empty without a window.
+    QString ShownRecordFolder() const;
     void SetRecordFolder(const QString& folder) { m_recordFolder = folder; }
 
     CMainFrame* MainFrame() const { return m_frame.get(); }

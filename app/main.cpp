@@ -1,5 +1,7 @@
 #include "app/app.h"
 #include "app/quiet_stderr.h"
+#include "app/start_folder.h"
+#include "app/start_options.h"
 #include "platform/heap_arenas.h"
 #include "ui/widgets/map_tile_scheme.h"
 
@@ -7,9 +9,20 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // The command line first, before anything that needs a display: --help and --version
+    // answer over SSH too.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const kov::StartParse parsed = kov::ParseStartOptions(arguments);
+    if (!parsed.out.isEmpty()) std::fputs(qPrintable(parsed.out), stdout);
+    if (!parsed.err.isEmpty()) std::fputs(qPrintable(parsed.err), stderr);
+    if (!parsed.options) return parsed.exit_code;
+
     kov::QuietLibraryOutput(kov::VerboseRequested(argc, argv));
     kov::LimitHeapArenas();
     // The map page's browser refuses to start its sandbox for root and takes the whole program
@@ -27,6 +40,8 @@ int main(int argc, char** argv) {
     // The offline map's tile scheme, before the browser engine starts.
     kov::RegisterMapTileScheme();
     kov::C_mirn_eye_player_exe_app app(argc, argv);
-    if (!app.InitInstance()) return app.ExitCode();
-    return app.exec();
+    if (!app.Start(*parsed.options)) return app.ExitCode();
+    const int status = app.exec();
+    kov::RememberRecordFolder(app.ShownRecordFolder());
+    return status;
 }

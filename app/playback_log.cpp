@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <malloc.h>
@@ -30,11 +31,20 @@ PlaybackLog::~PlaybackLog() {
     if (decoder_listener_) RemoveDecoderListener(decoder_listener_);
 }
 
-void PlaybackLog::DecoderChanged(const QString& decoder, const QString& reason) {
-    if (decoder == decoder_ && reason == decoder_reason_) return;
-    decoder_ = decoder;
-    decoder_reason_ = reason;
-    Write(QStringLiteral("decoder"), {{"decoder", decoder}, {"reason", reason}});
+// A report names a record's decoder only once the record line is out: until then it may be the
+// record before's, and a record line always comes first. So the first poll of a record writes
+// the record line with the last choice made at open among the reports waiting (or the choice an
+// opening decoder makes), and every report after that one gets a line when it changes the
+// decoder. Which thread came first does not matter.
+void PlaybackLog::WriteDecoderChanges(const std::vector<DecoderChoice>& reports) {
+    for (const DecoderChoice& c : reports) {
+        if (!c.fall_back) opened_ = c;
+        if (current_.isEmpty()) continue;
+        if (c.decoder == written_.decoder && c.reason == written_.reason) continue;
+        written_ = c;
+        Write(QStringLiteral("decoder"), {{"decoder", QString::fromStdString(c.decoder)},
+                                          {"reason", QString::fromStdString(c.reason)}});
+    }
 }
 
 int64_t PlaybackLog::ResidentKib() {
@@ -62,11 +72,11 @@ bool PlaybackLog::Start(const QString& path, C_mirn_eye_player_exe_view* view, Q
     view_ = view;
     clock_.start();
     poll_.start(kLogPollMs);
-    // Decoders report on their own threads; the line is written on this one.
-    decoder_listener_ = AddDecoderListener([this](const DecoderChoice& c) {
-        const QString decoder = QString::fromStdString(c.decoder), reason = QString::fromStdString(c.reason);
-        QMetaObject::invokeMethod(this, [this, decoder, reason] { DecoderChanged(decoder, reason); },
-                                  Qt::QueuedConnection);
+    // Decoders report on their own threads; the polls write the lines. A report that runs as
+    // the log goes holds the queue, not the log.
+    decoder_listener_ = AddDecoderListener([reports = reports_](const DecoderChoice& c) {
+        std::lock_guard<std::mutex> hold(reports->lock);
+        reports->waiting.push_back(c);
     });
     return true;
 }
@@ -80,6 +90,17 @@ void PlaybackLog::Write(const QString& event, QJsonObject fields) {
     file_.flush();  // read while the program runs
 }
 
+void PlaybackLog::WriteRecordLine() {
+    records_.insert(current_);
+    // The memory as the record before ended (one poll before this one) beside that of now.
+    Write(QStringLiteral("record"), {{"file", current_},
+                                     {"records", qint64(records_.size())},
+                                     {"rss_before_kib", qint64(rss_before_kib_)},
+                                     {"heap_before_kib", qint64(heap_before_kib_)},
+                                     {"decoder", QString::fromStdString(written_.decoder)},
+                                     {"decoder_reason", QString::fromStdString(written_.reason)}});
+}
+
 int64_t PlaybackLog::DroppedPictures() const {
     // Backward play leaves pictures out when decoding cannot keep up; counted per run.
     I_media_transform* transform = view_ ? view_->Player().transform() : nullptr;
@@ -89,20 +110,26 @@ int64_t PlaybackLog::DroppedPictures() const {
 void PlaybackLog::Poll() {
     if (!view_) return;
     const qint64 now = clock_.elapsed();
+    std::vector<DecoderChoice> reports;
+    {
+        std::lock_guard<std::mutex> hold(reports_->lock);
+        reports.swap(reports_->waiting);
+    }
     if (view_->CurrentRecord() != current_ && !view_->CurrentRecord().isEmpty()) {
         current_ = view_->CurrentRecord();
-        records_.insert(current_);
-        const DecoderChoice decoder = CurrentDecoderChoice();
-        decoder_ = QString::fromStdString(decoder.decoder);
-        decoder_reason_ = QString::fromStdString(decoder.reason);
-        // The memory as the record before ended (one poll before this one) beside that of now.
-        Write(QStringLiteral("record"), {{"file", current_},
-                                         {"records", qint64(records_.size())},
-                                         {"rss_before_kib", qint64(rss_before_kib_)},
-                                         {"heap_before_kib", qint64(heap_before_kib_)},
-                                         {"decoder", decoder_},
-                                         {"decoder_reason", decoder_reason_}});
+        // Reports before this record's decoder opened are the record before's.
+        auto opened = std::find_if(reports.rbegin(), reports.rend(),
+                                   [](const DecoderChoice& c) { return !c.fall_back; });
+        if (opened != reports.rend()) {
+            opened_ = *opened;
+            reports.erase(reports.begin(), opened.base());
+        } else {
+            reports.clear();
+        }
+        written_ = opened_ ? *opened_ : CurrentDecoderChoice();
+        WriteRecordLine();
     }
+    WriteDecoderChanges(reports);
     rss_before_kib_ = ResidentKib();
     heap_before_kib_ = HeapInUseKib();
     const uint64_t pictures = view_->VideoWindow(0)->FramesRendered();

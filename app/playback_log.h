@@ -17,7 +17,13 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <vector>
+
+#include "engine/hw_decoder.h"
 
 namespace kov {
 
@@ -41,7 +47,14 @@ private:
     void Poll();
     int64_t DroppedPictures() const;
     void Write(const QString& event, QJsonObject fields);
-    void DecoderChanged(const QString& decoder, const QString& reason);
+    void WriteRecordLine();
+    void WriteDecoderChanges(const std::vector<DecoderChoice>& reports);
+
+    // The decoders' reports in the order they came, from their threads; taken by each poll.
+    struct Reports {
+        std::mutex lock;
+        std::vector<DecoderChoice> waiting;
+    };
 
     QFile file_;
     QPointer<C_mirn_eye_player_exe_view> view_;
@@ -60,7 +73,9 @@ private:
     bool idle_ = true;
     int64_t rss_before_kib_ = 0, heap_before_kib_ = 0;
     int decoder_listener_ = 0;
-    QString decoder_, decoder_reason_;  // as last written
+    std::shared_ptr<Reports> reports_ = std::make_shared<Reports>();
+    DecoderChoice written_;                 // the decoder as last written
+    std::optional<DecoderChoice> opened_;   // the last choice a decoder made at open
 };
 
 }  // namespace kov

@@ -1,4 +1,4 @@
-# What a Debian user expects beside the programs: manual pages and kovtool's bash completion,
+# What a Debian user expects beside the programs: manual pages and both programs' bash completion,
 # both written at build time from the programs' own --help texts (packaging/*.sh), the
 # AppStream metainfo, and the package's copyright file and changelog.
 set(KOV_PACKAGE_MAINTAINER "KOV Manager developers <kov-manager@example.org>" CACHE STRING
@@ -18,7 +18,7 @@ add_custom_command(OUTPUT ${KOV_DOC_BUILD_DIR}/kovtool.1.gz
   VERBATIM)
 add_custom_command(OUTPUT ${KOV_DOC_BUILD_DIR}/kovtool.bash
   COMMAND ${kov_run_headless} bash ${CMAKE_SOURCE_DIR}/packaging/bash_completion.sh
-          ${KOV_DOC_BUILD_DIR}/kovtool.bash $<TARGET_FILE:kovtool>
+          ${KOV_DOC_BUILD_DIR}/kovtool.bash kovtool $<TARGET_FILE:kovtool> --commands
   DEPENDS kovtool ${CMAKE_SOURCE_DIR}/packaging/bash_completion.sh
   COMMENT "Writing kovtool's bash completion from its help texts"
   VERBATIM)
@@ -36,8 +36,16 @@ if(KOV_BUILD_GUI)
     DEPENDS kov-manager ${CMAKE_SOURCE_DIR}/packaging/man_page.sh
     COMMENT "Writing kov-manager's manual page from its help text"
     VERBATIM)
-  list(APPEND kov_doc_outputs ${KOV_DOC_BUILD_DIR}/kov-manager.1.gz)
+  add_custom_command(OUTPUT ${KOV_DOC_BUILD_DIR}/kov-manager.bash
+    COMMAND ${kov_run_headless} bash ${CMAKE_SOURCE_DIR}/packaging/bash_completion.sh
+            ${KOV_DOC_BUILD_DIR}/kov-manager.bash kov-manager $<TARGET_FILE:kov-manager>
+    DEPENDS kov-manager ${CMAKE_SOURCE_DIR}/packaging/bash_completion.sh
+    COMMENT "Writing kov-manager's bash completion from its help text"
+    VERBATIM)
+  list(APPEND kov_doc_outputs ${KOV_DOC_BUILD_DIR}/kov-manager.1.gz ${KOV_DOC_BUILD_DIR}/kov-manager.bash)
   install(FILES ${KOV_DOC_BUILD_DIR}/kov-manager.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${KOV_DOC_BUILD_DIR}/kov-manager.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kov-manager)
 
   set(KOV_METAINFO_ID io.github.kov_manager.KovManager)
   configure_file(${CMAKE_SOURCE_DIR}/resources/kov-manager.metainfo.xml.in

@@ -49,3 +49,44 @@ function(kov_test_folder dir)
   gtest_discover_tests(${tname} DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
 endfunction()
+
+# A layer of ARCHITECTURE.md's order: one library over its folders that links the layers it
+# builds on (USES: each below it; other targets such as Qt modules may be named too). The
+# layer_includes test checks every file of the folders against these links, so an include of a
+# layer above, or of one not linked, fails.
+function(kov_layer name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;USES;EXCLUDE" ${ARGN})
+  kov_folder_library(${name} ${ARG_FOLDERS} EXCLUDE ${ARG_EXCLUDE})
+  target_link_libraries(${name} PUBLIC ${ARG_USES})
+  string(REPLACE ";" "," folders "${ARG_FOLDERS}")
+  string(REPLACE ";" "," uses "${ARG_USES}")
+  set_property(GLOBAL APPEND PROPERTY KOV_LAYERS "${name}|${folders}|${uses}")
+endfunction()
+
+# The layers as defined so far, one line each (name|folders|uses), and the test that checks
+# every layer's includes against them.
+function(kov_layer_test)
+  get_property(layers GLOBAL PROPERTY KOV_LAYERS)
+  string(REPLACE ";" "\n" text "${layers}")
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${text}\n")
+  add_test(NAME layer_includes
+           COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers.txt
+                   -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/KovLayerCheck.cmake)
+  set_tests_properties(layer_includes PROPERTIES LABELS nonui)
+  # Each layer's objects linked whole, with only what the layer links, into a shared object
+  # that may leave nothing undefined: a call into a layer it does not link (one above) fails
+  # the build. Not in the sanitizer trees, whose runtimes are resolved only in the programs.
+  if(KOV_SANITIZE STREQUAL "" AND NOT KOV_FUZZ)
+    set(empty ${CMAKE_BINARY_DIR}/empty_layer_link.cpp)
+    file(WRITE ${empty} "// the layer's own objects are the content\n")
+    foreach(line IN LISTS layers)
+      string(REPLACE "|" ";" parts "${line}")
+      list(GET parts 0 layer)
+      add_library(${layer}_link_check SHARED ${empty})
+      target_link_libraries(${layer}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
+      target_link_options(${layer}_link_check PRIVATE LINKER:--no-undefined LINKER:--strip-debug)
+      set_target_properties(${layer}_link_check PROPERTIES AUTOMOC OFF AUTORCC OFF
+                            LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer_link_check)
+    endforeach()
+  endif()
+endfunction()

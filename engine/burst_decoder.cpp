@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sched.h>
+
 #include "engine/ffmpeg_wrapper.h"
 
 extern "C" {
@@ -22,7 +24,12 @@ constexpr int kMostThreads = 6;
 }  // namespace
 
 int BurstDecoder::threads_to_use() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    // The processors this process may run on, not the machine's: pinned to one, a burst only
+    // takes turns with the playing decoder.
+    cpu_set_t set;
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : static_cast<int>(std::thread::hardware_concurrency());
     return cores < 2 ? 0 : std::min(cores, kMostThreads);
 }
 

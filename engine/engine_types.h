@@ -6,21 +6,9 @@
 #include <string>
 
 #include "platform/aligned_buffer.h"
+#include "platform/calendar_time.h"
 
 namespace kov {
-
-// Calendar time, the 8 x 16-bit layout (year, month, day of week, day, hour, minute, second, ms).
-struct CalendarTime {
-    uint16_t year = 0;
-    uint16_t month = 0;
-    uint16_t day_of_week = 0;
-    uint16_t day = 0;
-    uint16_t hour = 0;
-    uint16_t minute = 0;
-    uint16_t second = 0;
-    uint16_t milliseconds = 0;
-    friend bool operator==(const CalendarTime&, const CalendarTime&) = default;
-};
 
 // Packed date-time of an info chunk: year-2000 in bits 56..63, then month, day, hour, minute,
 // second, and 16 bits of milliseconds.

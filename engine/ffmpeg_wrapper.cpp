@@ -112,7 +112,7 @@ bool CFFMpegWrapper::receive(DecodeCall* call, std::string* hw_error) {
             m_hw.reset();
             m_since_key.clear();
             m_since_key_bytes = 0;
-            ReportDecoderChoice({"software", "the VA-API device does not decode this stream"});
+            ReportDecoderChoice({"software", "the VA-API device does not decode this stream", true});
         }
     }
     if (r == 0 && shown) {
@@ -212,7 +212,7 @@ void CFFMpegWrapper::fall_back_to_software(const std::string& why) {
     av_frame_unref(m_picture);
     m_hw.reset();
     if (!open_context(nullptr)) {
-        ReportDecoderChoice({"software", "VA-API failed (" + why + ") and software could not open"});
+        ReportDecoderChoice({"software", "VA-API failed (" + why + ") and software could not open", true});
         return;
     }
     // The units before the one that failed (the last one kept) go through software again,
@@ -232,7 +232,7 @@ void CFFMpegWrapper::fall_back_to_software(const std::string& why) {
     while (avcodec_receive_frame(m_context, m_picture) == 0)
         av_frame_unref(m_picture);
     av_packet_free(&packet);
-    ReportDecoderChoice({"software", "VA-API failed (" + why + "); software from the last key picture"});
+    ReportDecoderChoice({"software", "VA-API failed (" + why + "); software from the last key picture", true});
 }
 
 bool CFFMpegWrapper::close_codec() {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix_io.h"
+
 namespace kov {
 
 FileIO::~FileIO() { close(); }
@@ -37,14 +39,7 @@ void FileIO::close() {
 
 uint32_t FileIO::read(void* buffer, uint32_t count) {
     if (fd_ < 0 || count == 0) return 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, count - done, position_ + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<uint32_t>(n);
-    }
+    const auto done = static_cast<uint32_t>(pread_full(fd_, buffer, count, uint64_t(position_)));
     position_ += done;
     return done;
 }

@@ -36,6 +36,7 @@ HwDecodeMode GetHwDecodeMode();
 struct DecoderChoice {
     std::string decoder;  // "vaapi" or "software"
     std::string reason;
+    bool fall_back = false;  // a change while decoding, not the choice made at open
     bool operator==(const DecoderChoice&) const = default;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/content_hash.h"
+#include "platform/posix_io.h"
 #include "trip/output_file.h"
 
 namespace kov::library {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string Errno(const std::string& what) { return what + ": " + errno_text(errno); }
 
 bool CopyBytes(const std::string& from, const std::string& to, std::string* error) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -34,29 +35,10 @@ bool CopyBytes(const std::string& from, const std::string& to, std::string* erro
         ::close(in);
         return false;
     }
-    std::vector<char> buf(1 << 20);
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *error = Errno(from + ": read error");
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                *error = Errno(to + ": write error");
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) break;
-    }
+    uint64_t copied = 0;
+    std::string why;
+    bool ok = copy_file_data(in, out, &copied, {}, &why);
+    if (!ok) *error = (why.rfind("cannot read", 0) == 0 ? from : to) + ": " + why;
     if (ok && ::fsync(out) != 0) {
         *error = Errno(to + ": cannot flush");
         ok = false;

@@ -78,6 +78,7 @@ struct StoredRecord {
     std::string sha256, path, archive_path, source;
     int64_t size = 0;
     LocalMs start = kNoTime, end = kNoTime;
+    std::string imported_at;  // UTC, ISO 8601, when it was added
     // The path a user opens: the archive's copy when there is one.
     const std::string& open_path() const { return archive_path.empty() ? path : archive_path; }
 };

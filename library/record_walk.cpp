@@ -12,17 +12,9 @@
 #include "trip/driving_events.h"
 #include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
+#include "trip/trip_summary.h"
 
 namespace kov::library {
-
-namespace {
-
-bool TimeUsable(const CalendarTime& t) {
-    return t.year >= 1970 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
-           t.hour < 24 && t.minute < 60 && t.second < 60;
-}
-
-}  // namespace
 
 std::string KindOfName(const std::string& name) {
     const size_t underscore = name.find('_');
@@ -96,7 +88,7 @@ bool WalkRecord(const std::string& path, RecordFacts* out, std::string* error,
     }
     for (size_t i = 0; i < trip.seconds.size(); ++i) {
         const TripSecond& s = trip.seconds[i];
-        if (!TimeUsable(s.time)) continue;
+        if (!usable_recording_time(s.time)) continue;
         const LocalMs t = calendar_to_epoch_ms(s.time);
         if (f.start == kNoTime) f.start = t;
         if (f.width == 0) {
@@ -115,13 +107,14 @@ bool WalkRecord(const std::string& path, RecordFacts* out, std::string* error,
     if (!trip.pictures.empty()) {
         CalendarTime last;
         const size_t n = trip.pictures.size() - 1;
-        if (trip.picture_time(n, &last) && TimeUsable(last))
+        if (trip.picture_time(n, &last) && usable_recording_time(last))
             f.end = calendar_to_epoch_ms(last) + int64_t(std::llround(trip.picture_duration_ms(n)));
     }
     if (f.end == kNoTime && f.start != kNoTime) f.end = f.start + f.seconds * 1000;
     if (f.end != kNoTime && f.start != kNoTime && f.end < f.start) f.end = f.start;
 
     f.has_gps = !f.route.empty();
+    RouteDistance distance;  // the one distance rule of every output
     for (size_t i = 0; i < f.route.size(); ++i) {
         const RoutePoint& p = f.route[i];
         f.top_speed_kmh = std::max(f.top_speed_kmh, p.speed_kmh);
@@ -130,13 +123,14 @@ bool WalkRecord(const std::string& path, RecordFacts* out, std::string* error,
             f.min_lon = f.max_lon = p.longitude;
         } else {
             const RoutePoint& q = f.route[i - 1];
-            f.distance_m += HaversineMeters(q.latitude, q.longitude, p.latitude, p.longitude);
+            distance.Step(q.latitude, q.longitude, p.latitude, p.longitude, p.time - q.time);
             f.min_lat = std::min(f.min_lat, p.latitude);
             f.max_lat = std::max(f.max_lat, p.latitude);
             f.min_lon = std::min(f.min_lon, p.longitude);
             f.max_lon = std::max(f.max_lon, p.longitude);
         }
     }
+    f.distance_m = distance.metres;
     if (!f.route.empty()) {
         f.first_fix = f.route.front();
         f.last_fix = f.route.back();
@@ -153,7 +147,7 @@ bool WalkRecord(const std::string& path, RecordFacts* out, std::string* error,
     for (const DrivingEvent& e : find_driving_events(samples, event_settings_from_environment())) {
         EventRow row;
         CalendarTime t;
-        if (trip.picture_time(e.first, &t) && TimeUsable(t)) row.time = calendar_to_epoch_ms(t);
+        if (trip.picture_time(e.first, &t) && usable_recording_time(t)) row.time = calendar_to_epoch_ms(t);
         row.picture_index = int64_t(e.first);
         row.axis = axis_name(e.axis);
         row.peak_mg = e.peak_mg;

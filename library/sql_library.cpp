@@ -309,8 +309,8 @@ private:
                        std::vector<StoredRecord>* out, QString* error) {
         QSqlQuery q;
         if (!c_.Exec(q, QStringLiteral("SELECT r.id, r.sha256, r.size, r.path, r.archive_path,"
-                                       " s.label, r.start_ms, r.end_ms, r.path_bytes, r.archive_path_bytes"
-                                       " FROM records r"
+                                       " s.label, r.start_ms, r.end_ms, r.path_bytes, r.archive_path_bytes,"
+                                       " r.imported_at FROM records r"
                                        " JOIN sources s ON s.id = r.source_id") + tail,
                      values, error))
             return false;
@@ -325,6 +325,7 @@ private:
             r.source = Str(q.value(5));
             r.start = TimeOf(q.value(6));
             r.end = TimeOf(q.value(7));
+            r.imported_at = Str(q.value(10));
             out->push_back(std::move(r));
         }
         return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "library/record_walk.h"
+#include "trip/trip_summary.h"
 
 namespace kov::library {
 
@@ -20,9 +21,12 @@ std::vector<Trip> BuildTrips(const std::vector<TripPiece>& pieces, int64_t gap_m
         }
         Trip& t = trips.back();
         if (t.end == kNoTime || p.end >= t.end) t.end_utc = UtcOf(p.end, p.utc_shift_ms);
-        if (joins && prev->last_fix && p.first_fix)
-            t.distance_m += HaversineMeters(prev->last_fix->latitude, prev->last_fix->longitude,
-                                            p.first_fix->latitude, p.first_fix->longitude);
+        if (joins && prev->last_fix && p.first_fix) {
+            RouteDistance step;  // the records' own rule, across the join
+            step.Step(prev->last_fix->latitude, prev->last_fix->longitude, p.first_fix->latitude,
+                      p.first_fix->longitude, p.first_fix->time - prev->last_fix->time);
+            t.distance_m += step.metres;
+        }
         t.end = std::max(t.end, p.end);
         t.distance_m += p.distance_m;
         t.top_speed_kmh = std::max(t.top_speed_kmh, p.top_speed_kmh);

@@ -2,7 +2,7 @@
 # Writes a manual page from a program's own --help text, so the page never drifts from it:
 #   man_page.sh OUT.1.gz NAME VERSION SUMMARY PROGRAM [--commands] [--see-also PAGE...]
 # The help text is kept as it is printed (no fill), its first "usage:" paragraph becomes the
-# SYNOPSIS. With --commands, PROGRAM's overview lists commands ("  NAME  summary" lines under
+# SYNOPSIS; its "Environment:", "Files:" and "Keys (...):" paragraphs become sections. With --commands, PROGRAM's overview lists commands ("  NAME  summary" lines under
 # "commands:") and each command's own --help becomes a subsection of COMMANDS.
 set -euo pipefail
 out=$1 name=$2 version=$3 summary=$4 program=$5
@@ -39,8 +39,18 @@ trap 'rm -f "$page"' EXIT
     printf '.SH SYNOPSIS\n'
     sed -e '1s/^[Uu]sage: *//' -e '2,$s/^ *//' <<<"$synopsis" | verbatim
   fi
+  # Paragraphs headed "Environment:", "Files:" or "Keys ...:" become sections of their own.
+  sections='^(Environment|Files|Keys)( \(.*\))?:$'
   printf '.SH DESCRIPTION\n'
-  verbatim <<<"$description"
+  awk -v re="$sections" '$0 ~ re {exit} {print}' <<<"$description" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' | verbatim
+  while IFS= read -r heading; do
+    title=$(sed -E 's/^(Environment|Files|Keys).*/\1/' <<<"$heading" | tr '[:lower:]' '[:upper:]')
+    printf '.SH %s\n' "$title"
+    note=$(sed -nE 's/^[A-Za-z]+ \((.*)\):$/\1/p' <<<"$heading")
+    [ -z "$note" ] || printf '%s.\n' "$(roff <<<"${note^}")"
+    awk -v h="$heading" 'on && /^[^ \t]/ {exit} on {print} $0 == h {on=1}' <<<"$description" |
+      sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' | verbatim
+  done < <(grep -E "$sections" <<<"$description" || true)
   if [ "$with_commands" = 1 ]; then
     printf '.SH COMMANDS\n'
     commands=$(awk '/^commands:/ {on=1; next} on && /^$/ {exit} on && /^  [a-z]/ {print $1}' <<<"$help")

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/little_endian.h"
+#include "platform/posix_io.h"
+
 namespace kov {
 
 namespace {
@@ -15,23 +18,7 @@ namespace {
 constexpr uint32_t kBufferSize = 1u << 20;
 constexpr uint32_t kAvihFlagHasIndex = 0x10;
 
-void put16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-    put16(v, uint16_t(x));
-    put16(v, uint16_t(x >> 16));
-}
-void set32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    v[at] = uint8_t(x);
-    v[at + 1] = uint8_t(x >> 8);
-    v[at + 2] = uint8_t(x >> 16);
-    v[at + 3] = uint8_t(x >> 24);
-}
 uint32_t even(uint32_t n) { return n + (n & 1); }
-
-std::string system_reason(int err) { return std::strerror(err ? err : EIO); }
 
 }  // namespace
 
@@ -109,18 +96,7 @@ bool AviFile::SetFormat(int stream, const void* format, uint32_t size) {
 }
 
 bool AviFile::WriteRaw(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return Fail(system_reason(errno));
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
+    return write_all(fd_, data, size) || Fail(errno_text(errno));
 }
 
 bool AviFile::Flush() {
@@ -144,19 +120,7 @@ bool AviFile::Append(const void* data, size_t size) {
 }
 
 bool AviFile::PWrite(const void* data, size_t size, uint64_t offset) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return Fail(system_reason(errno));
-        }
-        p += n;
-        size -= size_t(n);
-        offset += uint64_t(n);
-    }
-    return true;
+    return pwrite_all(fd_, data, size, offset) || Fail(errno_text(errno));
 }
 
 bool AviFile::Admit(Stream& s, uint32_t size, uint32_t flags) {
@@ -222,14 +186,14 @@ std::vector<uint8_t> AviFile::BuildHeader() const {
     std::vector<uint8_t> h;
     h.reserve(kHeaderReserve + 12);
     const uint64_t total = end_ + 8 + index_.size() * 16;
-    put32(h, MakeFourCC("RIFF"));
-    put32(h, uint32_t(total - 8));
-    put32(h, MakeFourCC("AVI "));
+    append_le32(h, MakeFourCC("RIFF"));
+    append_le32(h, uint32_t(total - 8));
+    append_le32(h, MakeFourCC("AVI "));
 
     const size_t hdrl_at = h.size();
-    put32(h, MakeFourCC("LIST"));
-    put32(h, 0);
-    put32(h, MakeFourCC("hdrl"));
+    append_le32(h, MakeFourCC("LIST"));
+    append_le32(h, 0);
+    append_le32(h, MakeFourCC("hdrl"));
 
     const Stream* video = nullptr;
     uint32_t largest = 0;
@@ -251,64 +215,64 @@ std::vector<uint8_t> AviFile::BuildHeader() const {
             bytes_per_sec = uint32_t(double(movi_bytes) / seconds);
         }
     }
-    put32(h, MakeFourCC("avih"));
-    put32(h, 56);
-    put32(h, usec_per_frame);
-    put32(h, bytes_per_sec);
-    put32(h, 0);  // padding granularity
-    put32(h, kAvihFlagHasIndex);
-    put32(h, total_frames);
-    put32(h, 0);  // initial frames
-    put32(h, uint32_t(streams_.size()));
-    put32(h, largest + 8);
-    put32(h, width);
-    put32(h, height);
-    for (int i = 0; i < 4; ++i) put32(h, 0);
+    append_le32(h, MakeFourCC("avih"));
+    append_le32(h, 56);
+    append_le32(h, usec_per_frame);
+    append_le32(h, bytes_per_sec);
+    append_le32(h, 0);  // padding granularity
+    append_le32(h, kAvihFlagHasIndex);
+    append_le32(h, total_frames);
+    append_le32(h, 0);  // initial frames
+    append_le32(h, uint32_t(streams_.size()));
+    append_le32(h, largest + 8);
+    append_le32(h, width);
+    append_le32(h, height);
+    for (int i = 0; i < 4; ++i) append_le32(h, 0);
 
     for (const Stream& s : streams_) {
         const size_t strl_at = h.size();
-        put32(h, MakeFourCC("LIST"));
-        put32(h, 0);
-        put32(h, MakeFourCC("strl"));
-        put32(h, MakeFourCC("strh"));
-        put32(h, 56);
-        put32(h, s.info.type);
-        put32(h, s.info.handler);
-        put32(h, s.info.flags);
-        put16(h, s.info.priority);
-        put16(h, s.info.language);
-        put32(h, s.info.initial_frames);
-        put32(h, s.info.scale);
-        put32(h, s.info.rate);
-        put32(h, s.info.start);
-        put32(h, uint32_t(s.length > s.info.length ? s.length : s.info.length));
-        put32(h, s.largest > s.info.suggested_buffer_size ? s.largest
+        append_le32(h, MakeFourCC("LIST"));
+        append_le32(h, 0);
+        append_le32(h, MakeFourCC("strl"));
+        append_le32(h, MakeFourCC("strh"));
+        append_le32(h, 56);
+        append_le32(h, s.info.type);
+        append_le32(h, s.info.handler);
+        append_le32(h, s.info.flags);
+        append_le16(h, s.info.priority);
+        append_le16(h, s.info.language);
+        append_le32(h, s.info.initial_frames);
+        append_le32(h, s.info.scale);
+        append_le32(h, s.info.rate);
+        append_le32(h, s.info.start);
+        append_le32(h, uint32_t(s.length > s.info.length ? s.length : s.info.length));
+        append_le32(h, s.largest > s.info.suggested_buffer_size ? s.largest
                                                           : s.info.suggested_buffer_size);
-        put32(h, uint32_t(s.info.quality));
-        put32(h, s.info.sample_size);
-        for (int16_t v : s.info.frame) put16(h, uint16_t(v));
-        put32(h, MakeFourCC("strf"));
-        put32(h, uint32_t(s.format.size()));
+        append_le32(h, uint32_t(s.info.quality));
+        append_le32(h, s.info.sample_size);
+        for (int16_t v : s.info.frame) append_le16(h, uint16_t(v));
+        append_le32(h, MakeFourCC("strf"));
+        append_le32(h, uint32_t(s.format.size()));
         h.insert(h.end(), s.format.begin(), s.format.end());
         if (s.format.size() & 1) h.push_back(0);
-        put32(h, MakeFourCC("strn"));
-        put32(h, uint32_t(s.info.name.size() + 1));
+        append_le32(h, MakeFourCC("strn"));
+        append_le32(h, uint32_t(s.info.name.size() + 1));
         h.insert(h.end(), s.info.name.begin(), s.info.name.end());
         h.push_back(0);
         if ((s.info.name.size() + 1) & 1) h.push_back(0);
-        set32(h, strl_at + 4, uint32_t(h.size() - strl_at - 8));
+        store_le32(&h[strl_at + 4], uint32_t(h.size() - strl_at - 8));
     }
-    set32(h, hdrl_at + 4, uint32_t(h.size() - hdrl_at - 8));
+    store_le32(&h[hdrl_at + 4], uint32_t(h.size() - hdrl_at - 8));
 
     // JUNK up to the movi list.
     const uint32_t junk = uint32_t(kHeaderReserve - h.size() - 8);
-    put32(h, MakeFourCC("JUNK"));
-    put32(h, junk);
+    append_le32(h, MakeFourCC("JUNK"));
+    append_le32(h, junk);
     h.resize(kHeaderReserve, 0);
 
-    put32(h, MakeFourCC("LIST"));
-    put32(h, uint32_t(end_ - kHeaderReserve - 8));
-    put32(h, MakeFourCC("movi"));
+    append_le32(h, MakeFourCC("LIST"));
+    append_le32(h, uint32_t(end_ - kHeaderReserve - 8));
+    append_le32(h, MakeFourCC("movi"));
     return h;
 }
 
@@ -316,8 +280,8 @@ bool AviFile::Close() {
     if (fd_ < 0) return Fail("the file is not open");
     std::vector<uint8_t> idx;
     idx.reserve(8 + index_.size() * 16);
-    put32(idx, MakeFourCC("idx1"));
-    put32(idx, uint32_t(index_.size() * 16));
+    append_le32(idx, MakeFourCC("idx1"));
+    append_le32(idx, uint32_t(index_.size() * 16));
     // The entries are four 32-bit fields each, laid out as the file has them (little-endian).
     static_assert(sizeof(IndexEntry) == 16);
     const auto* raw = reinterpret_cast<const uint8_t*>(index_.data());

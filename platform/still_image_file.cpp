@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/little_endian.h"
+#include "platform/posix_io.h"
 #include "platform/temp_file.h"
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -42,31 +44,6 @@ std::string utf8_of(const std::wstring& w) {
         }
     }
     return out;
-}
-
-// Writes all of `size` bytes; false (errno set) when the system took fewer.
-bool write_all(int fd, const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
 }
 
 // The destination manager: a 307200-byte block from the compressor's image pool, written to
@@ -173,14 +150,14 @@ bool c_still_image_save_file::SaveBitmap(const uint8_t* pixels, int width, int h
     uint8_t header[58] = {};
     header[0] = 'B';
     header[1] = 'M';
-    put32(header + 2, uint32_t(image + 58));
-    put32(header + 10, 58);
-    put32(header + 14, 40);
-    put32(header + 18, uint32_t(width));
-    put32(header + 22, uint32_t(height));
-    put16(header + 26, 1);
-    put16(header + 28, 24);
-    put32(header + 34, uint32_t(image));
+    store_le32(header + 2, uint32_t(image + 58));
+    store_le32(header + 10, 58);
+    store_le32(header + 14, 40);
+    store_le32(header + 18, uint32_t(width));
+    store_le32(header + 22, uint32_t(height));
+    store_le16(header + 26, 1);
+    store_le16(header + 28, 24);
+    store_le32(header + 34, uint32_t(image));
 
     bool ok = write_all(file_, header, 14) && write_all(file_, header + 14, 44);
     if (ok && row == src_row) {
@@ -192,7 +169,7 @@ bool c_still_image_save_file::SaveBitmap(const uint8_t* pixels, int width, int h
                         size_t(width) * 3);
         ok = write_all(file_, padded.data(), padded.size());
     }
-    if (!ok) return Fail(std::strerror(errno ? errno : EIO));
+    if (!ok) return Fail(errno_text(errno));
     return true;
 }
 
@@ -242,7 +219,7 @@ bool c_still_image_save_file::SaveJpeg(const uint8_t* pixels, int width, int hei
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
 
-    if (dest.write_errno) return Fail(std::strerror(dest.write_errno));
+    if (dest.write_errno) return Fail(errno_text(dest.write_errno));
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_mode.h"
+#include "platform/posix_io.h"
 
 namespace kov {
 
@@ -23,8 +24,6 @@ namespace {
 constexpr char kMark[] = ".kovtmp-";
 constexpr size_t kMarkSize = sizeof kMark - 1;
 constexpr size_t kUniqueSize = 6;  // mkostemp's XXXXXX
-
-std::string reason(int err) { return std::strerror(err ? err : EIO); }
 
 bool is_unique_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -155,7 +154,7 @@ bool TempFile::Create(const std::string& final_path, std::string* error, mode_t 
                        TempFileName(name, long(::getpid()), "XXXXXX", FolderNameMax(folder));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (error) *error = reason(errno);
+        if (error) *error = errno_text(errno);
         return false;
     }
     // mkostemp makes the file private; the result is an ordinary file of the user's.
@@ -182,7 +181,7 @@ bool TempFile::Close(std::string* error) {
         err = errno;
     }
     fd_ = -1;
-    if (!ok && error) *error = reason(err);
+    if (!ok && error) *error = errno_text(err);
     return ok;
 }
 
@@ -196,7 +195,7 @@ bool TempFile::CommitReplacing(std::string* error) {
         return false;
     }
     if (::rename(temp_.c_str(), final_.c_str()) != 0) {
-        if (error) *error = reason(errno);
+        if (error) *error = errno_text(errno);
         Discard();
         return false;
     }
@@ -207,7 +206,7 @@ bool TempFile::CommitReplacing(std::string* error) {
 bool TempFile::CommitNew(std::string* error, int* err_no) {
     if (err_no) *err_no = 0;
     auto fail = [&](int err) {
-        if (error) *error = reason(err);
+        if (error) *error = errno_text(err);
         if (err_no) *err_no = err;
         Discard();
         return false;

@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-webengine-dev-tools
   libavcodec-dev libavutil-dev libswscale-dev
-  libjpeg62-turbo-dev libsdl2-dev
+  libjpeg62-turbo-dev libpng-dev libsdl2-dev
   libgtest-dev libgmock-dev ffmpeg
   fonts-liberation fonts-dejavu-core
   xvfb xauth imagemagick
@@ -21,16 +21,13 @@ PKGS=(
   nlohmann-json3-dev
   lintian appstream man-db
   lld
+  libjs-leaflet xdg-utils shared-mime-info
 )
 
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-
-# The map page's library comes from the npm registry. Node may already be installed from
-# elsewhere, and Debian's packages would conflict with it: add them only when npm is absent.
-command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
@@ -39,4 +36,3 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-bash "$(dirname "$0")/install-map-lib.sh"

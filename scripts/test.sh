@@ -23,6 +23,8 @@ trap 'bash scripts/pg-throwaway.sh stop "$pg_dir"' EXIT
 KOV_TEST_PG_URI=$(bash scripts/pg-throwaway.sh start "$pg_dir")
 export KOV_TEST_PG_URI
 
+# The install test among them builds the Debian package, unpacks it and runs lintian,
+# desktop-file-validate and appstreamcli validate on what it holds.
 stage "build and test (all)"
 bash scripts/build.sh build
 at "-- built"

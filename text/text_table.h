@@ -20,6 +20,8 @@ inline constexpr LangText CONTINUOUS{"CONTINUOUS", "Continuous"};
 inline constexpr LangText SENSOR{"SENSOR", "Sensor"};
 inline constexpr LangText MANUAL{"MANUAL", "Manual"};
 inline constexpr LangText UNKNOWN{"UNKNOWN", "Unknown"};
+// A record whose name does not say its kind (renamed by its owner).
+inline constexpr LangText OTHER{"OTHER", "Other"};
 inline constexpr LangText KM_H{"KM/H", "km/h"};
 inline constexpr LangText M_H{"M/H", "m/h"};
 inline constexpr LangText FILE_LIST{"FILE_LIST", "File List"};
@@ -167,10 +169,8 @@ inline constexpr LangText SOUND_OFF{"SOUND_OFF", "Sound off (M turns it on)"};
 inline constexpr LangText SOUND_ON{"SOUND_ON", "Sound on"};
 inline constexpr LangText TIP_MUTE{"TIP_MUTE", "Sound off / on"};
 inline constexpr LangText LIST_EMPTY{"LIST_EMPTY", "No recordings in %1"};
-inline constexpr LangText LIST_NOT_LISTED{
-    "LIST_NOT_LISTED", "%1 files not listed: not named as the recorder names them"};
-inline constexpr LangText LIST_NOT_LISTED_ONE{
-    "LIST_NOT_LISTED_ONE", "1 file not listed: not named as the recorder names it"};
+inline constexpr LangText LIST_NOT_RECORDS{"LIST_NOT_RECORDS", "%1 .doz files not listed: not recordings"};
+inline constexpr LangText LIST_NOT_RECORDS_ONE{"LIST_NOT_RECORDS_ONE", "1 .doz file not listed: not a recording"};
 inline constexpr LangText FOLDER_CAPTION{"FOLDER_CAPTION", "FOLDER"};
 inline constexpr LangText PLAY_LIST_CAPTION{"PLAY_LIST_CAPTION", "PLAY LIST"};
 inline constexpr LangText GPS_MAP_CAPTION{"GPS_MAP_CAPTION", "GPS MAP"};
@@ -189,6 +189,14 @@ inline constexpr LangText CLOCK_DRIFT{"CLOCK_DRIFT", "Clock UTC%1, %2 s off GPS"
 inline constexpr LangText CLOCK_ZONE{"CLOCK_ZONE", "No GPS time: UTC%1 from %2"};
 inline constexpr LangText EXPORT_EVIDENCE{"EXPORT_EVIDENCE", "Export evidence pack..."};
 inline constexpr LangText EVIDENCE_FOLDER{"EVIDENCE_FOLDER", "A new or empty folder for the evidence pack"};
+inline constexpr LangText EVIDENCE_SEAL{"EVIDENCE_SEAL", "Signing and time stamp of evidence packs"};
+inline constexpr LangText EVIDENCE_SEAL_HELP{"EVIDENCE_SEAL_HELP", "Asked once and kept for the next packs. Leave the certificate empty for packs that are not signed, the address empty for packs without a trusted time stamp."};
+inline constexpr LangText EVIDENCE_CERT{"EVIDENCE_CERT", "Certificate (PEM, or PKCS#12 .p12):"};
+inline constexpr LangText EVIDENCE_KEY{"EVIDENCE_KEY", "Key (PEM; none for PKCS#12):"};
+inline constexpr LangText EVIDENCE_TSA{"EVIDENCE_TSA", "Time-stamp authority (RFC 3161 address):"};
+inline constexpr LangText EVIDENCE_PASSPHRASE{"EVIDENCE_PASSPHRASE", "Passphrase of %1 (not kept):"};
+inline constexpr LangText EVIDENCE_VERIFIED{"EVIDENCE_VERIFIED", "The evidence pack is written and checked:"};
+inline constexpr LangText EVIDENCE_NOT_VERIFIED{"EVIDENCE_NOT_VERIFIED", "The evidence pack is written, but its check found faults:"};
 // Bookmarks (main_view_bookmarks.cpp).
 inline constexpr LangText BOOKMARK_TITLE{"BOOKMARK_TITLE", "Bookmark"};
 inline constexpr LangText BOOKMARK_NOTE{"BOOKMARK_NOTE", "Note for the picture at %1 (optional):"};
@@ -231,13 +239,15 @@ inline constexpr LangText kAll[] = {
     NO_RECORDINGS_NEAR, NEAR_RECORD, NEAR_DISTANCE,
     EVENT_BRAKING, EVENT_ACCELERATION, EVENT_CORNERING, EVENT_IMPACT, EVENT_BUMP, EVENT_TIP,
     CLOCK_GPS, CLOCK_DRIFT, CLOCK_ZONE, EXPORT_EVIDENCE, EVIDENCE_FOLDER,
+    EVIDENCE_SEAL, EVIDENCE_SEAL_HELP, EVIDENCE_CERT, EVIDENCE_KEY, EVIDENCE_TSA,
+    EVIDENCE_PASSPHRASE, EVIDENCE_VERIFIED, EVIDENCE_NOT_VERIFIED,
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
     BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
     TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST, TIP_PRIVACY_REVIEW,
     RECORD_SKIPPED,
     NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
     BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,
-    TIP_MUTE, LIST_EMPTY, LIST_NOT_LISTED, LIST_NOT_LISTED_ONE,
+    TIP_MUTE, LIST_EMPTY, LIST_NOT_RECORDS, LIST_NOT_RECORDS_ONE, OTHER,
     FOLDER_CAPTION, PLAY_LIST_CAPTION, GPS_MAP_CAPTION, LATITUDE, LONGITUDE, MAP_FOLLOW};
 }  // namespace lang
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content_hash.h"
+#include "platform/posix_io.h"
 #include "trip/output_file.h"
 
 namespace kov {
@@ -32,16 +33,10 @@ bool WriteAll(const std::string& path, const std::string& text, std::string* err
         if (error) *error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (error) *error = path + ": write error: " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        done += size_t(n);
+    if (!write_all(fd, text.data(), text.size())) {
+        if (error) *error = path + ": write error: " + errno_text(errno);
+        ::close(fd);
+        return false;
     }
     // On disk before the rename, so a power cut leaves the old list or the new one.
     const bool synced = ::fsync(fd) == 0;
@@ -51,6 +46,18 @@ bool WriteAll(const std::string& path, const std::string& text, std::string* err
         return false;
     }
     return true;
+}
+
+// What stands at a path that should be a file, in words.
+std::string WhatItIs(const fs::file_status& status) {
+    switch (status.type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return "not a plain file";
+    }
 }
 
 }  // namespace
@@ -119,6 +126,19 @@ std::string BookmarkDocument(const std::string& sha256, const std::vector<Bookma
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+std::string BookmarksPastTheEndNote(const std::vector<Bookmark>& bookmarks, std::size_t pictures) {
+    std::string at;
+    std::size_t past = 0;
+    for (const Bookmark& b : bookmarks) {
+        if (b.picture_index < 0 || std::size_t(b.picture_index) < pictures) continue;
+        at += (past++ ? ", " : "") + std::to_string(b.picture_index);
+    }
+    if (past == 0) return {};
+    return (past == 1 ? "a bookmark at picture " : std::to_string(past) + " bookmarks at pictures ") + at +
+           ", past the record's end (it has " + std::to_string(pictures) +
+           " pictures): kept with the record's bookmarks, left out here";
+}
+
 std::vector<Bookmark> BookmarksOfRecord(const IBookmarkStore& store, const std::string& path,
                                         std::string* error) {
     if (error) error->clear();
@@ -152,7 +172,13 @@ std::vector<Bookmark> BookmarkStore::Load(const std::string& sha256, std::string
     if (folder_.empty()) return {};  // no data folder: nothing can have been kept
     const std::string path = FileFor(sha256);
     std::error_code ec;
-    if (!fs::exists(path, ec)) return {};
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return {};
+    if (!fs::is_regular_file(status)) {
+        // Read as a file, a folder looks damaged and a named pipe never ends.
+        if (error) *error = path + ": " + WhatItIs(status) + ", not a bookmark file";
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

@@ -2,6 +2,7 @@
 // Bookmarks: pictures of a record the user marked, each with an optional note. They are kept
 // by the record's content hash in the user's data folder, never beside the record, so a card
 // stays as the recorder wrote it and a copied record keeps its bookmarks.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ std::vector<Bookmark> NormalizedBookmarks(std::vector<Bookmark> bookmarks);
 bool ParseBookmarkDocument(const std::string& text, std::vector<Bookmark>* out,
                            std::string* error);
 std::string BookmarkDocument(const std::string& sha256, const std::vector<Bookmark>& bookmarks);
+
+// What to say of bookmarks at pictures a record of `pictures` pictures does not have (the
+// record was cut short, or marked in a longer copy): exports leave them out and say so, the
+// store keeps them. Empty when every bookmark is inside the record.
+std::string BookmarksPastTheEndNote(const std::vector<Bookmark>& bookmarks, std::size_t pictures);
 
 // The bookmarks kept for a record file (its SHA-256 worked out here, a whole read). Empty with
 // `error` set when the file or its bookmarks cannot be read.

@@ -128,29 +128,31 @@ std::string sha256sum_line(const std::string& sha256, const std::string& name) {
     return "\\" + sha256 + "  " + escaped + "\n";
 }
 
-EvidenceFolder::~EvidenceFolder() {
-    if (!finished_) Remove();
-}
+EvidenceFolder::~EvidenceFolder() { Remove(); }
 
-bool EvidenceFolder::Open(const std::string& dir, std::string* error) {
+bool EvidenceFolder::Open(const std::string& given, std::string* error) {
     std::error_code ec;
+    std::string dir = given;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dir.empty()) return fail(error, "no folder given for the evidence pack");
     if (fs::exists(dir, ec)) {
         if (!fs::is_directory(dir, ec)) return fail(error, dir + ": is not a folder");
         if (!fs::is_empty(dir, ec) || ec)
             return fail(error, dir + ": the folder is not empty (an evidence pack needs a new one)");
-        made_dir_ = false;
     } else {
-        if (!fs::create_directory(dir, ec))
-            return fail(error, dir + ": cannot make the folder: " + ec.message());
-        made_dir_ = true;
+        const fs::path parent = fs::path(dir).parent_path();
+        if (!parent.empty() && !fs::is_directory(parent, ec))
+            return fail(error, dir + ": cannot make the folder: " + parent.string() +
+                                   " is not a folder");
     }
+    std::string why;
+    if (!temp_.Create(dir, &why)) return fail(error, dir + ": cannot make the folder: " + why);
     dir_ = dir;
     return true;
 }
 
 std::string EvidenceFolder::PathOf(const std::string& relative) const {
-    return (fs::path(dir_) / relative).string();
+    return (fs::path(temp_.path()) / relative).string();
 }
 
 std::string EvidenceFolder::UniqueRecordName(const std::string& name) const {
@@ -244,9 +246,14 @@ void EvidenceFolder::Adopt(const std::string& relative) {
     record_sums_.resize(files_.size());
 }
 
-bool EvidenceFolder::Finish(std::string* error) {
+bool EvidenceFolder::WriteSums(std::string* error, std::string* text) {
     std::string sums;
-    for (size_t i = 0; i < files_.size(); ++i) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (files_[i].rfind("records/", 0) == 0) order.push_back(i);
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (files_[i].rfind("records/", 0) != 0) order.push_back(i);
+    for (size_t i : order) {
         std::string sum = record_sums_[i];
         if (sum.empty()) {
             std::string why;
@@ -256,21 +263,35 @@ bool EvidenceFolder::Finish(std::string* error) {
         }
         sums += sha256sum_line(sum, files_[i]);
     }
+    const size_t listed = files_.size();
     if (!WriteFile(kEvidenceSumsName, sums, error)) return false;
-    finished_ = true;
+    // SHA256SUMS lists the files in its own order: the masters first.
+    std::vector<std::string> files, known;
+    for (size_t i : order) files.push_back(files_[i]), known.push_back(record_sums_[i]);
+    for (size_t i = listed; i < files_.size(); ++i) files.push_back(files_[i]), known.emplace_back();
+    files_ = std::move(files);
+    record_sums_ = std::move(known);
+    if (text) *text = sums;
+    return true;
+}
+
+bool EvidenceFolder::Commit(std::string* error) {
+    std::string why;
+    int err = 0;
+    if (!temp_.Commit(&why, &err)) {
+        if (err == ENOTEMPTY || err == EEXIST || err == ENOTDIR)
+            return fail(error, dir_ + ": something was put there while the pack was written; "
+                                      "the pack is not written");
+        return fail(error, dir_ + ": cannot move the pack into place: " + why);
+    }
     return true;
 }
 
 void EvidenceFolder::Remove() {
-    if (dir_.empty()) return;
-    std::error_code ec;
-    for (auto it = files_.rbegin(); it != files_.rend(); ++it) fs::remove(PathOf(*it), ec);
+    temp_.Discard();
     files_.clear();
     record_sums_.clear();
-    if (made_records_) fs::remove(PathOf("records"), ec);  // only when empty
-    if (made_dir_) fs::remove(dir_, ec);
-    made_records_ = made_dir_ = false;
-    dir_.clear();
+    made_records_ = false;
 }
 
 }  // namespace kov

@@ -1,13 +1,16 @@
 #pragma once
-// The folder of an evidence pack. It is made new (or an empty one is taken), every file the
-// pack writes is remembered, and a failure removes exactly those (and the folders it made),
-// so an incomplete pack is never left looking like a complete one. The records are copied
-// byte for byte and verified by reading the copy back; SHA256SUMS lists every other file.
+// The folder of an evidence pack. It is written as a hidden temporary folder beside its final
+// name (platform/temp_folder.h) and renamed to that name only when whole, so the final folder
+// either does not exist or holds a whole pack; a failure, a stop or a kill leaves only the
+// temporary folder, which the next pack beside it removes. The records are copied byte for byte
+// and verified by reading the copy back; SHA256SUMS lists every other file.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/temp_folder.h"
 
 namespace kov {
 
@@ -23,14 +26,16 @@ inline constexpr const char* kEvidenceSumsName = "SHA256SUMS";
 class EvidenceFolder {
 public:
     EvidenceFolder() = default;
-    ~EvidenceFolder();  // removes what it wrote unless Finish succeeded
+    ~EvidenceFolder();  // removes what it wrote unless Commit succeeded
     EvidenceFolder(const EvidenceFolder&) = delete;
     EvidenceFolder& operator=(const EvidenceFolder&) = delete;
 
-    // Makes `dir` (its parent must exist) or takes it when it is an empty folder. An existing
-    // folder with anything in it, or a file, is refused. False with a message naming it.
+    // Starts the pack for `dir`, which must not exist (its parent must) or be an empty folder.
+    // An existing folder with anything in it, or a file, is refused. False with a message
+    // naming it.
     bool Open(const std::string& dir, std::string* error);
     const std::string& dir() const { return dir_; }
+    // Where a file of the pack is written now (inside the temporary folder).
     std::string PathOf(const std::string& relative) const;
 
     // Copies the record to records/ under its own name (a second record of the same name
@@ -46,9 +51,12 @@ public:
     void Adopt(const std::string& relative);
 
     // Writes SHA256SUMS (sha256sum's format, relative paths) over every file of the pack but
-    // itself; the pack is then complete and stays.
-    bool Finish(std::string* error);
-    // Removes every file written and the folders made (also done by the destructor).
+    // itself, the records first; `sums` gets its text. Files written after it are not listed
+    // (its signature and time stamp).
+    bool WriteSums(std::string* error, std::string* sums = nullptr);
+    // Renames the whole pack to its folder; it then stays.
+    bool Commit(std::string* error);
+    // Removes the pack written so far (also done by the destructor).
     void Remove();
 
     const std::vector<std::string>& Files() const { return files_; }
@@ -57,7 +65,8 @@ private:
     std::string UniqueRecordName(const std::string& name) const;
 
     std::string dir_;
-    bool made_dir_ = false, made_records_ = false, finished_ = false;
+    TempFolder temp_;
+    bool made_records_ = false;
     std::vector<std::string> files_;            // relative, in the order written
     std::vector<std::string> record_sums_;      // sha256 of records, by index in files_
 };

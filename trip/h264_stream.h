@@ -48,7 +48,7 @@ bool encode_frame(AVCodecContext* ctx, AVFrame* frame, const char* what,
 class H264Decoder {
 public:
     // threads 0: as many as the decoder likes.
-    bool open(int threads, std::string* error);
+    bool open(int threads, std::string* error = nullptr);
     // Sends one unit and collects the pictures ready; false on a decoder failure other than
     // damaged data (damaged units are passed over, as the player does).
     bool decode(const uint8_t* data, size_t size, int64_t pts, std::vector<AvFramePtr>* out);

@@ -3,11 +3,13 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/mem.h>
 }
 
 #include <cstring>
 
+#include "platform/version.h"
 #include "trip/h264_stream.h"
 
 namespace kov {
@@ -69,10 +71,20 @@ int Mp4Writer::add_encoded(const AVCodecContext* encoder, std::string* error) {
 }
 
 bool Mp4Writer::start(std::string* error) {
-    if (int err = avformat_write_header(ctx_, nullptr); err < 0) {
+    // The tags are written as they are set (the iTunes-style list would name libavformat as
+    // the encoder whatever is set).
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "use_metadata_tags", 0);
+    const int err = avformat_write_header(ctx_, &options);
+    av_dict_free(&options);
+    if (err < 0) {
         if (error) *error = "cannot write the MP4 header: " + av_error_text(err);
         return false;
     }
+    // The file names the program that made it. The header sets libavformat's own name; the
+    // tags go into the index written at the end, so the program's name set now is the one kept.
+    av_dict_set(&ctx_->metadata, "encoder",
+                (std::string(kProgramName) + " " + kProgramVersion).c_str(), 0);
     started_ = true;
     return true;
 }

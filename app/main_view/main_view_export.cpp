@@ -19,6 +19,7 @@
 #include "app/main_view/main_view.h"
 #include "app/main_view/main_view_clock.h"
 #include "features/export/evidence_pack.h"
+#include "features/export/evidence_pack_window.h"
 #include "ui/controls/label.h"
 #include "trip/recorder_clock.h"
 #include "app/main_view/main_view_bookmarks.h"
@@ -66,6 +67,10 @@ CMainViewExport::CMainViewExport(C_mirn_eye_player_exe_view* view)
     m_message = [](QWidget* owner, const QString& text) {
         QMessageBox::warning(owner, GetLangText(lang::MESSAGE_TITLE), text);
     };
+    m_notice = [](QWidget* owner, const QString& text) {
+        QMessageBox::information(owner, GetLangText(lang::MESSAGE_TITLE), text);
+    };
+    m_seal = AskEvidenceSealing;
 
     CRecordFileList* list = view->FileList();
     list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -271,9 +276,20 @@ void CMainViewExport::ExportEvidence() {
         if (from >= 0) req.from = ClipTime{ClipTime::Picture, from};
         if (to >= 0) req.to = ClipTime{ClipTime::Picture, to + 1};
     }
+    if (m_seal && !m_seal(m_view, &req)) return;
+    req.action = "the window's \"Export evidence pack...\" of the record list";
+    req.library = ExistingUserLibrary();
+    ExportOutcome outcome;
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
-        return ExportEvidencePack(req, stop, progress).outcome;
+        outcome = ExportEvidencePack(req, stop, progress).outcome;
+        return outcome;
     });
+    // What the check of the written pack says.
+    if (outcome.kind == ExportOutcome::Done) {
+        bool holds = false;
+        const QString text = EvidenceVerifyText(out, &holds);
+        (holds ? m_notice : m_message)(m_view, text);
+    }
 }
 
 bool CMainViewExport::Playing() const {

@@ -21,6 +21,7 @@ class QWidget;
 namespace kov {
 
 class C_mirn_eye_player_exe_view;
+struct EvidenceRequest;
 class CRecorderClockLabel;
 class CSliderMarks;
 
@@ -42,6 +43,10 @@ public:
     void SetSaveChooser(SaveChooser c) { m_chooser = std::move(c); }
     void SetQuestion(Question q) { m_question = std::move(q); }
     void SetMessage(Message m) { m_message = std::move(m); }
+    void SetNotice(Message m) { m_notice = std::move(m); }  // news that is no fault
+    // How evidence packs are signed and time-stamped (asked once, kept); tests replace it.
+    using SealAsker = std::function<bool(QWidget* owner, EvidenceRequest* request)>;
+    void SetSealAsker(SealAsker a) { m_seal = std::move(a); }
 
     // After the view loaded a record for playback: its events, no marks.
     void OnRecordLoaded(const QString& path);
@@ -95,7 +100,8 @@ private:
     int m_last_event = -1;  // the event jumped to last
     SaveChooser m_chooser;
     Question m_question;
-    Message m_message;
+    Message m_message, m_notice;
+    SealAsker m_seal;
 };
 
 }  // namespace kov

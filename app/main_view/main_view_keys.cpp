@@ -17,6 +17,7 @@
 #include "text/text_table.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/controls/ui_track_look_button.h"
+#include "app/main_view/key_help.h"
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/record_file_list.h"
@@ -319,36 +320,7 @@ void C_mirn_eye_player_exe_view::ShowKeys() {
         dialog->setWindowTitle(GetLangText(lang::KEYS_TITLE));
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(16);
-        const QString slash = QStringLiteral(" / ");
-        const struct {
-            QString keys;
-            QString text;
-        } rows[] = {
-            {key_name(Qt::Key_Space), GetLangText(lang::TIP_PLAY_PAUSE)},
-            {key_name(Qt::Key_Left) + slash + key_name(Qt::Key_Right), GetLangText(lang::TIP_STEP_KEYS)},
-            {key_name(Qt::SHIFT | Qt::Key_Left) + slash + key_name(Qt::SHIFT | Qt::Key_Right),
-             GetLangText(lang::TIP_SEEK_KEYS)},
-            {key_name(Qt::Key_Home) + slash + key_name(Qt::Key_End), GetLangText(lang::TIP_FIRST_LAST)},
-            {QStringLiteral("+") + slash + QStringLiteral("-"), GetLangText(lang::TIP_SPEED_KEYS)},
-            {key_name(Qt::Key_Up) + slash + key_name(Qt::Key_Down), GetLangText(lang::TIP_VOLUME_KEYS)},
-            {key_name(Qt::Key_M), GetLangText(lang::TIP_MUTE)},
-            {key_name(Qt::CTRL | Qt::Key_O), GetLangText(lang::TIP_OPEN)},
-            {key_name(Qt::CTRL | Qt::Key_S), GetLangText(lang::TIP_CAPTURE)},
-            {key_name(Qt::CTRL | Qt::Key_P), GetLangText(lang::TIP_PRINT)},
-            {key_name(Qt::CTRL | Qt::Key_B), GetLangText(lang::TIP_BACKUP)},
-            {key_name(Qt::Key_F11) + QStringLiteral(", ") + GetLangText(lang::TIP_DOUBLE_CLICK),
-             GetLangText(lang::TIP_FULL_SCREEN)},
-            {key_name(Qt::Key_F1), GetLangText(lang::TIP_KEYS)},
-            // The export's own keys (main_view_export.cpp).
-            {key_name(Qt::Key_I) + slash + key_name(Qt::Key_O), GetLangText(lang::TIP_CLIP_MARKS)},
-            {key_name(Qt::Key_N) + slash + key_name(Qt::Key_P), GetLangText(lang::TIP_EVENT_KEYS)},
-            {key_name(Qt::Key_B), GetLangText(lang::TIP_BOOKMARK_ADD)},
-            {key_name(Qt::Key_BracketLeft) + slash + key_name(Qt::Key_BracketRight),
-             GetLangText(lang::TIP_BOOKMARK_JUMP)},
-            {key_name(Qt::Key_F2), GetLangText(lang::TIP_BOOKMARK_LIST)},
-            // The privacy review's own key (main_view_privacy.cpp).
-            {key_name(Qt::Key_R), GetLangText(lang::TIP_PRIVACY_REVIEW)},
-        };
+        const auto rows = KeyHelpRows([](const LangText& t) { return GetLangText(t); }, true);
         int row = 0;
         for (const auto& r : rows) {
             auto* keys = new QLabel(r.keys);

@@ -1,8 +1,9 @@
 #include "app/main_view/record_file_list.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QEvent>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
@@ -10,35 +11,32 @@
 
 #include <algorithm>
 
+#include "app/main_view/record_file_list_sort.h"
 #include "text/text_table.h"
 
 namespace kov {
 
 namespace {
 
-constexpr int kSortTail = 17;  // YYMMDD?HHMMSS.doz
+constexpr int kStampRole = Qt::UserRole + 1;  // RecordRow::stamp
 
-// The recorder's file names carry two-digit numbers; like the C library's conversion, the
-// leading digits count and anything else gives 0.
-uint16_t digits_value(const QString& piece) {
-    int v = 0;
-    for (QChar c : piece) {
-        if (c < u'0' || c > u'9') break;
-        v = v * 10 + (c.unicode() - u'0');
+// A click on a title label sorts by its column.
+class TitleClicks : public QObject {
+public:
+    TitleClicks(CRecordFileList* list, int column) : QObject(list), m_list(list), m_column(column) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            m_list->cycleSort(m_column);
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
     }
-    return static_cast<uint16_t>(v);
-}
 
-bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// True when a time text begins with a two-character day-half marker, a space and two hour
-// digits ("오전 12:05:30"): the only shape in which the hour sits at the fourth and fifth
-// characters.
-bool hour_after_day_half_marker(const QString& time_text) {
-    return time_text.size() >= 5 && !time_text[0].isSpace() && !is_digit(time_text[0]) &&
-           !time_text[1].isSpace() && !is_digit(time_text[1]) && time_text[2] == u' ' &&
-           is_digit(time_text[3]) && is_digit(time_text[4]);
-}
+private:
+    CRecordFileList* m_list;
+    int m_column;
+};
 
 // The rows' check boxes as the platform's list draws them: a light box with a dark tick, which
 // stays visible on the list's dark background.
@@ -72,138 +70,6 @@ public:
 };
 
 }  // namespace
-
-QChar record_kind_rank(const QString& name) {
-    if (name.isEmpty()) return u'1';
-    if (name[0] == u'C') return u'4';
-    const QChar fourth = name.size() < 4 ? name.back() : name[3];
-    if (fourth == u'p') return u'3';
-    if (fourth == u's') return u'2';
-    return u'1';
-}
-
-QString record_sort_key(const QString& ranked_name) {
-    if (ranked_name.isEmpty()) return {};
-    return ranked_name.left(1) + ranked_name.mid(1).right(kSortTail);
-}
-
-QStringList order_record_names(const QStringList& names) {
-    QStringList work;
-    std::vector<QString> keys;
-    work.reserve(names.size());
-    keys.reserve(names.size());
-    for (const QString& n : names) {
-        work << record_kind_rank(n) + n;
-        keys.push_back(record_sort_key(work.back()));
-    }
-    // The exchange sort: names with equal keys end up in the order it gives them, which a
-    // library sort would not reproduce.
-    const qsizetype count = work.size();
-    for (qsizetype i = 0; i + 1 < count; ++i) {
-        for (qsizetype j = i + 1; j < count; ++j) {
-            if (keys[j] > keys[i]) {
-                std::swap(keys[i], keys[j]);
-                work.swapItemsAt(i, j);
-            }
-        }
-    }
-    QStringList ordered;
-    ordered.reserve(count);
-    for (qsizetype i = count - 1; i >= 0; --i) ordered << work[i].mid(1);
-    return ordered;
-}
-
-QString record_date_picture(const LocalePictures& locale) {
-    return widen_date_picture(locale.short_date);
-}
-
-QString record_time_picture(const LocalePictures& locale) {
-    return widen_time_picture(locale.time);
-}
-
-std::optional<RecordRow> record_row(const QString& folder, const QString& name,
-                                    const QString& date_picture, const QString& time_picture,
-                                    const LocalePictures& locale) {
-    const qsizetype underscore = name.indexOf(u'_');
-    if (underscore < 0) return std::nullopt;
-    // The recorder's command files (DOZ_TIME.DOZ, DOZ_FORMAT.DOZ) are not recordings.
-    if (name.size() >= 3 && name[0].toUpper() == u'D' && name[1].toUpper() == u'O' &&
-        name[2].toUpper() == u'Z')
-        return std::nullopt;
-
-    const QString kind_part = name.left(underscore);
-    const QString date_digits = name.mid(underscore + 1, 6);
-    const QString time_digits = name.mid(underscore + 8, 6);
-    const bool hour_zero = time_digits.left(2) == QLatin1String("00");
-
-    CalendarTime t;
-    t.year = static_cast<uint16_t>(2000 + digits_value(date_digits.mid(0, 2)));
-    t.month = digits_value(date_digits.mid(2, 2));
-    t.day = digits_value(date_digits.mid(4, 2));
-    t.hour = digits_value(time_digits.mid(0, 2));
-    t.minute = digits_value(time_digits.mid(2, 2));
-    t.second = digits_value(time_digits.mid(4, 2));
-
-    RecordRow row;
-    row.date = format_date(date_picture, t, locale);
-    row.time = format_time(time_picture, t, locale);
-    // The twelve-hour clock shows the first hour after midnight as 12; where the hour follows
-    // a two-character day-half marker it is shown as 00 instead. Elsewhere the hour is not at
-    // that place and is left alone.
-    if (hour_zero && hour_after_day_half_marker(row.time)) {
-        row.time[3] = u'0';
-        row.time[4] = u'0';
-    }
-
-    const QChar first = kind_part.isEmpty() ? QChar() : kind_part.front().toUpper();
-    const QChar last = kind_part.isEmpty() ? QChar() : kind_part.back().toUpper();
-    if (first == u'C') {
-        row.kind = GetLangText("CONTINUOUS", QStringLiteral("Continuous"));
-    } else if (first == u'E') {
-        if (last == u'S') row.kind = GetLangText("SENSOR", QStringLiteral("Sensor"));
-        else if (last == u'P') row.kind = GetLangText("MANUAL", QStringLiteral("Manual"));
-        else row.kind = GetLangText("UNKNOWN", QStringLiteral("Unknown"));
-    }
-    row.path = folder + name;
-    return row;
-}
-
-QString record_folder_of(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash + 1);
-}
-
-QStringList enumerate_record_names(const QString& folder, bool* ok) {
-    QDir dir(folder);
-    if (ok) *ok = dir.exists() && dir.isReadable();
-    QStringList names;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo& fi : entries) {
-        const QString name = fi.fileName();
-        if (name.endsWith(QLatin1String(".doz"), Qt::CaseInsensitive)) names << name;
-    }
-    // A fixed starting order, so that names with equal sort keys always list the same way.
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<RecordRow> list_record_rows(const QString& folder) {
-    return list_record_rows(folder, system_locale_pictures());
-}
-
-std::vector<RecordRow> list_record_rows(const QString& folder_path, const LocalePictures& locale) {
-    std::vector<RecordRow> rows;
-    const QString folder = record_folder_of(folder_path);
-    if (folder.isEmpty()) return rows;
-    const QString date_picture = record_date_picture(locale);
-    const QString time_picture = record_time_picture(locale);
-    for (const QString& name : order_record_names(enumerate_record_names(folder))) {
-        if (auto row = record_row(folder, name, date_picture, time_picture, locale))
-            rows.push_back(std::move(*row));
-    }
-    return rows;
-}
 
 CRecordFileList::CRecordFileList(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QString::number(kRecordFileListId));
@@ -264,13 +130,15 @@ bool CRecordFileList::fill(const QString& folder_path, const LocalePictures& loc
     clear();
     m_record_folder = folder;
     QList<QTreeWidgetItem*> items;
-    for (RecordRow& row : list_record_rows(folder, locale)) {
+    const RecordListing listing = list_record_folder(folder, locale);
+    for (const RecordRow& row : listing.rows) {
         auto* item = new QTreeWidgetItem({row.date, row.time, row.kind});
         for (int c = 0; c < 3; ++c) item->setTextAlignment(c, Qt::AlignCenter);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                        Qt::ItemNeverHasChildren);
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, Qt::UserRole, row.path);
+        item->setData(0, kStampRole, row.stamp);
         m_row_paths << row.path;
         items << item;
     }
@@ -278,7 +146,7 @@ bool CRecordFileList::fill(const QString& folder_path, const LocalePictures& loc
     m_fill_order = m_row_paths;
     if (m_sort_column >= 0) applySort();
     if (!m_playing.isEmpty()) setPlayingPath(m_playing);
-    updateNote(enumerate_record_names(folder));
+    updateNote(listing.not_records);
     fitColumns();
     setUpdatesEnabled(true);
     m_filling = false;
@@ -362,6 +230,87 @@ void CRecordFileList::OnCheckAll() {
 void CRecordFileList::notifyItemChanged() {
     if (m_filling) return;
     emit recordItemChanged(rowPath(selectedRow()));
+}
+
+void CRecordFileList::attachSortTitle(QLabel* title, int column) {
+    title->installEventFilter(new TitleClicks(this, column));
+    title->setCursor(Qt::PointingHandCursor);
+    m_titles.push_back({title, column, title->text()});
+    fitColumns();
+}
+
+void CRecordFileList::cycleSort(int column) {
+    next_record_sort(column, &m_sort_column, &m_sort_order);
+    applySort();
+}
+
+void CRecordFileList::applySort() {
+    for (SortTitle& t : m_titles) {
+        QString text = t.text;
+        if (t.column == m_sort_column)
+            text += m_sort_order == Qt::AscendingOrder ? QStringLiteral(" \u25B2") : QStringLiteral(" \u25BC");
+        t.label->setText(text);
+    }
+    if (rowCount() < 2) return;
+
+    const QString selected = rowPath(selectedRow());
+    const bool filling = m_filling;
+    m_filling = true;  // moving rows is no change of a row
+    std::vector<QTreeWidgetItem*> items;
+    std::vector<SortableRow> rows;
+    while (topLevelItemCount() > 0) {
+        QTreeWidgetItem* item = takeTopLevelItem(0);
+        items.push_back(item);
+        rows.push_back({item->data(0, kStampRole).toString(), item->text(2),
+                        m_fill_order.indexOf(item->data(0, Qt::UserRole).toString())});
+    }
+    m_row_paths.clear();
+    for (size_t i : sorted_record_order(rows, m_sort_column, m_sort_order)) {
+        addTopLevelItem(items[i]);
+        m_row_paths << items[i]->data(0, Qt::UserRole).toString();
+    }
+    const int at = static_cast<int>(m_row_paths.indexOf(selected));
+    if (at >= 0) setCurrentItem(topLevelItem(at));
+    m_filling = filling;
+}
+
+QString CRecordFileList::noteText() const { return m_note ? m_note->text() : QString(); }
+
+void CRecordFileList::showNote(const QString& text) {
+    if (!m_note) {
+        m_note = new QLabel(this);
+        m_note->setTextFormat(Qt::PlainText);
+        m_note->setAlignment(Qt::AlignCenter);
+        m_note->setWordWrap(true);
+        m_note->setStyleSheet(QStringLiteral("color: rgb(215, 215, 215); background: rgb(50, 50, 50);"));
+        m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_note->setText(text);
+    m_note->setToolTip(text);
+    if (text.isEmpty()) {
+        setViewportMargins(0, 0, 0, 0);
+        m_note->hide();
+        return;
+    }
+    if (rowCount() == 0) {
+        // In the middle of the empty list.
+        setViewportMargins(0, 0, 0, 0);
+        m_note->setGeometry(rect().adjusted(6, 0, -6, 0));
+    } else {
+        // A strip under the rows, which keeps them all reachable.
+        const int h = 2 * fontMetrics().height() + 2;
+        setViewportMargins(0, 0, 0, h);
+        m_note->setGeometry(0, height() - h, width(), h);
+    }
+    m_note->show();
+    m_note->raise();
+}
+
+void CRecordFileList::updateNote(int not_records) {
+    if (rowCount() == 0) return showNote(GetLangText(lang::LIST_EMPTY).arg(m_record_folder));
+    if (not_records == 0) return showNote(QString());
+    showNote(not_records == 1 ? GetLangText(lang::LIST_NOT_RECORDS_ONE)
+                              : GetLangText(lang::LIST_NOT_RECORDS).arg(not_records));
 }
 
 }  // namespace kov

@@ -1,7 +1,6 @@
-// The record file list: which files of a record folder are recordings, in which order they are
-// listed, and what each row shows (date, time, kind) — read from the file names alone.
-// The pure functions are shared with `kovtool list`; CRecordFileList is the list control of the
-// main view (control 885) that shows them with a check box per row.
+// The record file list: the list control of the main view (control 885) that shows the rows of a
+// record folder (record_rows.h) with a check box per row, sorts them by its column titles
+// (record_file_list_sort.h) and says what it leaves out.
 #pragma once
 
 #include <QString>
@@ -10,59 +9,14 @@
 
 class QLabel;
 
-#include <optional>
 #include <vector>
 
-#include "engine/engine_types.h"
+#include "app/main_view/record_rows.h"
 #include "platform/qt/locale_format.h"
 
 namespace kov {
 
 inline constexpr int kRecordFileListId = 885;
-
-// One row of the list.
-struct RecordRow {
-    QString date;  // column 0
-    QString time;  // column 1
-    QString kind;  // column 2
-    QString path;  // record folder + file name
-};
-
-// The one-character kind rank of a file name ('4' continuous ... '1' other), taken from the
-// name as stored (case-sensitive).
-QChar record_kind_rank(const QString& name);
-
-// The sort key of a ranked name: its first character (the rank) and its last 17 characters.
-QString record_sort_key(const QString& ranked_name);
-
-// The names in list order: ranked, exchange-sorted into descending key order, walked from the
-// last to the first. Names with equal keys keep the order this sort gives them, which depends
-// on their order in `names`.
-QStringList order_record_names(const QStringList& names);
-
-// The row of one file name, or nothing for a name that is not a recording (no underscore, or
-// a recorder command file beginning with "DOZ"). The date and time pictures are the widened
-// ones (see record_date_picture / record_time_picture).
-std::optional<RecordRow> record_row(const QString& folder, const QString& name,
-                                    const QString& date_picture, const QString& time_picture,
-                                    const LocalePictures& locale);
-
-// The pictures the list formats with: the short date with a four-digit year, the time with a
-// two-digit hour.
-QString record_date_picture(const LocalePictures& locale);
-QString record_time_picture(const LocalePictures& locale);
-
-// The record folder of a path: up to and including its last '/'; empty when it has none.
-QString record_folder_of(const QString& path);
-
-// The names of the folder's files that end in ".doz" (any case), in code-unit order.
-// `ok` is false when the folder cannot be read.
-QStringList enumerate_record_names(const QString& folder, bool* ok = nullptr);
-
-// Every row of a record folder in list order, with the system locale's pictures.
-// `folder` is taken up to its last '/' (pass a folder with a trailing '/').
-std::vector<RecordRow> list_record_rows(const QString& folder);
-std::vector<RecordRow> list_record_rows(const QString& folder, const LocalePictures& locale);
 
 // The list control: three centred columns without a header, a check box per row, full-row
 // single selection that stays visible without focus.
@@ -104,7 +58,7 @@ public:
     Qt::SortOrder sortOrderNow() const { return m_sort_order; }
 
     // The line in the list area: "No recordings in FOLDER", or how many .doz files are not
-    // listed because they are not named as the recorder names them; empty when neither.
+    // listed because they are no recordings; empty when neither.
     QString noteText() const;
 
     // The columns fitted to their texts (dates, times, kinds in the list's font; the first
@@ -147,7 +101,7 @@ private:
     QLabel* m_note = nullptr;
     void applySort();
     void showNote(const QString& text);
-    void updateNote(const QStringList& names);
+    void updateNote(int not_records);
     int m_check_all = 0;
     bool m_filling = false;
 };

@@ -6,8 +6,8 @@
 # into PostgreSQL against one. The files are in the page cache; the archive is on the same disk.
 # Usage: library_import.sh BUILD_DIR
 set -euo pipefail
-build=${1:-build}
-kovtool="$PWD/$build/bin/kovtool"
+build=$(cd "${1:-build}" && pwd)  # relative or absolute
+kovtool="$build/bin/kovtool"
 n=${KOV_BENCH_RECORDS:-200}
 pg=${KOV_BENCH_PG_URI:-${KOV_TEST_PG_URI:-}}
 dir=$(mktemp -d)

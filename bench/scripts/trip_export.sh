@@ -4,7 +4,7 @@
 # figures include its start-up (about 0.1 s for the Qt libraries it links).
 # Usage: trip_export.sh BUILD_DIR
 set -euo pipefail
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)  # relative or absolute
 kovtool="$build/bin/kovtool"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

@@ -6,7 +6,7 @@
 # (1.00 = the chosen speed; for backward play the second idle line, after BACK PLAY).
 # usage: bench/scripts/window_speed.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)  # relative or absolute
 runs=${2:-3}
 bin="$build/bin"
 work=$(mktemp -d)

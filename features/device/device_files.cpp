@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix_io.h"
 #include "platform/temp_file.h"
 
 namespace kov {
@@ -60,8 +61,6 @@ std::string CardPath(const std::string& folder, const char* name) {
 
 namespace {
 
-std::string errno_text(int err) { return std::strerror(err); }
-
 // Writes the whole buffer to a new file at `path`; false with the reason otherwise. The file is
 // locked while it is written, so that another writer (a second window) neither writes into it
 // at the same time nor takes it for a leftover.
@@ -84,17 +83,11 @@ bool write_whole(const std::string& path, const uint8_t* data, std::size_t size,
         ::unlink(path.c_str());
         return false;
     }
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *error = n < 0 ? errno_text(errno) : std::string("the card took no more bytes");
-            ::close(fd);
-            ::unlink(path.c_str());
-            return false;
-        }
-        done += std::size_t(n);
+    if (!write_all(fd, data, size)) {
+        *error = errno_text(errno);
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
     }
     // A card reader may hold the bytes in a cache; only a flushed file is really on the card.
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {

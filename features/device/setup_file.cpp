@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "features/device/device_files.h"
+#include "platform/posix_io.h"
 
 namespace kov {
 
@@ -37,20 +38,10 @@ bool ReadSetupFile(const std::string& path, SetupRecord* record) {
     if (fd < 0) return false;
     // Only the first 32 bytes count; the rest of a larger file is never looked at.
     uint8_t head[kSettingsOffset + 12] = {};
-    std::size_t got = 0;
-    bool ok = true;
-    while (got < sizeof head) {
-        const ssize_t n = ::read(fd, head + got, sizeof head - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        got += std::size_t(n);
-    }
+    int err = 0;
+    const std::size_t got = read_full(fd, head, sizeof head, &err);
     ::close(fd);
-    if (!ok) return false;
+    if (err != 0) return false;
     ReadSetupBytes(head, got, record);
     return true;
 }

@@ -14,7 +14,10 @@
 
 #include "engine/gps_position.h"
 #include "engine/record_format.h"
+#include "features/export/evidence_g_chart.h"
+#include "features/export/evidence_report_pages.h"
 #include "features/export/evidence_route_map.h"
+#include "platform/version.h"
 #include "trip/output_file.h"
 #include "trip/trip_summary.h"
 #include "ui/widgets/mbtiles_file.h"
@@ -24,7 +27,6 @@ namespace kov {
 namespace {
 
 constexpr int kDpi = 150;
-constexpr double kChartSeconds = 5;  // the G-sensor chart: this long either side
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -33,163 +35,6 @@ QString KindTitle(const EvidenceItem& item) {
     QString k = QString::fromLatin1(event_kind_name(item.event.kind));
     k[0] = k[0].toUpper();
     return k;
-}
-
-QFont Font(double points, bool bold = false, bool mono = false) {
-    QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-// A cursor down the pages: text and tables that go on to a new page when they reach the end.
-class Pages {
-public:
-    Pages(QPdfWriter& writer, QPainter& painter) : w_(writer), p_(painter) {
-        area_ = QRectF(QPointF(0, 0), QSizeF(w_.width(), w_.height()));
-        y_ = area_.top();
-    }
-    QPainter& painter() { return p_; }
-    const QRectF& area() const { return area_; }
-    double y() const { return y_; }
-    void Skip(double h) { y_ += h; }
-    double Left() const { return area_.bottom() - y_; }
-    void NewPage() {
-        w_.newPage();
-        y_ = area_.top();
-    }
-    void Room(double h) {
-        if (y_ + h > area_.bottom() && y_ > area_.top()) NewPage();
-    }
-    // Wrapped text across the page; returns its height.
-    double Text(const QString& text, const QFont& font, double indent = 0) {
-        p_.setFont(font);
-        const QRectF box(area_.left() + indent, y_, area_.width() - indent, 1e6);
-        const QRectF used = p_.boundingRect(box, Qt::TextWordWrap, text);
-        Room(used.height());
-        const QRectF at(area_.left() + indent, y_, area_.width() - indent, used.height());
-        p_.drawText(at, Qt::TextWordWrap, text);
-        y_ += used.height();
-        return used.height();
-    }
-    void Heading(const QString& text) {
-        Room(Height(Font(12, true)) * 4);
-        Skip(Height(Font(10)) * 0.6);
-        Text(text, Font(12, true));
-        Skip(Height(Font(10)) * 0.2);
-    }
-    // A table with a header row; columns as fractions of the width.
-    void Table(const QStringList& header, const std::vector<QStringList>& rows,
-               const std::vector<double>& widths, const QFont& font) {
-        widths_ = widths;
-        const QFont bold = [&] { QFont b = font; b.setBold(true); return b; }();
-        auto row_height = [&](const QStringList& cells, const QFont& f) {
-            p_.setFont(f);
-            double h = 0;
-            for (int c = 0; c < cells.size(); ++c) {
-                const QRectF box(0, 0, area_.width() * widths[size_t(c)] - 6, 1e6);
-                h = std::max(h, p_.boundingRect(box, Qt::TextWordWrap, cells[c]).height());
-            }
-            return h + 4;
-        };
-        auto draw = [&](const QStringList& cells, const QFont& f, bool head) {
-            const double h = row_height(cells, f);
-            if (y_ + h > area_.bottom()) {
-                NewPage();
-                if (!head) draw_row(header, bold, row_height(header, bold), true);
-            }
-            draw_row(cells, f, h, head);
-        };
-        draw(header, bold, true);
-        for (const QStringList& r : rows) draw(r, font, false);
-        Skip(4);
-    }
-
-private:
-    void draw_row(const QStringList& cells, const QFont& f, double h, bool head) {
-        p_.setFont(f);
-        if (head) p_.fillRect(QRectF(area_.left(), y_, area_.width(), h), QColor(228, 232, 240));
-        double x = area_.left();
-        for (int c = 0; c < cells.size() && size_t(c) < widths_.size(); ++c) {
-            const double w = area_.width() * widths_[size_t(c)];
-            p_.drawText(QRectF(x + 3, y_ + 2, w - 6, h), Qt::TextWordWrap, cells[c]);
-            x += w;
-        }
-        p_.setPen(QPen(QColor(190, 190, 190), 1));
-        p_.drawLine(QPointF(area_.left(), y_ + h), QPointF(area_.right(), y_ + h));
-        p_.setPen(Qt::black);
-        y_ += h;
-    }
-    double Height(const QFont& f) { return QFontMetricsF(f, &w_).height(); }
-
-    QPdfWriter& w_;
-    QPainter& p_;
-    QRectF area_;
-    double y_ = 0;
-    std::vector<double> widths_;
-};
-
-// The three axes around a picture, thousandths of g from -2 g to +2 g.
-void DrawGChart(QPainter& p, const QRectF& r, const TripRecord& trip, const EvidenceItem& item) {
-    const std::vector<GSample> g = g_samples(trip);
-    p.save();
-    p.fillRect(r, QColor(252, 252, 252));
-    if (g.empty()) {
-        p.restore();
-        return;
-    }
-    const double fps = 1000.0 / trip.picture_duration_ms(item.picture);
-    const long span = long(std::lround(kChartSeconds * fps));
-    const long first = std::max(0L, long(item.picture) - span);
-    const long last = std::min(long(g.size()) - 1, long(item.picture) + span);
-    const double label_w = r.width() * 0.07;
-    const QRectF plot = r.adjusted(label_w, 4, -4, -QFontMetricsF(p.font()).height() - 4);
-    auto x_of = [&](long i) { return plot.left() + double(i - (long(item.picture) - span)) / (2 * span) * plot.width(); };
-    auto y_of = [&](double mg) {
-        return plot.center().y() - std::clamp(mg, -2048.0, 2048.0) / 2048.0 * plot.height() / 2;
-    };
-    if (item.kind == EvidenceItem::Event)
-        p.fillRect(QRectF(QPointF(x_of(long(item.event.first)), plot.top()),
-                          QPointF(x_of(long(item.event.last) + 1), plot.bottom())),
-                   QColor(255, 225, 180));
-    for (int gline = -2; gline <= 2; ++gline) {
-        p.setPen(QPen(gline == 0 ? QColor(150, 150, 150) : QColor(215, 215, 215), 1));
-        p.drawLine(QPointF(plot.left(), y_of(gline * 1000)), QPointF(plot.right(), y_of(gline * 1000)));
-        p.setPen(Qt::black);
-        p.drawText(QRectF(r.left(), y_of(gline * 1000) - 20, label_w - 6, 40),
-                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 g").arg(gline));
-    }
-    for (int s = -int(kChartSeconds); s <= int(kChartSeconds); ++s) {
-        const double x = x_of(long(item.picture) + long(std::lround(s * fps)));
-        p.setPen(QPen(QColor(225, 225, 225), 1));
-        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        p.setPen(Qt::black);
-        p.drawText(QRectF(x - 40, plot.bottom() + 2, 80, r.bottom() - plot.bottom()),
-                   Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("%1%2 s").arg(s > 0 ? "+" : "").arg(s));
-    }
-    const QColor colours[3] = {QColor(40, 40, 40), QColor(210, 30, 30), QColor(20, 140, 40)};
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int axis = 0; axis < 3; ++axis) {
-        QPolygonF line;
-        for (long i = first; i <= last; ++i) line << QPointF(x_of(i), y_of(g[size_t(i)].mg[axis]));
-        p.setPen(QPen(colours[axis], 1.6));
-        p.drawPolyline(line);
-    }
-    p.setPen(QPen(QColor(0, 0, 0), 1.2, Qt::DashLine));
-    p.drawLine(QPointF(x_of(long(item.picture)), plot.top()), QPointF(x_of(long(item.picture)), plot.bottom()));
-    // The legend in the lines' own colours.
-    const QString names[3] = {QStringLiteral("x (lateral)"), QStringLiteral("y (longitudinal)"),
-                              QStringLiteral("z (vertical)")};
-    double legend_x = plot.left() + 6;
-    for (int axis = 0; axis < 3; ++axis) {
-        p.setPen(colours[axis]);
-        p.drawText(QPointF(legend_x, plot.top() + QFontMetricsF(p.font()).ascent() + 2), names[axis]);
-        legend_x += QFontMetricsF(p.font()).horizontalAdvance(names[axis] + QStringLiteral("    "));
-    }
-    p.setPen(QPen(QColor(120, 120, 120), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(plot);
-    p.restore();
 }
 
 std::vector<RoutePointLL> RouteOf(const std::vector<TripRecord>& trips) {
@@ -227,7 +72,7 @@ std::vector<RouteMark> MarksOf(const EvidenceReportInput& in, int highlighted) {
     return marks;
 }
 
-QString Kilometres(double m) { return QString::number(m / 1000, 'f', 2) + QStringLiteral(" km"); }
+QString Kilometres(double m) { return QString::number(m / 1000, 'f', 3) + QStringLiteral(" km"); }
 
 }  // namespace
 
@@ -257,6 +102,245 @@ QString ClockDescription(const RecorderClock& clock) {
     return QStringLiteral("unknown");
 }
 
+
+namespace {
+
+// The document's XMP packet: the program as creator tool and producer (the Info dictionary's
+// producer is the PDF library's own).
+QByteArray XmpMetadata(const QString& program) {
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return QStringLiteral(
+               "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+               "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+               "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+               " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n"
+               "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Evidence report</rdf:li></rdf:Alt></dc:title>\n"
+               "<xmp:CreatorTool>%1</xmp:CreatorTool>\n"
+               "<xmp:CreateDate>%2</xmp:CreateDate>\n"
+               "<pdf:Producer>%1 (Qt %3)</pdf:Producer>\n"
+               "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>")
+        .arg(program.toHtmlEscaped(), now, QLatin1String(qVersion()))
+        .toUtf8();
+}
+
+// The reading of the event's axis at its peak, thousandths of g.
+int32_t PeakReading(const TripRecord& trip, const DrivingEvent& e) {
+    const std::vector<GSample> g = g_samples(trip);
+    return e.peak < g.size() ? g[e.peak].mg[e.axis] : 0;
+}
+
+QString RecordName(const EvidenceReportInput& in, size_t record) {
+    return QFileInfo(Qs(in.copies[record].relative)).fileName();
+}
+
+// Page 1: what the pack holds and proves.
+void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
+    const std::vector<TripRecord>& trips = *in.trips;
+    pages.Text(QStringLiteral("Evidence report"), ReportFont(18, true));
+    const QString made = in.custody ? Qs(in.custody->made_utc).left(19) + QStringLiteral("Z")
+                                    : QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    pages.Text(QStringLiteral("Made %1 by %2 %3 from the records in %4.")
+                   .arg(made, QLatin1String(kProgramName), QLatin1String(kProgramVersion), in.source),
+               ReportFont(9));
+    pages.Heading(QStringLiteral("Records (masters: byte-for-byte copies in records/)"));
+    std::vector<QStringList> rows;
+    for (const EvidenceRecordCopy& c : in.copies)
+        rows.push_back({Qs(c.relative.substr(c.relative.find('/') + 1)),
+                        QString::number(qulonglong(c.size)), Qs(c.sha256)});
+    pages.Table({QStringLiteral("Record"), QStringLiteral("Bytes"), QStringLiteral("SHA-256")}, rows,
+                {0.22, 0.11, 0.67}, ReportFont(7, false, true));
+
+    pages.Heading(QStringLiteral("Time"));
+    size_t first_rec = 0, last_rec = 0;
+    bool any = false;
+    for (size_t r = 0; r < trips.size(); ++r)
+        if (!trips[r].pictures.empty()) {
+            if (!any) first_rec = r;
+            last_rec = r;
+            any = true;
+        }
+    if (any) {
+        const TripRecord& a = trips[first_rec];
+        const TripRecord& b = trips[last_rec];
+        pages.Text(QStringLiteral("Recorder time: %1 to %2")
+                       .arg(RecorderTimeText(a, 0), RecorderTimeText(b, b.pictures.size() - 1)),
+                   ReportFont(10));
+        pages.Text(QStringLiteral("UTC: %1 to %2")
+                       .arg(UtcTimeText(a, in.clocks[first_rec], 0),
+                            UtcTimeText(b, in.clocks[last_rec], b.pictures.size() - 1)),
+                   ReportFont(10));
+    }
+    for (size_t r = 0; r < trips.size(); ++r)
+        pages.Text(QStringLiteral("Clock of %1: %2").arg(RecordName(in, r), ClockDescription(in.clocks[r])),
+                   ReportFont(9));
+    pages.Text(QStringLiteral("Events and bookmarks from: %1").arg(in.range_text), ReportFont(9));
+
+    double distance = 0, top = 0;
+    int fixes = 0, jumps = 0;
+    for (const TripRecord& t : trips) {
+        const TripSummary s = summarize_trip(t);
+        distance += s.distance_m;
+        top = std::max(top, s.top_speed_kmh);
+        fixes += s.fixes;
+        jumps += s.jumps;
+    }
+    pages.Heading(QStringLiteral("Drive"));
+    if (fixes) {
+        pages.Text(QStringLiteral("Distance: %1    Top speed: %2 km/h    GPS fixes: %3")
+                       .arg(Kilometres(distance))
+                       .arg(top, 0, 'f', 1)
+                       .arg(fixes),
+                   ReportFont(10));
+        pages.Text(QStringLiteral("The distance runs along each record's GPS fixes, second by second; "
+                                  "steps implying more than %1 km/h are left out as GPS jumps: %2 %3.")
+                       .arg(kGpsJumpKmh, 0, 'f', 0)
+                       .arg(jumps)
+                       .arg(jumps == 1 ? QStringLiteral("step") : QStringLiteral("steps")),
+                   ReportFont(8));
+    } else {
+        pages.Text(QStringLiteral("No GPS position in these records."), ReportFont(10));
+    }
+
+    std::vector<QStringList> events, bookmarks;
+    for (size_t i = 0; i < in.items.size(); ++i) {
+        const EvidenceItem& it = in.items[i];
+        const TripRecord& t = trips[it.record];
+        if (it.kind == EvidenceItem::Event)
+            events.push_back({ItemLabel(in.items, i), KindTitle(it), RecorderTimeText(t, it.picture),
+                              UtcTimeText(t, in.clocks[it.record], it.picture),
+                              QStringLiteral("%1 %2").arg(PeakReading(t, it.event)).arg(
+                                  QString::fromLatin1(axis_name(it.event.axis))),
+                              QString::number(it.event.peak_mg),
+                              QString::number(it.event.duration_ms / 1000, 'f', 2),
+                              RecordName(in, it.record)});
+        else
+            bookmarks.push_back({ItemLabel(in.items, i), RecorderTimeText(t, it.picture),
+                                 UtcTimeText(t, in.clocks[it.record], it.picture), Qs(it.note),
+                                 RecordName(in, it.record)});
+    }
+    pages.Heading(QStringLiteral("Events (%1)").arg(events.size()));
+    if (events.empty()) {
+        pages.Text(QStringLiteral("None."), ReportFont(9));
+    } else {
+        pages.Table({"#", "Kind", "Recorder time", "UTC", "Reading mg", "Deviation mg", "Length s",
+                     "Record"},
+                    events, {0.04, 0.10, 0.17, 0.19, 0.09, 0.09, 0.08, 0.24}, ReportFont(7));
+        pages.Text(QStringLiteral("Reading: what the G-sensor read on the event's axis at its peak. "
+                                  "Deviation: how far that lies from the running baseline (the "
+                                  "median of the readings around it), which the event is found by."),
+                   ReportFont(7));
+    }
+    pages.Heading(QStringLiteral("Bookmarks (%1)").arg(bookmarks.size()));
+    if (bookmarks.empty()) {
+        pages.Text(QStringLiteral("None."), ReportFont(9));
+    } else {
+        pages.Table({"#", "Recorder time", "UTC", "Note", "Record"}, bookmarks,
+                    {0.05, 0.19, 0.21, 0.31, 0.24}, ReportFont(7));
+    }
+    pages.Heading(QStringLiteral("Files of the pack"));
+    pages.Text(QStringLiteral("records/ (the masters: the original records, bit for bit, never "
+                              "changed), route.gpx (the route in UTC), data.csv (one row per picture)%1, "
+                              "report.pdf (this report; its pictures are processed working copies "
+                              "with the overlay burnt in), custody.json (the acquisition), VERIFY.txt "
+                              "(how to check the pack); SHA256SUMS lists the SHA-256 of every other "
+                              "file, the masters first: 'sha256sum -c SHA256SUMS' in the pack's "
+                              "folder checks them.")
+                   .arg(in.clip ? QStringLiteral(", clip.mp4 (a processed working copy: the video "
+                                                 "re-encoded with its overlay burnt in, not blurred)")
+                                : QString()),
+               ReportFont(9));
+    if (in.custody) {
+        const EvidenceCustody& c = *in.custody;
+        pages.Text((c.signature.empty() ? QStringLiteral("SHA256SUMS is not signed. ")
+                                        : QStringLiteral("SHA256SUMS is signed by %1 (SHA256SUMS.p7s). ")
+                                              .arg(Qs(c.signature))) +
+                       (c.time_stamp.empty()
+                            ? QStringLiteral("The pack has no trusted time stamp.")
+                            : QStringLiteral("It is time-stamped by the authority at %1 (SHA256SUMS.tsr).")
+                                  .arg(Qs(c.time_stamp))) +
+                       QStringLiteral(" VERIFY.txt says how to check all of it with standard tools."),
+                   ReportFont(9));
+    }
+}
+
+void WriteRoutePage(ReportPages& pages, const EvidenceReportInput& in,
+                    const std::vector<RoutePointLL>& route, const MbTilesFile* tiles) {
+    pages.NewPage();
+    pages.Text(QStringLiteral("Route"), ReportFont(14, true));
+    pages.Text(tiles ? QStringLiteral("On the map tiles of %1.").arg(QFileInfo(in.map_tiles).fileName())
+                     : QStringLiteral("On a plain grid of round distances (north up)."),
+               ReportFont(9));
+    pages.Skip(10);
+    const double map_h = std::min(pages.Left() - 10, pages.area().width());
+    DrawRouteMap(pages.painter(), QRectF(pages.area().left(), pages.y(), pages.area().width(), map_h),
+                 route, MarksOf(in, -1), tiles);
+}
+
+// A page per event and bookmark: the picture with its overlay, times, place, the G-sensor.
+void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
+                   const std::vector<RoutePointLL>& route, const MbTilesFile* tiles) {
+    const EvidenceItem& it = in.items[i];
+    const TripRecord& t = (*in.trips)[it.record];
+    QPainter& painter = pages.painter();
+    pages.NewPage();
+    pages.Text(QStringLiteral("%1 %2: %3")
+                   .arg(it.kind == EvidenceItem::Event ? QStringLiteral("Event") : QStringLiteral("Bookmark"),
+                        ItemLabel(in.items, i), KindTitle(it)),
+               ReportFont(14, true));
+    const double w = pages.area().width();
+    if (!it.still.isNull()) {
+        const double h = w * 0.62 * it.still.height() / it.still.width();
+        painter.drawImage(QRectF(pages.area().left(), pages.y() + 6, w * 0.62, h), it.still);
+        pages.Skip(h + 12);
+        pages.Text(QStringLiteral("The picture is a processed working copy: decoded from the master, "
+                                  "the overlay burnt in, not blurred."),
+                   ReportFont(7));
+    } else {
+        pages.Text(QStringLiteral("(The picture could not be decoded.)"), ReportFont(9));
+    }
+    RoutePointLL at;
+    double speed = 0;
+    const bool located = PositionOf(t, it.picture, &at, &speed);
+    pages.Text(QStringLiteral("Recorder time %1    UTC %2")
+                   .arg(RecorderTimeText(t, it.picture), UtcTimeText(t, in.clocks[it.record], it.picture)),
+               ReportFont(10));
+    pages.Text(QStringLiteral("Record %1, picture %2%3")
+                   .arg(RecordName(in, it.record))
+                   .arg(it.picture)
+                   .arg(it.kind == EvidenceItem::Event
+                            ? QStringLiteral(" (shown: picture %1, at the peak)").arg(it.event.peak)
+                            : QString()),
+               ReportFont(9));
+    pages.Text(located ? QStringLiteral("Speed %1 km/h    Position %2, %3")
+                             .arg(speed, 0, 'f', 1)
+                             .arg(at.latitude, 0, 'f', 6)
+                             .arg(at.longitude, 0, 'f', 6)
+                       : QStringLiteral("No GPS position at this picture."),
+               ReportFont(10));
+    if (it.kind == EvidenceItem::Event)
+        pages.Text(QStringLiteral("At the peak on %1: reading %2 mg, deviation from the running "
+                                  "baseline %3 mg; length %4 s")
+                       .arg(QString::fromLatin1(axis_name(it.event.axis)))
+                       .arg(PeakReading(t, it.event))
+                       .arg(it.event.peak_mg)
+                       .arg(it.event.duration_ms / 1000, 0, 'f', 2),
+                   ReportFont(10));
+    else
+        pages.Text(QStringLiteral("Note: %1").arg(it.note.empty() ? QStringLiteral("(none)") : Qs(it.note)),
+                   ReportFont(10));
+    pages.Skip(8);
+    const double chart_h = std::min(pages.Left() * 0.45, w * 0.28);
+    DrawGChart(painter, QRectF(pages.area().left(), pages.y(), w, chart_h), t, it);
+    pages.Skip(chart_h + 10);
+    const double map_h = pages.Left() - 4;
+    if (map_h > 80)
+        DrawRouteMap(painter, QRectF(pages.area().left(), pages.y(), w * 0.62, map_h), route,
+                     MarksOf(in, int(i)), tiles);
+}
+
+}  // namespace
+
 bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QString* error) {
     OutputFile out;
     std::string why;
@@ -264,190 +348,33 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
         if (error) *error = Qs(why);
         return false;
     }
-    const std::vector<TripRecord>& trips = *in.trips;
     MbTilesFile tiles;
     if (!in.map_tiles.isEmpty() && !tiles.Open(in.map_tiles, error)) {
         if (error) *error = in.map_tiles + QStringLiteral(": ") + *error;
         return false;
     }
+    const MbTilesFile* map = tiles.IsOpen() ? &tiles : nullptr;
     {
         QPdfWriter writer(Qs(out.temp_path()));
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("Evidence report"));
-        writer.setCreator(QStringLiteral("KOV Manager"));
+        const QString program = QStringLiteral("%1 %2").arg(QLatin1String(kProgramName),
+                                                            QLatin1String(kProgramVersion));
+        writer.setCreator(program);
+        writer.setDocumentXmpMetadata(XmpMetadata(program));
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (error) *error = path + QStringLiteral(": cannot write the file");
             return false;
         }
-        Pages pages(writer, painter);
-
-        // Page 1: what the pack holds and proves.
-        pages.Text(QStringLiteral("Evidence report"), Font(18, true));
-        pages.Text(QStringLiteral("Made %1 by KOV Manager from the records in %2.")
-                       .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), in.source),
-                   Font(9));
-        pages.Heading(QStringLiteral("Records (byte-for-byte copies in records/)"));
-        std::vector<QStringList> rows;
-        for (const EvidenceRecordCopy& c : in.copies)
-            rows.push_back({Qs(c.relative.substr(c.relative.find('/') + 1)),
-                            QString::number(qulonglong(c.size)), Qs(c.sha256)});
-        pages.Table({QStringLiteral("Record"), QStringLiteral("Bytes"), QStringLiteral("SHA-256")},
-                    rows, {0.22, 0.11, 0.67}, Font(7, false, true));
-
-        pages.Heading(QStringLiteral("Time"));
-        size_t first_rec = 0, last_rec = 0;
-        bool any = false;
-        for (size_t r = 0; r < trips.size(); ++r)
-            if (!trips[r].pictures.empty()) {
-                if (!any) first_rec = r;
-                last_rec = r;
-                any = true;
-            }
-        if (any) {
-            const TripRecord& a = trips[first_rec];
-            const TripRecord& b = trips[last_rec];
-            pages.Text(QStringLiteral("Recorder time: %1 to %2")
-                           .arg(RecorderTimeText(a, 0), RecorderTimeText(b, b.pictures.size() - 1)),
-                       Font(10));
-            pages.Text(QStringLiteral("UTC: %1 to %2")
-                           .arg(UtcTimeText(a, in.clocks[first_rec], 0),
-                                UtcTimeText(b, in.clocks[last_rec], b.pictures.size() - 1)),
-                       Font(10));
-        }
-        for (size_t r = 0; r < trips.size(); ++r)
-            pages.Text(QStringLiteral("Clock of %1: %2")
-                           .arg(QFileInfo(Qs(in.copies[r].relative)).fileName(),
-                                ClockDescription(in.clocks[r])),
-                       Font(9));
-        pages.Text(QStringLiteral("Events and bookmarks from: %1").arg(in.range_text), Font(9));
-
-        double distance = 0, top = 0;
-        int fixes = 0;
-        for (const TripRecord& t : trips) {
-            const TripSummary s = summarize_trip(t);
-            distance += s.distance_m;
-            top = std::max(top, s.top_speed_kmh);
-            fixes += s.fixes;
-        }
-        pages.Heading(QStringLiteral("Drive"));
-        pages.Text(fixes ? QStringLiteral("Distance: %1    Top speed: %2 km/h    GPS fixes: %3")
-                               .arg(Kilometres(distance))
-                               .arg(top, 0, 'f', 1)
-                               .arg(fixes)
-                         : QStringLiteral("No GPS position in these records."),
-                   Font(10));
-
-        std::vector<QStringList> events, bookmarks;
-        for (size_t i = 0; i < in.items.size(); ++i) {
-            const EvidenceItem& it = in.items[i];
-            const TripRecord& t = trips[it.record];
-            const QString rec = QFileInfo(Qs(in.copies[it.record].relative)).fileName();
-            if (it.kind == EvidenceItem::Event)
-                events.push_back({ItemLabel(in.items, i), KindTitle(it),
-                                  RecorderTimeText(t, it.picture),
-                                  UtcTimeText(t, in.clocks[it.record], it.picture),
-                                  QString::number(it.event.peak_mg),
-                                  QString::number(it.event.duration_ms / 1000, 'f', 2), rec});
-            else
-                bookmarks.push_back({ItemLabel(in.items, i), RecorderTimeText(t, it.picture),
-                                     UtcTimeText(t, in.clocks[it.record], it.picture),
-                                     Qs(it.note), rec});
-        }
-        pages.Heading(QStringLiteral("Events (%1)").arg(events.size()));
-        if (events.empty()) {
-            pages.Text(QStringLiteral("None."), Font(9));
-        } else {
-            const std::vector<double> w{0.05, 0.13, 0.22, 0.24, 0.09, 0.09, 0.18};
-            pages.Table({"#", "Kind", "Recorder time", "UTC", "Peak mg", "Length s", "Record"},
-                        events, w, Font(8));
-        }
-        pages.Heading(QStringLiteral("Bookmarks (%1)").arg(bookmarks.size()));
-        if (bookmarks.empty()) {
-            pages.Text(QStringLiteral("None."), Font(9));
-        } else {
-            const std::vector<double> w{0.06, 0.22, 0.24, 0.30, 0.18};
-            pages.Table({"#", "Recorder time", "UTC", "Note", "Record"}, bookmarks, w, Font(8));
-        }
-        pages.Heading(QStringLiteral("Files of the pack"));
-        pages.Text(QStringLiteral("records/ (the original records), route.gpx (the route in UTC), "
-                                  "data.csv (one row per picture)%1, report.pdf (this report); "
-                                  "SHA256SUMS lists the SHA-256 of every other file: "
-                                  "'sha256sum -c SHA256SUMS' in the pack's folder checks them.")
-                       .arg(in.clip ? QStringLiteral(", clip.mp4 (the video with its overlay)")
-                                    : QString()),
-                   Font(9));
-
-        // The route.
-        const std::vector<RoutePointLL> route = RouteOf(trips);
-        pages.NewPage();
-        pages.Text(QStringLiteral("Route"), Font(14, true));
-        pages.Text(tiles.IsOpen() ? QStringLiteral("On the map tiles of %1.").arg(QFileInfo(in.map_tiles).fileName())
-                                  : QStringLiteral("On a plain grid of round distances (north up)."),
-                   Font(9));
-        pages.Skip(10);
-        const double map_h = std::min(pages.Left() - 10, pages.area().width());
-        DrawRouteMap(painter, QRectF(pages.area().left(), pages.y(), pages.area().width(), map_h),
-                     route, MarksOf(in, -1), tiles.IsOpen() ? &tiles : nullptr);
-
-        // A page per event and bookmark.
-        for (size_t i = 0; i < in.items.size(); ++i) {
-            const EvidenceItem& it = in.items[i];
-            const TripRecord& t = trips[it.record];
-            pages.NewPage();
-            pages.Text(QStringLiteral("%1 %2: %3")
-                           .arg(it.kind == EvidenceItem::Event ? QStringLiteral("Event")
-                                                               : QStringLiteral("Bookmark"),
-                                ItemLabel(in.items, i), KindTitle(it)),
-                       Font(14, true));
-            const double w = pages.area().width();
-            if (!it.still.isNull()) {
-                const double h = w * 0.62 * it.still.height() / it.still.width();
-                painter.drawImage(QRectF(pages.area().left(), pages.y() + 6, w * 0.62, h), it.still);
-                pages.Skip(h + 12);
-            } else {
-                pages.Text(QStringLiteral("(The picture could not be decoded.)"), Font(9));
-            }
-            RoutePointLL at;
-            double speed = 0;
-            const bool located = PositionOf(t, it.picture, &at, &speed);
-            pages.Text(QStringLiteral("Recorder time %1    UTC %2")
-                           .arg(RecorderTimeText(t, it.picture),
-                                UtcTimeText(t, in.clocks[it.record], it.picture)),
-                       Font(10));
-            pages.Text(QStringLiteral("Record %1, picture %2%3")
-                           .arg(QFileInfo(Qs(in.copies[it.record].relative)).fileName())
-                           .arg(it.picture)
-                           .arg(it.kind == EvidenceItem::Event
-                                    ? QStringLiteral(" (shown: picture %1, at the peak)").arg(it.event.peak)
-                                    : QString()),
-                       Font(9));
-            pages.Text(located ? QStringLiteral("Speed %1 km/h    Position %2, %3")
-                                     .arg(speed, 0, 'f', 1)
-                                     .arg(at.latitude, 0, 'f', 6)
-                                     .arg(at.longitude, 0, 'f', 6)
-                               : QStringLiteral("No GPS position at this picture."),
-                       Font(10));
-            if (it.kind == EvidenceItem::Event)
-                pages.Text(QStringLiteral("Peak %1 mg on %2, %3 s")
-                               .arg(it.event.peak_mg)
-                               .arg(QString::fromLatin1(axis_name(it.event.axis)))
-                               .arg(it.event.duration_ms / 1000, 0, 'f', 2),
-                           Font(10));
-            else
-                pages.Text(QStringLiteral("Note: %1").arg(it.note.empty() ? QStringLiteral("(none)") : Qs(it.note)),
-                           Font(10));
-            pages.Skip(8);
-            const double chart_h = std::min(pages.Left() * 0.45, w * 0.28);
-            DrawGChart(painter, QRectF(pages.area().left(), pages.y(), w, chart_h), t, it);
-            pages.Skip(chart_h + 10);
-            const double map_h2 = pages.Left() - 4;
-            if (map_h2 > 80)
-                DrawRouteMap(painter, QRectF(pages.area().left(), pages.y(), w * 0.62, map_h2),
-                             route, MarksOf(in, int(i)), tiles.IsOpen() ? &tiles : nullptr);
-        }
+        ReportPages pages(writer, painter);
+        WriteSummaryPage(pages, in);
+        if (in.custody) WriteAcquisitionPage(pages, *in.custody);
+        const std::vector<RoutePointLL> route = RouteOf(*in.trips);
+        WriteRoutePage(pages, in, route, map);
+        for (size_t i = 0; i < in.items.size(); ++i) WriteItemPage(pages, in, i, route, map);
         if (!painter.end()) {
             if (error) *error = path + QStringLiteral(": cannot write the file");
             return false;

@@ -1,14 +1,16 @@
 #pragma once
 // The report of an evidence pack as a PDF (QPdfWriter, A4): page 1 with the records and their
 // SHA-256, the time range in recorder time and UTC with the clock's offset and drift,
-// distance, top speed, the events and the bookmarks; then the route; then a page per event
-// and bookmark with the picture and its overlay, the G-sensor around it, speed and position.
+// distance (by the one distance rule), top speed, the events and the bookmarks; the
+// acquisition (the custody record); the route; then a page per event and bookmark with the
+// picture and its overlay, the G-sensor around it, speed and position.
 #include <QImage>
 #include <QString>
 
 #include <string>
 #include <vector>
 
+#include "features/export/evidence_custody.h"
 #include "trip/driving_events.h"
 #include "trip/evidence_folder.h"
 #include "trip/recorder_clock.h"
@@ -34,6 +36,7 @@ struct EvidenceReportInput {
     QString range_text;                      // what part of the records the items come from
     QString map_tiles;                       // an MBTiles file; empty: a plain grid
     bool clip = true;                        // clip.mp4 is in the pack
+    const EvidenceCustody* custody = nullptr;  // the Acquisition page; null: none
 };
 
 // Writes the PDF to `path`. False with a message naming the file.

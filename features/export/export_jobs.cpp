@@ -12,6 +12,7 @@ extern "C" {
 #include <vector>
 
 #include "engine/file_io.h"
+#include "platform/posix_io.h"
 #include "trip/bookmarks.h"
 #include "trip/clip_export.h"
 #include "trip/csv_export.h"
@@ -139,7 +140,7 @@ ExportOutcome ExportCsv(const QStringList& records, const QString& out,
     }
     if (!wrote)
         return Outcome(ExportOutcome::Failed,
-                       WriteFailed(out_path + ": " + std::strerror(err ? err : EIO)));
+                       WriteFailed(out_path + ": " + errno_text(err)));
     if (!file.commit(&why)) return Outcome(ExportOutcome::Failed, WriteFailed(why));
     if (progress) progress(1, 1);
     return Outcome(ExportOutcome::Done);

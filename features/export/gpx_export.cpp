@@ -9,8 +9,10 @@
 #include <cmath>
 
 #include "engine/gps_position.h"
+#include "platform/version.h"
 #include "trip/output_file.h"
 #include "trip/text_numbers.h"
+#include "trip/trip_summary.h"
 
 namespace kov {
 
@@ -88,7 +90,9 @@ QByteArray GpxDocument(const std::vector<TripRecord>& trips, const QString& trac
     w.writeNamespace(QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v2"),
                      QStringLiteral("gpxtpx"));
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
-    w.writeAttribute(QStringLiteral("creator"), QStringLiteral("KOV Manager"));
+    w.writeAttribute(QStringLiteral("creator"),
+                     QStringLiteral("%1 %2").arg(QLatin1String(kProgramName),
+                                                 QLatin1String(kProgramVersion)));
     // GPX puts waypoints before routes and tracks.
     for (size_t i = 0; bookmarks && i < trips.size() && i < bookmarks->size(); ++i) {
         for (const Bookmark& b : (*bookmarks)[i]) {
@@ -102,12 +106,21 @@ QByteArray GpxDocument(const std::vector<TripRecord>& trips, const QString& trac
     for (const TripRecord& trip : trips) {
         bool open = false;
         int64_t last_fix = 0;
+        const TripSecond* last = nullptr;
         for (const TripSecond& s : trip.seconds) {
             if (!s.own_fix) continue;
-            if (open && int64_t(s.timestamp) - last_fix > kGpxSegmentGapMs) {
+            // A GPS jump (the distance rule of every output) starts a new segment too, so that
+            // a reader summing the segments gets the distance the report gives.
+            const bool jump =
+                last && usable_recording_time(last->time) && usable_recording_time(s.time) &&
+                is_gps_jump(distance_m(last->gps.latitude, last->gps.longitude, s.gps.latitude,
+                                       s.gps.longitude),
+                            calendar_to_epoch_ms(s.time) - calendar_to_epoch_ms(last->time));
+            if (open && (int64_t(s.timestamp) - last_fix > kGpxSegmentGapMs || jump)) {
                 w.writeEndElement();
                 open = false;
             }
+            last = &s;
             if (!open) {
                 w.writeStartElement(QStringLiteral("trkseg"));
                 open = true;

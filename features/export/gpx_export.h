@@ -1,6 +1,6 @@
 #pragma once
 // The route export: GPX 1.1 with one track, one segment per record (and a new one where the
-// fix was lost for more than 5 s), one point per second with a fix; the records' bookmarks as
+// fix was lost for more than 5 s or at a GPS jump, trip/trip_summary.h), one point per second with a fix; the records' bookmarks as
 // waypoints before it (the note as name and description).
 #include <QByteArray>
 #include <QString>

@@ -9,21 +9,13 @@
 
 #include "engine/file_io.h"
 #include "engine/record_format.h"
+#include "platform/little_endian.h"
 
 namespace kov {
 
 namespace {
 
 constexpr uint8_t kMuLawSilence = 0xFF;
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
 
 // One record to one AVI file.
 class Conversion {
@@ -77,13 +69,13 @@ bool Conversion::CreateVideoStreams(const InfoChunk& info) {
     v.name = "VideoStream";
     video_ = avi_.CreateStream(v);
     uint8_t bih[44] = {};
-    put32(bih, 44);
-    put32(bih + 4, uint32_t(width));
-    put32(bih + 8, uint32_t(height));
-    put16(bih + 12, 1);
-    put16(bih + 14, 24);
-    put32(bih + 16, MakeFourCC("H264"));
-    put32(bih + 20, uint32_t(width * height * 3));
+    store_le32(bih, 44);
+    store_le32(bih + 4, uint32_t(width));
+    store_le32(bih + 8, uint32_t(height));
+    store_le16(bih + 12, 1);
+    store_le16(bih + 14, 24);
+    store_le32(bih + 16, MakeFourCC("H264"));
+    store_le32(bih + 20, uint32_t(width * height * 3));
     if (video_ < 0 || !avi_.SetFormat(video_, bih, sizeof bih)) return false;
 
     AviStreamInfo t;
@@ -106,12 +98,12 @@ bool Conversion::CreateAudioStream() {
     a.name = "AudioStream";
     audio_ = avi_.CreateStream(a);
     uint8_t wfx[18] = {};
-    put16(wfx, 7);  // mu-law
-    put16(wfx + 2, 1);
-    put32(wfx + 4, 8000);
-    put32(wfx + 8, 8000);
-    put16(wfx + 12, 1);
-    put16(wfx + 14, 8);
+    store_le16(wfx, 7);  // mu-law
+    store_le16(wfx + 2, 1);
+    store_le32(wfx + 4, 8000);
+    store_le32(wfx + 8, 8000);
+    store_le16(wfx + 12, 1);
+    store_le16(wfx + 14, 8);
     return audio_ >= 0 && avi_.SetFormat(audio_, wfx, sizeof wfx);
 }
 

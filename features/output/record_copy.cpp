@@ -1,4 +1,5 @@
 #include "features/output/record_copy.h"
+#include "platform/posix_io.h"
 #include "platform/temp_file.h"
 
 #include <fcntl.h>
@@ -14,8 +15,6 @@
 namespace kov {
 
 namespace {
-
-std::string reason(int err) { return std::strerror(err ? err : EIO); }
 
 class Fd {
 public:
@@ -38,63 +37,6 @@ private:
     int fd_;
 };
 
-bool write_all(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = ENOSPC;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-using OnPiece = std::function<void(uint64_t copied)>;
-
-// All bytes of `in` to `out` in pieces: in the kernel where it can, else through a buffer.
-// `copied` counts them, so that a source that shrank meanwhile can be told from a whole copy.
-bool copy_bytes(int in, int out, uint64_t* copied, const OnPiece& on_piece, std::string* error) {
-    static constexpr size_t kPiece = 8u << 20;
-    bool kernel = true;
-    std::unique_ptr<uint8_t[]> buf;
-    for (;;) {
-        if (kernel) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
-            if (n > 0) {
-                *copied += uint64_t(n);
-                if (on_piece) on_piece(*copied);
-                continue;
-            }
-            if (n == 0) return true;
-            if (errno == EINTR) continue;
-            if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
-                errno == EPERM) {
-                kernel = false;  // nothing was copied by the failing call
-                continue;
-            }
-            *error = "cannot copy: " + reason(errno);
-            return false;
-        }
-        if (!buf) buf.reset(new uint8_t[kPiece]);
-        const ssize_t n = ::read(in, buf.get(), kPiece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *error = "cannot read: " + reason(errno);
-            return false;
-        }
-        if (n == 0) return true;
-        if (!write_all(out, buf.get(), size_t(n))) {
-            *error = "cannot write: " + reason(errno);
-            return false;
-        }
-        *copied += uint64_t(n);
-        if (on_piece) on_piece(*copied);
-    }
-}
-
 }  // namespace
 
 std::string FileNameOf(const std::string& path) {
@@ -112,7 +54,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& dest, std::
                        const std::function<void(uint64_t copied, int64_t size)>& on_copied) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
-        *error = errno == ENOENT ? "no such file" : "cannot open: " + reason(errno);
+        *error = errno == ENOENT ? "no such file" : "cannot open: " + errno_text(errno);
         return false;
     }
     struct stat st {};
@@ -127,9 +69,9 @@ bool CopyFileReplacing(const std::string& source, const std::string& dest, std::
         return false;
     }
     uint64_t copied = 0;
-    OnPiece on_piece;
+    std::function<void(uint64_t)> on_piece;
     if (on_copied) on_piece = [&](uint64_t n) { on_copied(n, int64_t(st.st_size)); };
-    bool ok = copy_bytes(in.get(), out.fd(), &copied, on_piece, error);
+    bool ok = copy_file_data(in.get(), out.fd(), &copied, on_piece, error);
     // A record cut short meanwhile (a card pulled out) would give a copy that only looks whole.
     if (ok && copied < uint64_t(st.st_size)) {
         *error = "the record was cut short while it was copied (" + std::to_string(copied) +
@@ -159,7 +101,7 @@ bool CopyFileIfAbsent(const std::string& source, const std::string& dest_folder,
     std::string error;
     if (!out.Create(dest, &error, st.st_mode & 0777)) return false;
     uint64_t copied = 0;
-    const bool ok = copy_bytes(in.get(), out.fd(), &copied, {}, &error) &&
+    const bool ok = copy_file_data(in.get(), out.fd(), &copied, {}, &error) &&
                     copied >= uint64_t(st.st_size);
     // Never replaces a file that appeared meanwhile.
     return ok && out.CommitNew(&error);

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/engine_types.h"
+#include "platform/calendar_time.h"
 
 namespace kov {
 

@@ -14,8 +14,12 @@
 
 #include "app/app.h"
 #include "app/background_view.h"
+#include "app/start_folder.h"
 #include "platform/qt/skin_image.h"
+#include "app/main_view/main_view.h"
+#include "app/main_view/record_file_list.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/qt_events.h"
 
 namespace kov {
 namespace {
@@ -51,8 +55,10 @@ TEST(MainFrame, StartsBorderlessWithTheFolderOfTheCommandLine) {
     EXPECT_FALSE(app->LangName().isEmpty());
     EXPECT_TRUE(app->LangFile().endsWith("/kov_lang.ini"));
 
+    // Without a folder: the chosen start folder, which is listed.
     ASSERT_TRUE(app->InitInstance({"kov-manager"}));
-    EXPECT_TRUE(app->RecordFolder().isEmpty());
+    EXPECT_EQ(app->RecordFolder(), ChooseStartFolder(CurrentStartFolderInputs()));
+    EXPECT_EQ(QDir::cleanPath(app->ShownRecordFolder()), app->RecordFolder());
 }
 
 TEST(MainFrame, RefusesTwoFoldersAndUnknownOptions) {
@@ -112,7 +118,7 @@ TEST(KovManagerProgram, AnswersHelpAndRefusesBadArguments) {
     const std::string program = test::bin_path("kov-manager");
     test::RunResult help = test::run_program({program, "--help"});
     EXPECT_EQ(help.exit_code, 0) << help.err;
-    EXPECT_NE(help.out.find("[FOLDER]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("[FOLDER | RECORD...]"), std::string::npos) << help.out;
     test::RunResult two = test::run_program({program, "/tmp", "/var"});
     EXPECT_EQ(two.exit_code, 2);
     EXPECT_NE(two.err.find("one record folder at most"), std::string::npos) << two.err;
@@ -134,6 +140,37 @@ TEST(KovManagerProgram, KeepsRunningAsRootWithoutASandboxSetting) {
                                           << p.readAllStandardError().toStdString();
     p.kill();
     p.waitForFinished(5000);
+}
+
+}  // namespace
+}  // namespace kov
+
+namespace kov {
+namespace {
+
+// The desktop's "Open with" hands over record files (%F): their folder is listed and they play
+// as one play list, in the list's order.
+TEST(MainFrame, RecordFilesOnTheCommandLinePlayAsAPlayListOfTheirFolder) {
+    auto* app = C_mirn_eye_player_exe_app::Instance();
+    ASSERT_NE(app, nullptr);
+    test::TempDir dir;
+    SynthOptions o;
+    o.seconds = 2;
+    o.fps = 5;
+    o.audio = false;
+    const QString a = QString::fromStdString(test::make_record(dir, o));
+    o.start.minute += 1;
+    test::make_record(dir, o);  // listed, not given
+    o.start.minute += 1;
+    const QString c = QString::fromStdString(test::make_record(dir, o));
+    ASSERT_TRUE(app->InitInstance({"kov-manager", c, a}));
+    EXPECT_EQ(app->RecordFolder(), QDir::cleanPath(QString::fromStdString(dir.path())));
+    auto* view = qobject_cast<C_mirn_eye_player_exe_view*>(app->MainFrame()->View());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::wait_until([&] { return view->PlayList().size() == 2; }));
+    EXPECT_EQ(view->PlayList(), (QStringList{a, c}));
+    EXPECT_EQ(view->FileList()->rowCount(), 3);
+    EXPECT_EQ(view->CurrentRecord(), a);
 }
 
 }  // namespace

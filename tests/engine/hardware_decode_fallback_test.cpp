@@ -114,7 +114,9 @@ TEST_F(HardwareFallback, ADeviceThatFailsMidStreamLosesNoPicture) {
         const std::vector<DecoderChoice> seen = reports();
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[0].decoder, "vaapi");
+        EXPECT_FALSE(seen[0].fall_back) << "the choice at open";
         EXPECT_EQ(seen[1].decoder, "software");
+        EXPECT_TRUE(seen[1].fall_back);
         EXPECT_NE(seen[1].reason.find("VA-API failed"), std::string::npos) << seen[1].reason;
         EXPECT_EQ(CurrentDecoderChoice(), seen[1]);
     }

@@ -22,6 +22,12 @@ using namespace std::chrono_literals;
 
 using MediaTransform = Fixture;
 
+// Until the decode thread holds a picture back for the clock (bounded against a hang).
+void wait_for_clock_wait(c_ruza_media_transform& t) {
+    const auto end = std::chrono::steady_clock::now() + test::kHangLimit;
+    while (!t.is_waiting() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+}
+
 TEST_F(MediaTransform, FirstSampleWarmsUpTheDecoderAndIsPresentedOnce) {
     start(0);
     t.push(sample(500, true));
@@ -97,11 +103,11 @@ TEST_F(MediaTransform, StopWhileWaitingForTheClockReturnsPromptly) {
     t.push(sample(10'000, true));  // at the clock: shown, and the clock is not re-anchored
     t.push(sample(11'000, false));  // 1 s ahead: held back until the clock gets there
     ASSERT_TRUE(presented.wait_for(1));
-    for (int i = 0; i < 500 && !t.is_waiting(); ++i) std::this_thread::sleep_for(10ms);
+    wait_for_clock_wait(t);
     ASSERT_TRUE(t.is_waiting());
     EXPECT_EQ(t.get_waited_timestamp(), 11'000);
     auto done = std::async(std::launch::async, [this] { t.stop(true); });
-    EXPECT_EQ(done.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(done.wait_for(test::kHangLimit), std::future_status::ready);
     EXPECT_FALSE(t.is_waiting());
     EXPECT_EQ(t.get_waited_timestamp(), -1);
     EXPECT_EQ(presented.get(), std::vector<int64_t>{10'000});
@@ -117,7 +123,7 @@ TEST_F(MediaTransform, ClockWaitShowsAPictureWhenTheClockReachesItAndReanchorsOn
     ASSERT_TRUE(presented.wait_for(2));
     EXPECT_EQ(clock.load(), 20'000);
     t.push(sample(20'033, false));
-    for (int i = 0; i < 500 && !t.is_waiting(); ++i) std::this_thread::sleep_for(10ms);
+    wait_for_clock_wait(t);
     ASSERT_TRUE(t.is_waiting());
     EXPECT_EQ(presented.get().size(), 2u);
     clock = 20'033;
@@ -131,7 +137,7 @@ TEST_F(MediaTransform, StopWakesAPausedAndAnIdleThread) {
     ASSERT_TRUE(presented.wait_for(1));
     t.set_run(false);
     auto done = std::async(std::launch::async, [this] { t.stop(true); });
-    EXPECT_EQ(done.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(done.wait_for(test::kHangLimit), std::future_status::ready);
     EXPECT_TRUE(t.is_stopped());
     // Restart after stop works and starts a new warm-up.
     t.set_run(true);

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hang_limit.h"
+
 namespace kov {
 namespace {
 
@@ -32,7 +34,7 @@ TEST(MultimediaTimer, StartStopAndTicks) {
     EXPECT_TRUE(timer.is_running());
     EXPECT_NE(timer.timer_id(), 0u);
     EXPECT_FALSE(timer.start(2));  // already running
-    ASSERT_TRUE(timer.third.wait_for(10s));
+    ASSERT_TRUE(timer.third.wait_for(test::kHangLimit));
     EXPECT_TRUE(timer.stop());
     EXPECT_FALSE(timer.is_running());
     const int after = timer.ticks.load();
@@ -81,7 +83,7 @@ TEST(MultimediaTimer, NoOnTimerRunsOnceTheOwnerIsDestroyed) {
     for (int i = 0; i < 30; ++i) {
         auto owner = std::make_unique<OwnerTimer>(&violations);
         ASSERT_TRUE(owner->start(1));
-        ASSERT_TRUE(owner->ticked.wait_for(10s));
+        ASSERT_TRUE(owner->ticked.wait_for(test::kHangLimit));
         owner.reset();
     }
     EXPECT_EQ(violations.load(), 0);
@@ -103,7 +105,7 @@ public:
 TEST(MultimediaTimer, OnTimerMayStopItsOwnTimer) {
     SelfStoppingTimer timer;
     ASSERT_TRUE(timer.start(1));
-    ASSERT_TRUE(timer.stopped.wait_for(10s));
+    ASSERT_TRUE(timer.stopped.wait_for(test::kHangLimit));
     std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(timer.stop_result.load());
     EXPECT_FALSE(timer.is_running());

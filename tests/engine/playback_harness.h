@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine_types.h"
+#include "tests/support/hang_limit.h"
 
 namespace kov::test {
 
@@ -28,7 +29,7 @@ public:
     }
     // Waits (at most `limit`, a bound against hanging, not a timing check) until `pred` holds.
     bool wait_until(const std::function<bool(const std::vector<Picture>&)>& pred,
-                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                    std::chrono::milliseconds limit = kHangLimit) {
         std::unique_lock<std::mutex> l(m_);
         return cv_.wait_for(l, limit, [&] { return pred(pictures_); });
     }
@@ -56,7 +57,7 @@ private:
 
 // Polls `pred` every 5 ms, at most `limit`.
 inline bool eventually(const std::function<bool()>& pred,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                       std::chrono::milliseconds limit = kHangLimit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;

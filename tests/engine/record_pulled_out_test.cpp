@@ -37,7 +37,7 @@ struct PulledOut : ::testing::Test {
             player.pause();
             player.close(true);
         });
-        EXPECT_EQ(done.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(done.wait_for(test::kHangLimit), std::future_status::ready);
     }
     test::TempDir dir;
     SynthReport report;
@@ -52,7 +52,7 @@ TEST_F(PulledOut, ACutRecordStopsAtTheLastWholePicture) {
     std::thread cutter([&] { EXPECT_EQ(truncate(path.c_str(), cut), 0); });
     cutter.join();
     const int64_t last = report.video_positions[449] + 4;
-    ASSERT_TRUE(log.wait_until([&](const auto& p) { return p.back().chunk_position == last; }, 20s));
+    ASSERT_TRUE(log.wait_until([&](const auto& p) { return p.back().chunk_position == last; }));
     std::this_thread::sleep_for(300ms);  // nothing after it comes
     const auto pictures = log.get();
     EXPECT_EQ(pictures.back().chunk_position, last);

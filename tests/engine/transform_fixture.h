@@ -2,6 +2,7 @@
 // A media transform with a fake decoder and a recorder of the presented pictures, for the
 // transform's tests.
 #include "engine/media_transform.h"
+#include "tests/support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ struct Presented {
     }
     bool wait_for(size_t n) {
         std::unique_lock<std::mutex> l(m);
-        return cv.wait_for(l, 5s, [&] { return timestamps.size() >= n; });
+        return cv.wait_for(l, test::kHangLimit, [&] { return timestamps.size() >= n; });
     }
     std::vector<int64_t> get() {
         std::lock_guard<std::mutex> g(m);

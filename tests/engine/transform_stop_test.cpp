@@ -59,7 +59,7 @@ TEST(TransformStop, AlwaysReturnsWhileTheThreadGoesIdle) {
         while (std::chrono::steady_clock::now() < until) {
         }
         auto done = std::async(std::launch::async, [&t] { t.stop(true); });
-        if (done.wait_for(5s) != std::future_status::ready) {
+        if (done.wait_for(test::kHangLimit) != std::future_status::ready) {
             ++hung;
             // Wake the stuck thread so that the test can end: a sample sets the data event,
             // set_run the run event.

@@ -162,5 +162,32 @@ TEST_F(BookmarkExport, KovtoolTakesTheBookmarksKeptForTheRecordsContent) {
     for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].back(), "") << i;
 }
 
+// A bookmark at a picture the record does not have (a record cut short, or marked in a longer
+// copy) is left out of every export with a word naming it, and stays in the store.
+TEST_F(BookmarkExport, ABookmarkPastTheRecordsEndIsNamedAndKept) {
+    const std::vector<Bookmark> kept = {{15, "near miss"}, {40, "just past"}, {400, "far past"}};
+    keep(with_gps_, kept);
+    const std::vector<std::vector<std::string>> commands = {
+        {"csv", "--out", dir_.file("out.csv"), with_gps_},
+        {"gpx", "--out", dir_.file("out.gpx"), with_gps_},
+        {"evidence", "--no-clip", "--out", dir_.file("pack"), with_gps_},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front());
+        std::vector<std::string> argv = {test::kovtool_path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const test::RunResult r = test::run_program(argv);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.err.find(with_gps_ + ": 2 bookmarks at pictures 40, 400, past the record's end "
+                                         "(it has 40 pictures): kept with the record's bookmarks, left out here"),
+                  std::string::npos)
+            << r.err;
+        std::string error;
+        EXPECT_EQ(BookmarkStore().Load(Sha256OfFile(with_gps_).value(), &error), kept) << error;
+    }
+    EXPECT_EQ(BookmarksPastTheEndNote({{3, ""}}, 4), "") << "inside the record: nothing to say";
+    EXPECT_NE(BookmarksPastTheEndNote({{4, ""}}, 4).find("a bookmark at picture 4, past"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kov

@@ -3,6 +3,9 @@
 // a refused or failed pack leaves nothing of its own behind.
 #include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -15,6 +18,7 @@
 #include <sstream>
 
 #include "platform/content_hash.h"
+#include "platform/version.h"
 #include "tests/support/fixtures.h"
 #include "trip/bookmarks.h"
 
@@ -73,15 +77,17 @@ TEST_F(EvidencePackTest, ThePackProvesItsRecordsAndItsReportSaysWhatHappened) {
     const test::RunResult r = kovtool({"evidence", "--out", pack, first_, second_});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("\"events\": 1, \"bookmarks\": 1"), std::string::npos) << r.out;
-    EXPECT_EQ(names_in(pack), (std::vector<std::string>{"SHA256SUMS", "clip.mp4", "data.csv",
-                                                        "records", "records/first.doz",
-                                                        "records/second.doz", "report.pdf",
-                                                        "route.gpx"}));
+    EXPECT_EQ(names_in(pack),
+              (std::vector<std::string>{"SHA256SUMS", "VERIFY.txt", "clip.mp4", "custody.json",
+                                        "data.csv", "records", "records/first.doz",
+                                        "records/second.doz", "report.pdf", "route.gpx"}));
     EXPECT_EQ(test::read_file(pack + "/records/first.doz"), test::read_file(first_));
     EXPECT_EQ(test::read_file(pack + "/records/second.doz"), test::read_file(second_));
     const test::RunResult check = in_folder(pack, "sha256sum -c SHA256SUMS");
     EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
-    EXPECT_EQ(count(check.out, ": OK"), 6u) << check.out;
+    EXPECT_EQ(count(check.out, ": OK"), 8u) << check.out;
+    // The masters come first in the list.
+    EXPECT_EQ(check.out.rfind("records/first.doz: OK\nrecords/second.doz: OK\n", 0), 0u) << check.out;
 
     const test::RunResult text = run({"/usr/bin/pdftotext", "-layout", pack + "/report.pdf", "-"});
     ASSERT_EQ(text.exit_code, 0) << text.err;
@@ -89,7 +95,11 @@ TEST_F(EvidencePackTest, ThePackProvesItsRecordsAndItsReportSaysWhatHappened) {
          {*Sha256OfFile(first_), second_sum, std::string("UTC+09:00, drift +37.0 s"),
           std::string("2026-12-18 08:30:04.000"), std::string("2026-12-17T23:29:27.000Z"),
           std::string("Impact"), std::string("kerb, left side"), std::string("Distance:"),
-          std::string("Top speed:"), std::string("Event 1: Impact"), std::string("Bookmark B1")})
+          std::string("Top speed:"), std::string("Event 1: Impact"), std::string("Bookmark B1"),
+          std::string("by KOV Manager ") + kProgramVersion, std::string("Reading"),
+          std::string("Deviation"), std::string("steps implying more than 300 km/h are left out as GPS"),
+          std::string("Acquisition"), std::string("no trusted time stamp"),
+          std::string("records/second.doz (master)"), std::string("processed working copy")})
         EXPECT_NE(text.out.find(want), std::string::npos) << want << "\n" << text.out;
 
     // One picture with its overlay per event and bookmark, and pages that render.
@@ -100,7 +110,9 @@ TEST_F(EvidencePackTest, ThePackProvesItsRecordsAndItsReportSaysWhatHappened) {
     const test::RunResult info = run({"/usr/bin/pdfinfo", pack + "/report.pdf"});
     const size_t pages_at = info.out.find("Pages:");
     ASSERT_NE(pages_at, std::string::npos) << info.out;
-    EXPECT_EQ(std::stoi(info.out.substr(pages_at + 6)), 4) << "summary, route, one per item";
+    EXPECT_EQ(std::stoi(info.out.substr(pages_at + 6)), 5) << "summary, acquisition, route, one per item";
+    EXPECT_NE(info.out.find(std::string("Creator:         KOV Manager ") + kProgramVersion),
+              std::string::npos) << info.out;
     const test::RunResult png = run({"/usr/bin/pdftoppm", "-r", "20", "-png", "-f", "3", "-l", "3",
                                      pack + "/report.pdf", dir_.file("page")});
     EXPECT_EQ(png.exit_code, 0) << png.err;
@@ -109,7 +121,51 @@ TEST_F(EvidencePackTest, ThePackProvesItsRecordsAndItsReportSaysWhatHappened) {
     const std::string csv = test::read_text_file(pack + "/data.csv");
     EXPECT_NE(csv.find(",utc_time,bookmark\r\n"), std::string::npos);
     EXPECT_NE(csv.find("2026-12-17T23:29:23.000Z"), std::string::npos);
-    EXPECT_NE(test::read_text_file(pack + "/route.gpx").find("<time>2026-12-17T23:29:23Z</time>"),
+    const std::string gpx = test::read_text_file(pack + "/route.gpx");
+    EXPECT_NE(gpx.find("<time>2026-12-17T23:29:23Z</time>"), std::string::npos);
+    EXPECT_NE(gpx.find(std::string("creator=\"KOV Manager ") + kProgramVersion + "\""), std::string::npos);
+    // The clip names the program that made it.
+    const test::RunResult tags = run({"/usr/bin/ffprobe", "-v", "error", "-show_entries",
+                                      "format_tags=encoder", "-of", "default=nw=1", pack + "/clip.mp4"});
+    EXPECT_EQ(tags.out, std::string("TAG:encoder=KOV Manager ") + kProgramVersion + "\n") << tags.err;
+
+    // The custody record: who, where, when, with what; each master with its facts.
+    const QJsonObject custody =
+        QJsonDocument::fromJson(QByteArray::fromStdString(test::read_text_file(pack + "/custody.json")))
+            .object();
+    const QJsonObject made = custody["made"].toObject();
+    EXPECT_EQ(made["program"].toString(), "KOV Manager");
+    EXPECT_EQ(made["version"].toString(), kProgramVersion);
+    EXPECT_FALSE(made["host"].toString().isEmpty());
+    EXPECT_FALSE(made["user"].toString().isEmpty());
+    EXPECT_TRUE(made["time_utc"].toString().endsWith('Z'));
+    EXPECT_TRUE(made["system_clock"].toString().contains("adjtimex"));
+    EXPECT_TRUE(made["action"].toString().startsWith("kovtool evidence --out "));
+    EXPECT_EQ(made["options"].toObject()["range"].toString(), "the whole records");
+    const QJsonArray records = custody["records"].toArray();
+    ASSERT_EQ(records.size(), 2);
+    const QJsonObject second = records[1].toObject();
+    EXPECT_EQ(second["master"].toString(), "records/second.doz");
+    EXPECT_EQ(second["original_path"].toString().toStdString(), fs::absolute(second_).string());
+    EXPECT_EQ(second["sha256"].toString().toStdString(), second_sum);
+    EXPECT_EQ(second["hash_algorithm"].toString(), "SHA-256");
+    EXPECT_EQ(qint64(second["size"].toDouble()), qint64(fs::file_size(second_)));
+    EXPECT_TRUE(second["modified_utc"].toString().endsWith('Z'));
+    EXPECT_TRUE(second["recorder_clock"].toString().contains("UTC+09:00, drift +37.0 s"));
+    EXPECT_TRUE(second["library_import_utc"].isNull());
+    bool clip_named = false;
+    for (const QJsonValue& f : custody["files"].toArray())
+        if (f.toObject()["name"] == "clip.mp4")
+            clip_named = f.toObject()["kind"] == "processed working copy";
+    EXPECT_TRUE(clip_named);
+    EXPECT_TRUE(custody["time_stamp_authority"].isNull());
+
+    // One command checks it all, and VERIFY.txt says how with standard tools.
+    const test::RunResult verified = kovtool({"evidence", "verify", pack});
+    EXPECT_EQ(verified.exit_code, 0) << verified.out << verified.err;
+    EXPECT_NE(verified.out.find("\"ok\": true, \"files\": 8, \"failures\": 0"), std::string::npos)
+        << verified.out;
+    EXPECT_NE(test::read_text_file(pack + "/VERIFY.txt").find("sha256sum -c SHA256SUMS"),
               std::string::npos);
 }
 
@@ -119,6 +175,8 @@ TEST_F(EvidencePackTest, RefusedAndFailedPacksLeaveNothingOfTheirOwn) {
     test::write_text_file(busy + "/notes.txt", "mine");
     const std::string empty = dir_.file("empty");
     fs::create_directory(empty);
+    const std::string noise = dir_.file("noise.doz");
+    test::write_file(noise, std::vector<uint8_t>(5000, 0x5a));
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -133,7 +191,9 @@ TEST_F(EvidencePackTest, RefusedAndFailedPacksLeaveNothingOfTheirOwn) {
          {"--out", dir_.file("p1"), "--map-tiles", dir_.file("none.mbtiles"), first_}, 1,
          "none.mbtiles", dir_.file("p1"), {"-"}},
         {"a range without pictures", {"--out", empty, "--from", "500", first_}, 1,
-         "no pictures between", empty, {}},
+         "no pictures in the range asked for (500 s to the end)", empty, {}},
+        {"a record without pictures and no range", {"--out", dir_.file("p3"), noise}, 1,
+         "noise.doz: the records hold no pictures", dir_.file("p3"), {"-"}},
         {"a record that is not there", {"--out", dir_.file("p2"), first_, dir_.file("gone.doz")},
          1, "gone.doz", dir_.file("p2"), {"-"}},
     };
@@ -155,7 +215,71 @@ TEST_F(EvidencePackTest, RefusedAndFailedPacksLeaveNothingOfTheirOwn) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(test::file_exists(empty + "/clip.mp4"));
     EXPECT_EQ(in_folder(empty, "sha256sum -c --strict SHA256SUMS").exit_code, 0);
-    EXPECT_EQ(count(test::read_text_file(empty + "/SHA256SUMS"), "\n"), 4u);
+    EXPECT_EQ(count(test::read_text_file(empty + "/SHA256SUMS"), "\n"), 6u);
+}
+
+// A record the user's library took in carries its import time into the custody record; the
+// library's distance is the report's, to the metre.
+TEST_F(EvidencePackTest, TheLibrarysImportTimeAndDistanceAreTheReports) {
+    ASSERT_EQ(kovtool({"library", "import", first_}).exit_code, 0);  // the data folder's library
+    const std::string pack = dir_.file("pack");
+    const test::RunResult r = kovtool({"evidence", "--no-clip", "--out", pack, first_, second_});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const QJsonObject custody =
+        QJsonDocument::fromJson(QByteArray::fromStdString(test::read_text_file(pack + "/custody.json")))
+            .object();
+    EXPECT_TRUE(custody["library"].toString().endsWith("library.sqlite")) << custody["library"].toString().toStdString();
+    const QJsonArray records = custody["records"].toArray();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records[0].toObject()["library_import_utc"].toString().startsWith("20"));
+    EXPECT_TRUE(records[1].toObject()["library_import_utc"].isNull()) << "not imported";
+
+    const test::RunResult trips = kovtool({"library", "trips"});
+    const size_t at = trips.out.find("\"distance_m\": ");
+    ASSERT_NE(at, std::string::npos) << trips.out;
+    const double library_m = std::stod(trips.out.substr(at + 14));
+    const test::RunResult text = run({"/usr/bin/pdftotext", "-f", "1", "-l", "1", pack + "/report.pdf", "-"});
+    const size_t d = text.out.find("Distance: ");
+    ASSERT_NE(d, std::string::npos) << text.out;
+    // One record in the library; the report sums both of the same length and route.
+    EXPECT_NEAR(std::stod(text.out.substr(d + 10)) * 1000, 2 * library_m, 1.0) << text.out;
+}
+
+// The record names in page 1's tables stand whole inside the page's margins, however long.
+TEST_F(EvidencePackTest, RecordNamesFitTheirTables) {
+    SynthOptions o;
+    o.seconds = 8;
+    o.fps = 10;
+    o.calm = true;
+    o.g_pulses = {{40, 1, -3.0, 1}};
+    const std::vector<std::string> names{"CONT_120228_235945.doz",
+                                         "evidence_from_the_second_card_renamed.doz"};
+    std::vector<std::string> args{"evidence", "--no-clip", "--out", dir_.file("named")};
+    for (const std::string& n : names) {
+        const std::string path = test::make_record(dir_, o, n);
+        std::string error;
+        ASSERT_TRUE(BookmarkStore().Save(*Sha256OfFile(path), {{20, "here"}}, &error)) << error;
+        args.push_back(path);
+        o.seed++;  // another record's bytes
+    }
+    const test::RunResult r = kovtool(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"events\": 2, \"bookmarks\": 2"), std::string::npos) << r.out;
+    const test::RunResult boxes =
+        run({"/usr/bin/pdftotext", "-f", "1", "-l", "1", "-bbox", dir_.file("named") + "/report.pdf", "-"});
+    ASSERT_EQ(boxes.exit_code, 0) << boxes.err;
+    const double right_margin = 595.0 - 15 / 25.4 * 72;
+    for (const std::string& n : names) {
+        int seen = 0;
+        for (size_t at = boxes.out.find(">" + n + "</word>"); at != std::string::npos;
+             at = boxes.out.find(">" + n + "</word>", at + 1)) {
+            const size_t line = boxes.out.rfind("<word", at);
+            const size_t x = boxes.out.find("xMax=\"", line) + 6;
+            EXPECT_LE(std::stod(boxes.out.substr(x)), right_margin + 0.5) << n;
+            ++seen;
+        }
+        EXPECT_EQ(seen, 3) << n << ": records, events and bookmarks tables\n" << boxes.out;
+    }
 }
 
 // An MBTiles file with one light green tile everywhere around the synthesized drive, at the

@@ -12,6 +12,7 @@
 #include "features/export/gpx_export.h"
 #include "tests/engine/record_bytes.h"
 #include "tests/support/fixtures.h"
+#include "trip/trip_summary.h"
 
 namespace kov {
 namespace {
@@ -89,6 +90,34 @@ TEST(GpxExport, OnePointPerSecondWithAFixAndSegmentsPerRecordAndAtALostFix) {
     // 46 km/h at the start: 12.78 m/s; the first street runs south.
     EXPECT_EQ(t[0][0].speed, QStringLiteral("12.78"));
     EXPECT_NEAR(t[0][0].course.toDouble(), 175, 10);
+}
+
+// A receiver's jump (the distance rule's) ends a segment, so that a reader that sums the
+// segments' lengths gets the distance the report and the library give.
+TEST(GpxExport, AGpsJumpStartsANewSegment) {
+    TripRecord trip;
+    const double north_m[] = {0, 10, 20, 2020, 30, 40};  // out 2 km and back within a second each
+    for (int i = 0; i < 6; ++i) {
+        TripSecond s;
+        s.timestamp = uint32_t(i * 1000);
+        s.time = test::calendar_time(2026, 12, 18, 8, 30, i);
+        s.own_fix = true;
+        s.gps.latitude = 37.0 + north_m[i] / 111194.9;
+        s.gps.longitude = 127.0;
+        trip.seconds.push_back(s);
+    }
+    const Track t = read_gpx_points(GpxDocument({trip}, QStringLiteral("j")));
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].size(), 3u);
+    EXPECT_EQ(t[1].size(), 1u);
+    EXPECT_EQ(t[2].size(), 2u);
+    double sum = 0;
+    for (const auto& segment : t)
+        for (size_t i = 1; i < segment.size(); ++i)
+            sum += distance_m(segment[i - 1].lat.toDouble(), segment[i - 1].lon.toDouble(),
+                              segment[i].lat.toDouble(), segment[i].lon.toDouble());
+    EXPECT_NEAR(sum, summarize_trip(trip).distance_m, 0.01);
+    EXPECT_NEAR(sum, 30, 0.01);
 }
 
 TEST(GpxExport, ImpossiblePositionsAreNoPointsAndTimesWithoutADateComeFromTheLocalClock) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed tree and the Debian package of a finished build:
 #   install_tree_test.sh BUILD_DIR CMAKE CPACK
-# Installs into a temporary prefix, checks the files, the desktop entry and the icons, starts
-# both programs from there (offscreen), then builds the package and reads its file list.
+# Installs into a temporary prefix, checks the files, the desktop entry, the record files' type
+# and the icons, starts both programs from there (without a display for --version and --help),
+# then builds the package, unpacks it into a root of its own and does the same from there.
 set -euo pipefail
 build=$(cd "$1" && pwd) cmake=$2 cpack=$3
 tmp=$(mktemp -d)
@@ -29,6 +30,20 @@ for f in share/kov-manager/map.html share/kov-manager/map/map.js share/kov-manag
          share/icons/hicolor/scalable/apps/kov-manager.svg; do
   [ -s "$prefix/$f" ] || fail "$f missing or empty"
 done
+# The map page's library is the system's (libjs-leaflet): a link, and every script and style the
+# page names resolves from where the page is.
+page_refs_resolve() {  # MAP_HTML
+  local dir refs r
+  dir=$(dirname "$1")
+  refs=$(grep -oE '(src|href)="[^"]+"' "$1" | sed -E 's/^[a-z]+="(.*)"$/\1/')
+  grep -qx 'map/leaflet/leaflet.js' <<<"$refs" || fail "$1 does not load map/leaflet/leaflet.js"
+  for r in $refs; do
+    [ -s "$(readlink -f "$dir/$r")" ] || fail "$1: $r does not resolve ($(readlink "$dir/map/leaflet" || true))"
+  done
+}
+[ -L "$share/kov-manager/map/leaflet" ] || fail "map/leaflet is no link to the system's library"
+page_refs_resolve "$share/kov-manager/map.html"
+if [ -n "$(find "$prefix" -name 'leaflet*.js')" ]; then fail "a copy of the map library is installed"; fi
 # Each PNG is of the size its folder names (width and height from the PNG header).
 sizes=0
 for png in "$share"/icons/hicolor/*x*/apps/kov-manager.png; do
@@ -49,10 +64,29 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon is not installed"
 exe=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$prefix/bin/$exe" ] || fail "Exec=$exe is not installed"
+grep -qx 'Exec=kov-manager %F' "$desktop" || fail "Exec= does not pass every file (%F)"
+mime=$(sed -n 's/^MimeType=\([^;]*\);.*/\1/p' "$desktop")
+[ "$mime" = video/x-kov-record ] || fail "MimeType= names '$mime'"
+grep -q "type=\"$mime\"" "$share/mime/packages/kov-manager.xml" || fail "the MIME type $mime is not installed"
+
+echo "== the record files' type"
+rec=$tmp/records
+mkdir -p "$rec"
+"$prefix/bin/kovtool" synth "$rec" --length 2 --fps 5 --no-audio >/dev/null || fail "kovtool synth"
+first=$(ls "$rec"/*.doz | head -1)
+cp "$first" "$tmp/renamed.bin"   # no extension: known by its first bytes
+mkdir -p "$tmp/mime-data/mime/packages"
+cp "$share/mime/packages/kov-manager.xml" "$tmp/mime-data/mime/packages/"
+update-mime-database "$tmp/mime-data/mime" >"$tmp/umd.log" 2>&1 || { cat "$tmp/umd.log" >&2; fail "update-mime-database"; }
+for f in "$first" "$tmp/renamed.bin"; do
+  got=$(XDG_DATA_DIRS=$tmp/mime-data:/usr/share XDG_DATA_HOME=$tmp/none xdg-mime query filetype "$f" 2>/dev/null)
+  [ "$got" = "$mime" ] || fail "xdg-mime names $f $got"
+done
 
 echo "== manual pages, completion, metainfo"
 for f in share/man/man1/kov-manager.1.gz share/man/man1/kovtool.1.gz \
-         share/bash-completion/completions/kovtool share/doc/kov-manager/copyright \
+         share/bash-completion/completions/kovtool share/bash-completion/completions/kov-manager \
+         share/doc/kov-manager/copyright \
          share/doc/kov-manager/changelog.gz share/metainfo/io.github.kov_manager.KovManager.metainfo.xml; do
   [ -s "$prefix/$f" ] || fail "$f missing or empty"
 done
@@ -66,6 +100,16 @@ for page in kov-manager kovtool; do
   grep -q '^SYNOPSIS' "$tmp/$page.txt" || fail "$page(1) has no SYNOPSIS"
 done
 grep -q -- '--play-log' "$tmp/kov-manager.txt" || fail "kov-manager(1) lacks --play-log"
+for section in ENVIRONMENT KEYS FILES; do
+  grep -qx "$section" "$tmp/kov-manager.txt" || fail "kov-manager(1) has no $section"
+done
+grep -qE '^ +F11, double click' "$tmp/kov-manager.txt" || fail "kov-manager(1) lacks the keys of F1"
+grep -q 'kov-manager.conf' "$tmp/kov-manager.txt" || fail "kov-manager(1) lacks the settings file"
+# Every variable the program's own code reads.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+for v in $(grep -rhoE '"KOV_[A-Z0-9_]+"' "$src"/{app,features,ui,platform,text,library,engine,trip,privacy} | tr -d '"' | sort -u); do
+  grep -q "$v" "$tmp/kov-manager.txt" || fail "kov-manager(1) lacks $v"
+done
 for c in $commands; do
   grep -q "^   $c\$" "$tmp/kovtool.txt" || fail "kovtool(1) has no section for $c"
   grep -qF "usage: kovtool $c" "$tmp/kovtool.txt" || fail "kovtool(1) lacks the usage of $c"
@@ -96,9 +140,6 @@ grep -qF "<launchable type=\"desktop-id\">kov-manager.desktop</launchable>" "$sh
 
 echo "== kovtool from the prefix"
 "$prefix/bin/kovtool" --help | grep -q '^commands:' || fail "kovtool --help"
-rec=$tmp/records
-mkdir -p "$rec"
-"$prefix/bin/kovtool" synth "$rec" --length 2 --fps 5 --no-audio >/dev/null || fail "kovtool synth"
 kind() { "$prefix/bin/kovtool" list "$rec" | sed -n 's/.*"kind": "\([^"]*\)".*/\1/p'; }
 # The language file of the share folder: the Korean section's text.
 korean=$(awk '/^\[Korean\]/{s=1;next} /^\[/{s=0} s && /^CONTINUOUS=/{sub(/^CONTINUOUS=/,"");print}' \
@@ -111,11 +152,37 @@ printf '[Korean]\nCONTINUOUS=from-config\n' >"$XDG_CONFIG_HOME/kov-manager/kov_l
 [ "$(LC_ALL= LANG=ko_KR.UTF-8 kind)" = "from-config" ] || fail "language file of the config folder not read"
 rm -rf "$XDG_CONFIG_HOME/kov-manager"
 
+echo "== both programs without a display"
+version=$(sed -n 's/^#define KOV_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/kov_version.h")
+[ -n "$version" ] || fail "no version in kov_version.h"
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$@"; }
+answers_without_display() {  # PREFIX_BIN
+  local p
+  for p in kov-manager kovtool; do
+    [ "$(no_display "$1/$p" --version)" = "$p $version" ] || fail "$1/$p --version"
+    no_display "$1/$p" --help >"$tmp/help.txt" 2>"$tmp/help.err" || { cat "$tmp/help.err" >&2; fail "$1/$p --help"; }
+    grep -qi '^usage:' "$tmp/help.txt" || fail "$1/$p --help prints no usage"
+  done
+}
+answers_without_display "$prefix/bin"
+
 echo "== kov-manager from the prefix"
-"$prefix/bin/kov-manager" --version | grep -q '^kov-manager [0-9]' || fail "kov-manager --version"
 "$prefix/bin/kov-manager" --quit-after 1.5 "$rec" >"$tmp/out" 2>"$tmp/err" ||
   { cat "$tmp/err" >&2; fail "kov-manager did not start and end cleanly"; }
 if grep -q 'map page not found' "$tmp/err"; then cat "$tmp/err" >&2; fail "map page not found"; fi
+# Without a folder an installed program lists the folder used last (kept at exit), else home
+# (no Videos folder here, no card): never its own bin/.
+settings=$XDG_CONFIG_HOME/kov-manager/kov-manager.conf
+last_folder() { sed -n 's/^last_folder=//p' "$settings" 2>/dev/null; }
+echo '[]' >"$tmp/no_volumes.json"
+[ "$(last_folder)" = "$rec" ] || fail "the folder listed last is not kept ($(last_folder))"
+KOV_VOLUMES=$tmp/no_volumes.json "$prefix/bin/kov-manager" --quit-after 1 >/dev/null 2>&1 ||
+  fail "kov-manager without a folder"
+[ "$(last_folder)" = "$rec" ] || fail "without a folder it listed $(last_folder), not the folder used last"
+rm -f "$settings"
+KOV_VOLUMES=$tmp/no_volumes.json "$prefix/bin/kov-manager" --quit-after 1 >/dev/null 2>&1 ||
+  fail "kov-manager without a folder"
+[ "$(last_folder)" = "$HOME" ] || fail "without a folder or settings it listed $(last_folder), not home"
 # The same program alone (nothing beside it, no share folder) says so: the check above can fail.
 mkdir -p "$tmp/alone/bin" && cp "$prefix/bin/kov-manager" "$tmp/alone/bin/"
 "$tmp/alone/bin/kov-manager" --quit-after 0.5 >/dev/null 2>"$tmp/err_alone" || true
@@ -133,9 +200,10 @@ for f in ./usr/bin/kov-manager ./usr/bin/kovtool ./usr/share/applications/kov-ma
   grep -qxF "$f" "$tmp/contents" || fail "package lacks $f"
 done
 if grep -q '^\./usr/local/' "$tmp/contents"; then fail "package installs into /usr/local"; fi
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for d in libqt6webenginewidgets6 libqt6widgets6 libavcodec libsdl2 libqt6sql6-sqlite; do
+for d in libqt6webenginewidgets6 libqt6widgets6 libavcodec libsdl2 libqt6sql6-sqlite libjs-leaflet; do
   grep -q "$d" <<<"$depends" || fail "package does not depend on $d"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = kov-manager ] || fail "package name"
@@ -144,6 +212,21 @@ for f in ./usr/share/man/man1/kov-manager.1.gz ./usr/share/man/man1/kovtool.1.gz
          ./usr/share/doc/kov-manager/changelog.gz; do
   grep -qxF "$f" "$tmp/contents" || fail "package lacks $f"
 done
+# The package's files in a root of their own: the programs answer without a display, and the map
+# page finds its library once the dependency is there (linked in as libjs-leaflet installs it).
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+[ "$(readlink "$root/usr/share/kov-manager/map/leaflet")" = ../../javascript/leaflet ] ||
+  fail "the package's map/leaflet links to $(readlink "$root/usr/share/kov-manager/map/leaflet")"
+mkdir -p "$root/usr/share/javascript"
+ln -s /usr/share/javascript/leaflet "$root/usr/share/javascript/leaflet"
+page_refs_resolve "$root/usr/share/kov-manager/map.html"
+answers_without_display "$root/usr/bin"
+"$root/usr/bin/kov-manager" --quit-after 1 "$rec" >/dev/null 2>"$tmp/err_root" ||
+  { cat "$tmp/err_root" >&2; fail "the package's kov-manager did not start and end cleanly"; }
+if grep -q 'map page not found' "$tmp/err_root"; then fail "the package's map page not found"; fi
+grep -qxF ./usr/share/mime/packages/kov-manager.xml "$tmp/contents" || fail "package lacks its MIME type"
+if grep -q 'leaflet.*\.js' "$tmp/contents"; then fail "the package carries a copy of the map library"; fi
 # Debian's own checks: no error and no warning (information and pedantic notes are allowed).
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh)"
 lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 ||

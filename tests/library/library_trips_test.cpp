@@ -1,7 +1,11 @@
 // Trips: records of one source joined across short gaps (and midnight), split at long ones.
 #include <gtest/gtest.h>
 
+#include "engine/file_io.h"
+#include "library/record_walk.h"
 #include "library/trips.h"
+#include "trip/trip_reader.h"
+#include "trip/trip_summary.h"
 #include "tests/library/library_json.h"
 
 namespace kov::test {
@@ -53,6 +57,29 @@ TEST(TripGrouping, DistanceCountsTheStretchBetweenRecords) {
     EXPECT_NEAR(trips[0].distance_m, 200 + 111.2, 0.5);
     EXPECT_DOUBLE_EQ(trips[0].min_lat, 37.0);
     EXPECT_DOUBLE_EQ(trips[0].max_lat, 37.001);
+}
+
+// The library's distances follow the one distance rule of every output: a record's equals the
+// report's to the metre, and a join that would need more than 300 km/h is a jump, left out.
+TEST(TripGrouping, TheLibraryKeepsTheReportsDistanceRule) {
+    TempDir dir;
+    SynthOptions o;
+    o.seconds = 30;
+    o.fps = 5;
+    const std::string path = make_record(dir, o, "drive.doz");
+    library::RecordFacts facts;
+    std::string error;
+    ASSERT_TRUE(library::WalkRecord(path, &facts, &error)) << error;
+    FileIO f;
+    ASSERT_TRUE(f.open(path));
+    const TripSummary report = summarize_trip(read_trip(f));
+    EXPECT_GT(facts.distance_m, 100);
+    EXPECT_DOUBLE_EQ(facts.distance_m, report.distance_m);
+
+    auto a = piece(1, "a", 0, 60), b = piece(2, "a", 61, 120);
+    a.first_fix = a.last_fix = library::RoutePoint{59000, 37.0, 127.0, 0, 0};
+    b.first_fix = b.last_fix = library::RoutePoint{61000, 37.1, 127.0, 0, 0};  // 11 km in 2 s
+    EXPECT_DOUBLE_EQ(library::BuildTrips({a, b}, library::kDefaultTripGapMs)[0].distance_m, 200);
 }
 
 class LibraryTrips : public LibraryBackendTest {};

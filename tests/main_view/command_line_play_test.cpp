@@ -11,6 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace kov {
@@ -76,52 +80,93 @@ TEST_F(CommandLinePlayTest, PlayAllPlaysEveryRecordInARowAndTheLogFollowsIt) {
     EXPECT_GT(idle.value("longest_wait").toDouble(), 0.0);
 }
 
-// The record line names the decoder; a device failing mid-record (the test stand-in) gets a
-// line of its own as playing goes on in software.
+// The decoders' reports as they come, from the decoders' threads.
+class DecoderReports {
+public:
+    DecoderReports() {
+        id_ = AddDecoderListener([this](const DecoderChoice& c) {
+            std::lock_guard<std::mutex> hold(lock_);
+            seen_.push_back(c);
+            changed_.notify_all();
+        });
+    }
+    ~DecoderReports() { RemoveDecoderListener(id_); }
+    // Blocks this thread (and so the window's event loop) until `done` holds for the reports.
+    bool wait(const std::function<bool(const std::vector<DecoderChoice>&)>& done) {
+        std::unique_lock<std::mutex> hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(60), [&] { return done(seen_); });
+    }
+
+private:
+    int id_ = 0;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<DecoderChoice> seen_;
+};
+
+// The record line names the decoder chosen at open; a device failing mid-record (the test
+// stand-in) gets a line of its own as playing goes on in software, and nothing else does.
+// The log must not depend on whether its poll or the decoder's report comes first, so each case
+// runs once as it comes and once with the window's thread held until the decoder has made
+// every report of the case.
 TEST_F(CommandLinePlayTest, TheLogNamesTheDecoderAndItsFallBack) {
     struct Case {
         const char* what;
         QStringList hwdec;
         HwDecodeTestHook hook;
         QString at_start;     // the record line's decoder
-        QString fall_back;    // the reason of a later "decoder" line, empty: none
+        QString fall_back;    // the reason of the one "decoder" line, empty: none
     };
     const Case cases[] = {
         {"software only", {"--hwdec", "no"}, {}, "software", {}},
-        // Late enough for the record line to come first (its poll runs every 20 ms).
         {"a device failing at its 25th picture", {"--hwdec", "auto"}, {true, 25}, "vaapi", "VA-API failed"},
     };
     int minute = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetHwDecodeTestHook(c.hook);
-        const std::string log = dir_.file("decoder.log");
-        auto* app = C_mirn_eye_player_exe_app::Instance();
-        ASSERT_TRUE(app->InitInstance(QStringList{"kov-manager", "--play", qs(record(6, minute++)), "--play-log", qs(log)} +
-                                      c.hwdec));
-        auto* view = qobject_cast<C_mirn_eye_player_exe_view*>(app->MainFrame()->View());
-        ASSERT_NE(view, nullptr);
-        QJsonObject record_line, decoder_line;
-        auto read_log = [&] {
-            for (const QJsonObject& line : log_lines(log)) {
-                if (line.value("event").toString() == "record") record_line = line;
-                if (line.value("event").toString() == "decoder") decoder_line = line;
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (held ? ", the reports first" : ", as it comes"));
+            SetHwDecodeTestHook(c.hook);
+            DecoderReports reports;
+            const std::string log = dir_.file("decoder.log");
+            const std::string path = record(3, minute++);
+            auto* app = C_mirn_eye_player_exe_app::Instance();
+            ASSERT_TRUE(app->InitInstance(QStringList{"kov-manager", "--play-log", qs(log)} + c.hwdec));
+            auto* view = qobject_cast<C_mirn_eye_player_exe_view*>(app->MainFrame()->View());
+            ASSERT_NE(view, nullptr);
+            view->PlayRecord(qs(path));
+            if (held) {
+                EXPECT_TRUE(reports.wait([&](const std::vector<DecoderChoice>& seen) {
+                    for (const DecoderChoice& r : seen)
+                        if (c.fall_back.isEmpty() || r.fall_back) return true;
+                    return false;
+                })) << "the decoder did not report";
             }
-        };
-        // Past the failing picture, and the posted decoder line written (or given time to be).
-        ASSERT_TRUE(wait_until([&] { return view->VideoWindow(0)->FramesRendered() > 30; }));
-        wait_until([&] { read_log(); return !decoder_line.isEmpty(); }, c.fall_back.isEmpty() ? 300 : 10000);
-        read_log();
-        EXPECT_EQ(record_line.value("decoder").toString(), c.at_start);
-        EXPECT_FALSE(record_line.value("decoder_reason").toString().isEmpty());
-        if (c.fall_back.isEmpty()) {
-            EXPECT_TRUE(decoder_line.isEmpty()) << QJsonDocument(decoder_line).toJson().toStdString();
-        } else {
-            EXPECT_EQ(decoder_line.value("decoder").toString(), "software");
-            EXPECT_TRUE(decoder_line.value("reason").toString().contains(c.fall_back))
-                << decoder_line.value("reason").toString().toStdString();
+            // The idle line comes from a poll two seconds after the last picture, so every
+            // report made before a picture was shown has been taken by then.
+            ASSERT_TRUE(wait_until([&] {
+                const auto lines = log_lines(log);
+                return !lines.empty() && lines.back().value("event").toString() == "idle";
+            }, 60000)) << "the record did not play to its end";
+            std::vector<QJsonObject> records, decoders;
+            for (const QJsonObject& line : log_lines(log)) {
+                if (line.value("event").toString() == "record") records.push_back(line);
+                if (line.value("event").toString() == "decoder") {
+                    EXPECT_FALSE(records.empty()) << "a decoder line before the record line";
+                    decoders.push_back(line);
+                }
+            }
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].value("decoder").toString(), c.at_start);
+            EXPECT_FALSE(records[0].value("decoder_reason").toString().isEmpty());
+            if (c.fall_back.isEmpty()) {
+                EXPECT_TRUE(decoders.empty()) << QJsonDocument(decoders.front()).toJson().toStdString();
+            } else {
+                ASSERT_EQ(decoders.size(), 1u);
+                EXPECT_EQ(decoders[0].value("decoder").toString(), "software");
+                EXPECT_TRUE(decoders[0].value("reason").toString().contains(c.fall_back))
+                    << decoders[0].value("reason").toString().toStdString();
+            }
         }
-        EXPECT_EQ(view->Player().get_state(), 3) << "still playing";
     }
     SetHwDecodeTestHook({});
     SetHwDecodeMode(HwDecodeMode::kAuto);

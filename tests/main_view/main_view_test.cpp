@@ -1,3 +1,4 @@
+#include "app/start_folder.h"
 #include "app/main_view/main_view.h"
 
 #include <QApplication>
@@ -207,7 +208,7 @@ TEST_F(MainViewTest, ListHasNoHeaderThreeCentredColumnsAndItsColours) {
     EXPECT_EQ(list->palette().color(QPalette::Text), QColor(162, 162, 162));
 }
 
-TEST_F(MainViewTest, ListsTheFolderOfTheCommandLineOrElseTheProgramsOwn) {
+TEST_F(MainViewTest, ListsTheFolderOfTheCommandLineOrElseTheStartFolder) {
     touch(dir_, "CONT_261218_083000.doz");
     touch(dir_, "EVTs_261218_090000.doz");
     touch(dir_, "DOZ_TIME.DOZ");
@@ -220,11 +221,16 @@ TEST_F(MainViewTest, ListsTheFolderOfTheCommandLineOrElseTheProgramsOwn) {
     EXPECT_EQ(view->FileList()->rowPath(0), qs(dir_.file("EVTs_261218_090000.doz")));
     EXPECT_EQ(view->FileList()->rowPath(1), qs(dir_.file("CONT_261218_083000.doz")));
 
+    // Without a folder: the start folder chosen for the program (its own only from a build tree
+    // or a card; a test program has neither beside it).
     ASSERT_TRUE(app->InitInstance({"kov-manager"}));
     view = qobject_cast<C_mirn_eye_player_exe_view*>(app->MainFrame()->View());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->StartupFolder(), QCoreApplication::applicationDirPath() + "/");
-    EXPECT_EQ(view->FileList()->recordFolder(), view->StartupFolder());
+    EXPECT_EQ(view->FileList()->recordFolder(), ChooseStartFolder(CurrentStartFolderInputs()) + "/");
+    // A view made without a folder lists the program's own.
+    C_mirn_eye_player_exe_view bare;
+    EXPECT_EQ(bare.StartupFolder(), QCoreApplication::applicationDirPath() + "/");
+    EXPECT_EQ(bare.FileList()->recordFolder(), bare.StartupFolder());
 }
 
 TEST_F(MainViewTest, SelectingARowPreviewsItsFirstPicture) {

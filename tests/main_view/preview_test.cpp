@@ -71,7 +71,7 @@ TEST_F(PreviewTest, ABadRecordDoesNotKeepThePreviousPreview) {
         list->selectRow(0);
         ASSERT_TRUE(wait_until([&] { return preview->HasPicture(); })) << "good record";
         list->selectRow(bad);
-        EXPECT_TRUE(wait_until([&] { return !preview->HasPicture(); }, 5000))
+        EXPECT_TRUE(wait_until([&] { return !preview->HasPicture(); }))
             << list->rowPath(bad).toStdString();
     }
 

@@ -110,10 +110,8 @@ TEST(RecordFileRow, TextsOfOneName) {
         {"evtp_100101_130000.doz", "1/1/2010", "01:00:00 PM", "Manual"},
         {"EVTx_100101_130000.doz", "1/1/2010", "01:00:00 PM", "Unknown"},
         {"E_100101_130000.doz", "1/1/2010", "01:00:00 PM", "Unknown"},
-        {"X_100101_130000.doz", "1/1/2010", "01:00:00 PM", ""},
-        // Not digits: the leading digits count, none gives 0.
-        {"CONT_1a0101_7x0000.doz", "1/1/2001", "07:00:00 AM", "Continuous"},
-        {"C_.doz", "0/0/2000", "12:00:00 AM", "Continuous"},
+        {"X_100101_130000.doz", "1/1/2010", "01:00:00 PM", "Other"},
+        {"CONT_240229_235959.doz", "2/29/2024", "11:59:59 PM", "Continuous"},
     };
     for (const Case& c : cases) {
         const auto row = record_row("/cards/", c.name, date, time, us);
@@ -123,7 +121,13 @@ TEST(RecordFileRow, TextsOfOneName) {
         EXPECT_EQ(row->kind.toStdString(), c.kind) << c.name;
         EXPECT_EQ(row->path, QString("/cards/") + c.name);
     }
-    for (const char* skipped : {"SETUP.DOZ", "DOZ_TIME.DOZ", "doz_format.doz", "Doz_x_100101.doz"})
+    // The recorder's command files, and names that carry no real date and time: their rows come
+    // from the file itself (record_file_start), not from the name.
+    for (const char* skipped : {"SETUP.DOZ", "DOZ_TIME.DOZ", "doz_format.doz", "Doz_x_100101.doz",
+                                "CONT_1a0101_7x0000.doz", "C_.doz", "crash_evidence.doz",
+                                "20261218_083000.doz", "CONT_261399_256199.doz", "CONT_230229_120000.doz",
+                                "CONT_261218_240000.doz", "CONT_261131_120000.doz", "CONT_261218_083000 (2).doz",
+                                "trip.doz"})
         EXPECT_FALSE(record_row("/cards/", skipped, date, time, us)) << skipped;
 }
 
@@ -258,7 +262,7 @@ TEST_F(RecordFileListTest, KovtoolListPrintsTheListsRows) {
     SetLangFile(QString(KOV_BIN_DIR) + "/kov_lang.ini");
     SetLangName(SystemLangName());
     for (const char* n : {"DOZ_TIME.DOZ", "EVTs_100101_000512.doz", "CONT_091231_235959.doz",
-                          "EVTp_100101_130000.doz", "X_q\"uote.doz"})
+                          "EVTp_100101_130000.doz", "X\"_100101_120000.doz"})
         touch(n);
     const auto result = test::run_program({test::kovtool_path(), "list", dir_.path(), "--locale", "en_US"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -276,7 +280,7 @@ TEST_F(RecordFileListTest, KovtoolListPrintsTheListsRows) {
         EXPECT_EQ(o.value("path").toString(), rows[i].path);
     }
     EXPECT_EQ(rows[1].time, "12:05:12 AM");
-    EXPECT_EQ(rows[0].path, folder() + "X_q\"uote.doz");
+    EXPECT_EQ(rows[0].path, folder() + "X\"_100101_120000.doz");
 
     const auto missing = test::run_program({test::kovtool_path(), "list", dir_.file("nope")});
     EXPECT_EQ(missing.exit_code, 1);

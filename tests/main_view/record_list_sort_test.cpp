@@ -1,5 +1,5 @@
 // The record list's column titles sort it (the list's own order stays the default), and its
-// note names an empty folder and counts the .doz files not named as the recorder names them.
+// note names an empty folder and counts the .doz files that are no recordings.
 #include <QTest>
 
 #include "tests/main_view/view_fixture.h"
@@ -61,10 +61,10 @@ TEST_F(RecordListSortTest, TheNoteNamesAnEmptyFolderAndCountsFilesNotListed) {
         test::write_text_file(dir_.file(name), "x");
     view->Fill(qs(dir_.path()));
     EXPECT_EQ(list->rowCount(), 1);
-    EXPECT_EQ(list->noteText(), "2 files not listed: not named as the recorder names them");
+    EXPECT_EQ(list->noteText(), "2 .doz files not listed: not recordings");
     QFile::remove(qs(dir_.file("clip.DOZ")));
     view->Fill(qs(dir_.path()));
-    EXPECT_EQ(list->noteText(), "1 file not listed: not named as the recorder names it");
+    EXPECT_EQ(list->noteText(), "1 .doz file not listed: not a recording");
     QFile::remove(qs(dir_.file("holiday.doz")));
     view->Fill(qs(dir_.path()));
     EXPECT_TRUE(list->noteText().isEmpty());

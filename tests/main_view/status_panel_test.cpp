@@ -157,7 +157,11 @@ TEST_F(StatusPanelTest, ARecordPlayedPastMidnightShowsItsElapsedTimeAndGValues) 
     ASSERT_TRUE(wait_until([&] {
         return view->Player().get_current_frame_position() == int64_t(view->FramePositions()[index]);
     }));
-    test::settle();
+    // The labels follow on the window's timer: waited for, as a loaded machine may be late.
+    auto shown = [&](int label, int axis) {
+        return view->Label(label)->text() == QString::asprintf("%1.1f", view->GSensorValues(axis)[index]);
+    };
+    EXPECT_TRUE(wait_until([&] { return shown(850, 0) && shown(851, 1) && shown(852, 2); }));
     EXPECT_EQ(view->Label(850)->text(), QString::asprintf("%1.1f", view->GSensorValues(0)[index]));
     EXPECT_EQ(view->Label(851)->text(), QString::asprintf("%1.1f", view->GSensorValues(1)[index]));
     EXPECT_EQ(view->Label(852)->text(), QString::asprintf("%1.1f", view->GSensorValues(2)[index]));

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "engine/client_site.h"
+#include "features/export/evidence_pack.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "app/main_view/main_view_export.h"
@@ -111,14 +112,39 @@ TEST_F(TripExportTest, TheEvidencePackOfTheSelectedRecordGoesIntoTheChosenNewFol
     const std::string a = record(3);
     auto view = make_view();
     CMainViewExport* e = view->Exports();
+    QStringList notices;
+    e->SetNotice([&](QWidget*, const QString& text) { notices << text; });
+    int asked = 0;
+    bool go_on = false;
+    e->SetSealAsker([&](QWidget*, EvidenceRequest* req) {
+        ++asked;
+        EXPECT_TRUE(req->signing.empty());
+        return go_on;
+    });
     view->FileList()->selectRow(row_of(*view, a));
+    // Cancelled at the signing question: nothing is written.
     answer(e, dir_.file("pack"));
     trigger(e, "exportEvidence");
-    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("pack")));
+    EXPECT_TRUE(messages_.isEmpty());
+
+    go_on = true;
+    trigger(e, "exportEvidence");
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(test::read_file(dir_.file("pack/records/") + std::filesystem::path(a).filename().string()),
               test::read_file(a));
-    for (const char* f : {"report.pdf", "route.gpx", "data.csv", "clip.mp4", "SHA256SUMS"})
+    for (const char* f : {"report.pdf", "route.gpx", "data.csv", "clip.mp4", "custody.json",
+                          "VERIFY.txt", "SHA256SUMS"})
         EXPECT_TRUE(test::file_exists(dir_.file("pack/") + f)) << f;
+    // What the check says of the written pack: news, not a fault.
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("The evidence pack is written and checked:")))
+        << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("7 files match SHA256SUMS."))) << notices[0].toStdString();
+    EXPECT_NE(test::read_text_file(dir_.file("pack/custody.json")).find("Export evidence pack"),
+              std::string::npos);
 
     // The same folder again: refused, said so, and what is there stays.
     trigger(e, "exportEvidence");

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hang_limit.h"
+
 namespace kov {
 namespace {
 
@@ -54,7 +56,7 @@ TEST(ManualResetEvent, TimedWaitReturnsTrueWhenSetMeanwhile) {
         std::this_thread::sleep_for(20ms);
         event.set();
     });
-    EXPECT_TRUE(event.wait_for(10s));
+    EXPECT_TRUE(event.wait_for(test::kHangLimit));
     setter.join();
 }
 

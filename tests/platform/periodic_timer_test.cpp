@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include "tests/support/hang_limit.h"
+
 namespace kov {
 namespace {
 
@@ -20,7 +22,7 @@ TEST(PeriodicTimer, TicksUntilStopped) {
         if (++ticks == 3) three.set();
     }));
     EXPECT_TRUE(timer.running());
-    ASSERT_TRUE(three.wait_for(10s));
+    ASSERT_TRUE(three.wait_for(test::kHangLimit));
     timer.stop();
     EXPECT_FALSE(timer.running());
     const int after_stop = ticks.load();
@@ -39,7 +41,7 @@ TEST(PeriodicTimer, RefusesBadStartsAndRestarts) {
     timer.stop();
 
     ASSERT_TRUE(timer.start(1, [&] { ticked.set(); }));
-    EXPECT_TRUE(ticked.wait_for(10s));
+    EXPECT_TRUE(ticked.wait_for(test::kHangLimit));
 }
 
 TEST(PeriodicTimer, StopDoesNotWaitForTheNextTick) {
@@ -59,7 +61,7 @@ TEST(PeriodicTimer, StopWaitsForARunningTick) {
         std::this_thread::sleep_for(30ms);
         tick_done = true;
     }));
-    ASSERT_TRUE(in_tick.wait_for(10s));
+    ASSERT_TRUE(in_tick.wait_for(test::kHangLimit));
     timer.stop();
     EXPECT_TRUE(tick_done.load());
 }
@@ -74,7 +76,7 @@ TEST(PeriodicTimer, StopFromItsOwnTickEndsTheTimer) {
             timer.stop();
             stopped.set();
         }));
-        ASSERT_TRUE(stopped.wait_for(10s));
+        ASSERT_TRUE(stopped.wait_for(test::kHangLimit));
         EXPECT_FALSE(timer.running());
         std::this_thread::sleep_for(20ms);
     }  // the destructor waits for the tick that stopped the timer
@@ -88,7 +90,7 @@ TEST(PeriodicTimer, DestroyedByItsOwnTick) {
         delete timer;
         done->set();
     }));
-    ASSERT_TRUE(done->wait_for(10s));
+    ASSERT_TRUE(done->wait_for(test::kHangLimit));
 }
 
 TEST(PeriodicTimer, RestartedFromItsOwnTick) {
@@ -103,8 +105,8 @@ TEST(PeriodicTimer, RestartedFromItsOwnTick) {
         }));
         restarted.set();
     }));
-    ASSERT_TRUE(restarted.wait_for(10s));
-    ASSERT_TRUE(second_ticked.wait_for(10s));
+    ASSERT_TRUE(restarted.wait_for(test::kHangLimit));
+    ASSERT_TRUE(second_ticked.wait_for(test::kHangLimit));
     EXPECT_TRUE(timer.running());
     timer.stop();
     EXPECT_EQ(first.load(), 1);

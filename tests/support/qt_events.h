@@ -5,6 +5,9 @@
 #include <QString>
 #include <QThread>
 
+#include "tests/support/hang_limit.h"
+
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -13,7 +16,8 @@ namespace kov::test {
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // Processes events until `done` holds or a generous time has passed; the result of `done`.
-inline bool wait_until(const std::function<bool()>& done, int ms = 30000) {
+inline bool wait_until(const std::function<bool()>& done,
+                       int ms = int(std::chrono::milliseconds(kHangLimit).count())) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired()) return false;

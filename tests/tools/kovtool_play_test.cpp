@@ -42,7 +42,11 @@ struct KovtoolPlay : ::testing::Test {
 
 TEST_F(KovtoolPlay, CommandsAndPicturesAreOneJsonObjectPerLine) {
     const std::string path = record();
-    const auto r = play({path, "--virtual-audio", "--do", "play 6; wait 300; play 7; wait 300; play 7; wait 300; pause; close"});
+    // Each step waits for its picture (a loaded machine may take longer than any fixed time),
+    // and a last wait shows that nothing more comes.
+    const auto r = play({path, "--virtual-audio", "--do",
+                         "play 6; wait-pictures 1; play 7; wait-pictures 1; play 7; wait-pictures 1; wait 100; "
+                         "pause; close"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> cmds, pictures, decoders;
     for (const auto& l : lines(r.out)) {
@@ -53,12 +57,12 @@ TEST_F(KovtoolPlay, CommandsAndPicturesAreOneJsonObjectPerLine) {
     // The decoder comes first, once the record is open.
     ASSERT_EQ(decoders.size(), 1u);
     EXPECT_EQ(lines(r.out).front(), decoders[0]);
-    ASSERT_EQ(cmds.size(), 8u);
+    ASSERT_EQ(cmds.size(), 9u);
     EXPECT_EQ(cmds[0], "{\"cmd\": \"play 6\", \"wall_ms\": " +
                            std::to_string(field(cmds[0], "wall_ms")) + ", \"state\": 6}");
     EXPECT_EQ(field(cmds[2], "state"), 7);
-    EXPECT_EQ(field(cmds[6], "state"), 1);
-    EXPECT_EQ(field(cmds[7], "state"), 0);  // closed: no source
+    EXPECT_EQ(field(cmds[7], "state"), 1);
+    EXPECT_EQ(field(cmds[8], "state"), 0);  // closed: no source
     // The first picture, then each step the next one.
     ASSERT_EQ(pictures.size(), 3u);
     EXPECT_EQ(field(pictures[0], "chunk_position"), report.video_positions[0] + 4);
@@ -76,8 +80,9 @@ TEST_F(KovtoolPlay, CommandsAndPicturesAreOneJsonObjectPerLine) {
 TEST_F(KovtoolPlay, DefaultRunPlaysForwardAndDumpsAPicture) {
     const std::string path = record(2);
     const std::string bmp = dir.file("frame.bmp");
-    const auto r = play({path, "--virtual-audio", "--do", "play 3; state0; wait 1500; close",
-                         "--dump-frame", "5", bmp});
+    // Every picture of the record, however long the machine takes for them.
+    const std::string all = "play 3; state0; wait-shown " + std::to_string(report.video_positions.size()) + "; close";
+    const auto r = play({path, "--virtual-audio", "--do", all, "--dump-frame", "5", bmp});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     size_t pictures = 0;
     for (const auto& l : lines(r.out)) pictures += l.find("\"timestamp\"") != std::string::npos;
@@ -96,7 +101,8 @@ TEST_F(KovtoolPlay, DefaultRunPlaysForwardAndDumpsAPicture) {
 // same ones as in software alone.
 TEST_F(KovtoolPlay, SaysWhichDecoderAndFallsBackWithoutLosingAPicture) {
     const std::string path = record(2);
-    const std::string script = "play 3; state0; wait 1500; close";
+    const std::string script =
+        "play 3; state0; wait-shown " + std::to_string(report.video_positions.size()) + "; close";
     auto run = [&](const std::vector<std::string>& env, const std::vector<std::string>& args,
                    std::vector<std::string>* decoders, std::vector<long long>* timestamps) {
         std::vector<std::string> argv = {"/usr/bin/env", "-u", "KOV_HWDEC", "-u", "KOV_HWDEC_TEST"};
@@ -145,13 +151,19 @@ TEST_F(KovtoolPlay, SaysWhichDecoderAndFallsBackWithoutLosingAPicture) {
 
 TEST_F(KovtoolPlay, BadInputAndUsage) {
     const std::string path = record(1);
+    // Files that open but hold no picture: nothing to play is no success.
+    test::write_file(dir.file("empty.doz"), {});
+    test::write_file(dir.file("noise.doz"), std::vector<uint8_t>(5000, 0x5a));
     struct Case { std::vector<std::string> args; int exit; std::string err; };
     const Case cases[] = {
         {{dir.file("missing.doz")}, 1, "missing.doz"},
+        {{dir.file("empty.doz")}, 1, "empty.doz: no pictures in the record"},
+        {{dir.file("noise.doz"), "--virtual-audio"}, 1, "noise.doz: no pictures in the record"},
         {{}, 2, "no FILE"},
         {{path, "--do", "jump 3"}, 2, "unknown command"},
         {{path, "--do", "speed 3"}, 2, "speed CODE"},
         {{path, "--do", "play"}, 2, "needs a number"},
+        {{path, "--do", "wait-shown -1"}, 2, "wait-shown N must not be negative"},
         {{path, "--bogus"}, 2, "unknown option"},
         {{path, "--hwdec", "yes"}, 2, "--hwdec: auto, vaapi or no"},
         {{path, "--hwdec"}, 2, "--hwdec needs"},

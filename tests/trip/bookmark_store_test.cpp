@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "trip/bookmarks.h"
 #include "tests/support/fixtures.h"
 
@@ -91,6 +93,32 @@ TEST(BookmarkStore, ADamagedFileIsReportedAndNeverReplaced) {
         EXPECT_NE(save_error.find("damaged bookmark file"), std::string::npos) << save_error;
         EXPECT_FALSE(store.Save(kHash, {}, &save_error));
         EXPECT_EQ(test::read_text_file(path), c.text);
+        EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{kHash + ".json"});
+    }
+}
+
+// Something other than a file at a record's path is named for what it is, read as nothing (a
+// named pipe would never end) and left alone.
+TEST(BookmarkStore, AFolderOrAPipeAtTheFilesPathIsNamedAndLeftAlone) {
+    const struct {
+        const char* what;
+        bool (*make)(const std::string& path);
+    } cases[] = {
+        {"a folder", [](const std::string& p) { return std::filesystem::create_directory(p); }},
+        {"a named pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        BookmarkStore store(dir.path());
+        const std::string path = store.FileFor(kHash);
+        ASSERT_TRUE(c.make(path));
+        std::string error;
+        EXPECT_TRUE(store.Load(kHash, &error).empty());
+        EXPECT_EQ(error, path + ": " + c.what + ", not a bookmark file");
+        EXPECT_FALSE(store.Save(kHash, {{1, "new"}}, &error));
+        EXPECT_NE(error.find(std::string(c.what) + ", not a bookmark file (left as it is"), std::string::npos)
+            << error;
         EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{kHash + ".json"});
     }
 }

@@ -60,6 +60,25 @@ TEST(EvidenceFolder, SameNamesAreKeptApartAndRemoveTakesOnlyItsOwn) {
     EXPECT_TRUE(fs::is_directory(dir.file("given")));
     EXPECT_TRUE(fs::is_empty(dir.file("given")));
 
+    // Written beside its name and renamed when whole (a name with a trailing slash too); the
+    // empty folder given is replaced by the pack.
+    {
+        EvidenceFolder pack;
+        std::string error;
+        ASSERT_TRUE(pack.Open(dir.file("given") + "/", &error)) << error;
+        ASSERT_TRUE(pack.WriteFile("data.csv", "x\r\n", &error)) << error;
+        EXPECT_NE(pack.PathOf("data.csv").find(".given.kovtmp-"), std::string::npos);
+        EXPECT_FALSE(fs::exists(dir.file("given/data.csv")));
+        ASSERT_TRUE(pack.WriteSums(&error)) << error;
+        ASSERT_TRUE(pack.Commit(&error)) << error;
+    }
+    EXPECT_EQ(test::read_text_file(dir.file("given/data.csv")), "x\r\n");
+    EXPECT_TRUE(test::file_exists(dir.file("given/SHA256SUMS")));
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".kovtmp-"), std::string::npos) << e.path();
+    fs::remove_all(dir.file("given"));
+    fs::create_directories(dir.file("given"));
+
     // A folder with something in it, or a file, is refused and left alone.
     test::write_text_file(dir.file("given/keep.txt"), "k");
     EvidenceFolder refused;

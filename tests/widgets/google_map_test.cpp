@@ -137,8 +137,6 @@ TEST_F(MapPageTest, OurPageWithoutItsLibraryDrawsAPlainView) {
 }
 
 TEST_F(MapPageTest, OurPageWithItsLibraryBesideThePrograms) {
-    if (!QFile::exists(test::source_root() + "/node_modules/leaflet/dist/leaflet.js"))
-        GTEST_SKIP() << "map library not installed (scripts/install-map-lib.sh)";
     const QString bin = QStringLiteral(KOV_BIN_DIR);
     ASSERT_TRUE(QFile::exists(bin + "/map/leaflet/leaflet.js"));
     ASSERT_TRUE(QFile::exists(bin + "/map/leaflet/leaflet.css"));

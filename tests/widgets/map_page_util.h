@@ -61,7 +61,7 @@ inline QString plain_page_in(const QString& dir) {
 }
 
 // Our page with its library, as the build lays it out beside the programs; empty when the
-// library is not installed.
+// library's link there does not resolve.
 inline QString leaflet_page() {
     if (!QFile::exists(QStringLiteral(KOV_BIN_DIR) + "/map/leaflet/leaflet.js")) return QString();
     return QStringLiteral(KOV_BIN_DIR) + "/map.html";

@@ -159,7 +159,7 @@ void MapRouteTest::check_route_and_seek(const QString& page, const QString& rend
     }
     EXPECT_TRUE(eval(map, "window.kovMapCallSeek(330)").toBool());
     // Calls arrive in order: once the good one is here, the bad ones have been handled.
-    ASSERT_TRUE(test::wait_until([&] { return !seeks.isEmpty(); }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return !seeks.isEmpty(); }));
     ASSERT_EQ(seeks.size(), 1);
     EXPECT_EQ(seeks.at(0).at(0).toInt(), 330);
 
@@ -169,7 +169,7 @@ void MapRouteTest::check_route_and_seek(const QString& page, const QString& rend
     ASSERT_TRUE(map.rect().contains(at)) << at.x() << "," << at.y();
     QWidget* target = map.focusProxy() ? map.focusProxy() : &map;
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 1));
-    ASSERT_TRUE(test::wait_until([&] { return seeks.size() == 2; }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return seeks.size() == 2; }));
     EXPECT_EQ(seeks.at(1).at(0).toInt(), pixel.value("picture").toInt());
     EXPECT_EQ(pixel.value("picture").toInt(), 35 * 30);  // point 30 is second 35 (after the tunnel)
 
@@ -197,7 +197,7 @@ TEST_F(MapRouteTest, PlainViewDrawsTheRouteAndAClickSeeks) {
 
 TEST_F(MapRouteTest, LeafletViewDrawsTheRouteAndAClickSeeks) {
     const QString page = test::leaflet_page();
-    if (page.isEmpty()) GTEST_SKIP() << "map library not installed (scripts/install-map-lib.sh)";
+    ASSERT_FALSE(page.isEmpty()) << "the build links map/leaflet beside the programs";
     check_route_and_seek(page, "leaflet");
 }
 

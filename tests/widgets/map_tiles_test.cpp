@@ -116,12 +116,32 @@ TEST(MbTilesFile, FilesThatAreNoTileFileAreRefusedWithAReason) {
     const QString no_tiles = qs(dir.file("empty.mbtiles"));
     test::write_text_file(text.toStdString(), "not a database at all, just some text\n");
     make_mbtiles(no_tiles, false);
-    for (const QString& path : {missing, text, no_tiles}) {
+    // Vector tiles, as tilemaker writes them (gzip-packed PBF).
+    const QString vector = qs(dir.file("vector.mbtiles"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "make_vector");
+        db.setDatabaseName(vector);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE metadata (name TEXT, value TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO metadata VALUES ('format', 'pbf')"));
+        ASSERT_TRUE(q.exec("CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, "
+                           "tile_row INTEGER, tile_data BLOB)"));
+        q.prepare("INSERT INTO tiles VALUES (0, 0, 0, ?)");
+        q.addBindValue(QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8));
+        ASSERT_TRUE(q.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("make_vector");
+    for (const QString& path : {missing, text, no_tiles, vector}) {
         MbTilesFile file;
         QString error;
         EXPECT_FALSE(file.Open(path, &error)) << path.toStdString();
         EXPECT_FALSE(error.isEmpty()) << path.toStdString();
         EXPECT_FALSE(file.IsOpen());
+        if (path == vector) {
+            EXPECT_TRUE(error.contains("vector tiles")) << error.toStdString();
+        }
     }
     EXPECT_FALSE(QFile::exists(missing));  // not made by opening it
 }

@@ -1,6 +1,7 @@
 // Preloaded into a program under test (LD_PRELOAD): its first write into one of the program's
 // temporary files (a name holding ".kovtmp-") kills it on the spot (KOV_WRITE_FAULT=kill) or
-// fails as a full disk does (KOV_WRITE_FAULT=full, every such write). Everything else is
+// fails as a full disk does (KOV_WRITE_FAULT=full, every such write), or sends the program a
+// SIGHUP once, at the first such write or fopen, and writes on (KOV_WRITE_FAULT=hup). Everything else is
 // written as usual. Writes through the system calls are caught here; a stream opened with
 // fopen (whose writes glibc makes internally) is handed out over a stand-in that does the same.
 #include <dlfcn.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-enum Mode { kNone, kKill, kFull };
+enum Mode { kNone, kKill, kFull, kHup };
 
 Mode mode() {
     static const Mode m = [] {
@@ -24,6 +25,7 @@ Mode mode() {
         if (!v) return kNone;
         if (std::strcmp(v, "kill") == 0) return kKill;
         if (std::strcmp(v, "full") == 0) return kFull;
+        if (std::strcmp(v, "hup") == 0) return kHup;
         return kNone;
     }();
     return m;
@@ -38,9 +40,21 @@ bool into_temporary_file(int fd) {
     return std::strstr(target, ".kovtmp-") != nullptr;
 }
 
+void hang_up_once() {
+    static bool sent = false;
+    if (!sent) {
+        sent = true;
+        ::raise(SIGHUP);
+    }
+}
+
 // True when the write is answered here (errno set).
 bool fault(int fd) {
     if (mode() == kNone || !into_temporary_file(fd)) return false;
+    if (mode() == kHup) {
+        hang_up_once();
+        return false;
+    }
     if (mode() == kKill) ::raise(SIGKILL);
     errno = ENOSPC;
     return true;
@@ -94,6 +108,10 @@ FILE* fopen(const char* path, const char* how) {
     static const auto next = real<FILE* (*)(const char*, const char*)>("fopen");
     FILE* f = next(path, how);
     if (mode() == kNone || !path || !std::strstr(path, ".kovtmp-")) return f;
+    if (mode() == kHup) {
+        hang_up_once();
+        return f;
+    }
     return faulty_stream(f, how);
 }
 
@@ -101,6 +119,10 @@ FILE* fopen64(const char* path, const char* how) {
     static const auto next = real<FILE* (*)(const char*, const char*)>("fopen64");
     FILE* f = next(path, how);
     if (mode() == kNone || !path || !std::strstr(path, ".kovtmp-")) return f;
+    if (mode() == kHup) {
+        hang_up_once();
+        return f;
+    }
     return faulty_stream(f, how);
 }
 

@@ -21,7 +21,13 @@ struct Registrar {
     explicit Registrar(const Command& c) { commands().push_back(c); }
 };
 
-// True when args contain --help or -h; the caller then prints its usage and returns kOk.
+// "--" ends the options of every command: returns the arguments before it, and puts those
+// after it into `operands` as they are (a file may be named "-x.doz").
+std::vector<std::string> options_part(const std::vector<std::string>& args,
+                                      std::vector<std::string>* operands);
+
+// True when args contain --help or -h before any "--"; the caller then prints its usage and
+// returns kOk.
 bool wants_help(const std::vector<std::string>& args);
 
 // Prints "kovtool NAME: message" and the usage to stderr; returns kUsage.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix_io.h"
 #include "trip/csv_export.h"
 #include "trip/output_file.h"
 #include "tools/kovtool/command.h"
@@ -19,8 +20,8 @@ int run(const std::vector<std::string>& args);
 const std::string kUsage = std::string(
     "usage: kovtool csv --out OUT.csv [options] FILE...\n"
     "\n"
-    "Writes one CSV row per picture of the records, in order (RFC 4180, CRLF, a header row,\n"
-    "numbers in the C locale):\n"
+    "Writes one CSV row per picture of the records, in the order they were recorded unless\n"
+    "--keep-order is given (RFC 4180, CRLF, a header row, numbers in the C locale):\n"
     "  time,record,latitude,longitude,speed_kmh,gx_mg,gy_mg,gz_mg,status,event,utc_time,bookmark\n"
     "time is the picture's recording time (YYYY-MM-DD hh:mm:ss.mmm, the recorder's clock),\n"
     "record the FILE as given; latitude, longitude and speed_kmh are empty without a position;\n"
@@ -34,14 +35,16 @@ const std::string kUsage = std::string(
     "\n"
     "options:\n"
     "  --out OUT.csv       the file to write (replaced only once complete)\n") +
-    kEventOptionsHelp + kTimeZoneHelp +
+    kOrderHelp + kEventOptionsHelp + kTimeZoneHelp +
     "\n"
     "Exit status: 0 written, 1 unusable file or OUT, 2 usage error.";
 
 const Command kCsv{"csv", "per-picture data of records as CSV", kUsage.c_str(), run};
 const Registrar kRegister(kCsv);
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
+    const bool keep_order = take_keep_order(&args);
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<std::string> names = kEventOptionNames;
@@ -70,9 +73,11 @@ int run(const std::vector<std::string>& args) {
 
     std::vector<kov::TripRecord> trips;
     if (!read_trips(files, &trips)) return kBadInput;
+    if (!keep_order && !order_records(&files, &trips, zone)) return kBadInput;
     const std::vector<kov::RecorderClock> clocks = kov::recorder_clocks(trips, zone);
     note_zone_clocks(trips, clocks);
     const std::vector<std::vector<kov::Bookmark>> bookmarks = read_bookmarks(files);
+    note_bookmarks_past_the_end(trips, bookmarks);
     std::string text = kov::csv_header();
     for (size_t i = 0; i < trips.size(); ++i)
         kov::append_csv_rows(trips[i], trips[i].path,
@@ -97,8 +102,7 @@ int run(const std::vector<std::string>& args) {
         why = errno;
     }
     if (!wrote)
-        return input_error(out, std::string("cannot write the file: ") +
-                                    std::strerror(why ? why : EIO));
+        return input_error(out, "cannot write the file: " + kov::errno_text(why));
     if (!file.commit(&err)) {
         std::fprintf(stderr, "kovtool: %s\n", err.c_str());
         return kBadInput;

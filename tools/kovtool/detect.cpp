@@ -34,7 +34,8 @@ const Command kDetect{
     "options:\n"
     "  --faces             look for faces\n"
     "  --plates            look for number plates\n"
-    "  --plate-style S     the plate cascade: ru (Russian single-line plates, the default) or\n"
+    "  --plate-style ru|ru16\n"
+    "                      the plate cascade: ru (Russian single-line plates, the default) or\n"
     "                      ru16 (the same style, 16-stage cascade); other styles are missed\n"
     "  --face-model FILE   an ONNX face model for OpenCV's FaceDetectorYN instead of cascades\n"
     "  --from T, --to T    the pictures from T to T (seconds or a recording time hh:mm:ss)\n"
@@ -55,19 +56,17 @@ bool parse_count(const std::string& v, int lo, int hi, int* out) {
 }
 
 int run(const std::vector<std::string>& args) {
-    std::vector<std::string> files, rest;
+    std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
     kov::privacy::DetectorOptions det;
     det.faces = det.plates = false;
-    for (const std::string& a : args) {
-        if (a == "--faces") det.faces = true;
-        else if (a == "--plates") det.plates = true;
-        else rest.push_back(a);
-    }
-    if (!det.faces && !det.plates) det.faces = det.plates = true;
-    const std::string err = split_args(
-        rest, {"--from", "--to", "--plate-style", "--face-model", "--every", "--hold"}, &files, &options);
+    const std::string err =
+        split_args(args, {"--from", "--to", "--plate-style", "--face-model", "--every", "--hold"}, &files,
+                   &options, {"--faces", "--plates"});
     if (!err.empty()) return usage_error(kDetect, err);
+    det.faces = has_flag(options, "--faces");
+    det.plates = has_flag(options, "--plates");
+    if (!det.faces && !det.plates) det.faces = det.plates = true;
     kov::ClipTime from, to;
     kov::privacy::BuildOptions build;
     for (const auto& [name, value] : options) {

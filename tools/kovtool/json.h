@@ -122,19 +122,30 @@ void for_each_video_sample(kov::FileIO& file, Each&& each) {
     }
 }
 
-// Splits args into positional arguments and --name value / --name=value options (from
-// `valued`). Returns an error message, empty on success.
-inline std::string split_args(const std::vector<std::string>& args,
+// Splits args into positional arguments, --name value / --name=value options (from
+// `valued`) and flags without a value (from `flags`, kept in `options` with an empty value).
+// "--" ends the options: what follows it is positional, whatever it begins with. Returns an
+// error message, empty on success.
+inline std::string split_args(const std::vector<std::string>& all_args,
                               const std::vector<std::string>& valued,
                               std::vector<std::string>* positional,
-                              std::vector<std::pair<std::string, std::string>>* options) {
+                              std::vector<std::pair<std::string, std::string>>* options,
+                              const std::vector<std::string>& flags = {}) {
+    std::vector<std::string> operands;
+    const std::vector<std::string> args = options_part(all_args, &operands);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.size() > 1 && a[0] == '-') {
             const size_t eq = a.find('=');
             const std::string name = a.substr(0, eq);
-            bool known = false;
+            bool known = false, flag = false;
             for (const auto& v : valued) known = known || v == name;
+            for (const auto& f : flags) flag = flag || f == name;
+            if (flag && eq != std::string::npos) return "option '" + name + "' takes no value";
+            if (flag) {
+                options->emplace_back(name, std::string());
+                continue;
+            }
             if (!known) return "unknown option '" + a + "'";
             if (eq != std::string::npos) {
                 options->emplace_back(name, a.substr(eq + 1));
@@ -146,7 +157,15 @@ inline std::string split_args(const std::vector<std::string>& args,
             positional->push_back(a);
         }
     }
+    positional->insert(positional->end(), operands.begin(), operands.end());
     return {};
+}
+
+// Whether the flag `name` is among the options split_args found.
+inline bool has_flag(const std::vector<std::pair<std::string, std::string>>& options, const std::string& name) {
+    for (const auto& o : options)
+        if (o.first == name) return true;
+    return false;
 }
 
 }  // namespace kovtool

@@ -1,5 +1,5 @@
 #include "tools/kovtool/command.h"
-#include "tools/kovtool/output.h"
+#include "platform/version.h"
 #include "tools/kovtool/output.h"
 
 #include <algorithm>
@@ -13,8 +13,16 @@ std::vector<Command>& commands() {
     return all;
 }
 
+std::vector<std::string> options_part(const std::vector<std::string>& args,
+                                      std::vector<std::string>* operands) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    if (operands && end != args.end()) operands->insert(operands->end(), end + 1, args.end());
+    return {args.begin(), end};
+}
+
 bool wants_help(const std::vector<std::string>& args) {
-    return std::any_of(args.begin(), args.end(),
+    const std::vector<std::string> options = options_part(args, nullptr);
+    return std::any_of(options.begin(), options.end(),
                        [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
@@ -34,12 +42,13 @@ static void print_overview() {
     auto cmds = kovtool::commands();
     std::sort(cmds.begin(), cmds.end(),
               [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
-    kovtool::outf("usage: kovtool COMMAND [ARGS...]\n\ncommands:\n");
+    kovtool::outf("usage: kovtool COMMAND [ARGS...]\n       kovtool --version\n\ncommands:\n");
     for (const auto& c : cmds) kovtool::outf("  %-10s %s\n", c.name, c.summary);
     kovtool::outf("\n'kovtool COMMAND --help' describes one command.\n");
 }
 
 int main(int argc, char** argv) {
+    kovtool::watch_output();
     if (argc < 2) {
         print_overview();
         return kovtool::kUsage;
@@ -47,6 +56,10 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         print_overview();
+        return kovtool::finish_output(kovtool::kOk);
+    }
+    if (name == "--version" || name == "-v" || name == "version") {
+        kovtool::outf("kovtool %s\n", kov::kProgramVersion);
         return kovtool::finish_output(kovtool::kOk);
     }
     for (const auto& c : kovtool::commands()) {

@@ -17,6 +17,7 @@
 #include "engine/color_converter.h"
 #include "engine/file_io.h"
 #include "engine/hw_decoder.h"
+#include "platform/little_endian.h"
 #include "platform/sound_buffer.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/output.h"
@@ -51,6 +52,8 @@ const char kUsage[] =
     "  state0        forward reading without pacing (the player's set_state(0))\n"
     "  wait MS       let the player run\n"
     "  wait-pictures N  wait until N more pictures have been shown (at most 10 s)\n"
+    "  wait-shown N  wait until N pictures in all have been shown since the file was opened\n"
+    "                (at most 10 s), however fast the machine is\n"
     "  close         close the file and release the engine\n"
     "\n"
     "Options:\n"
@@ -61,8 +64,8 @@ const char kUsage[] =
     "                        no: software only (default: $KOV_HWDEC, else auto). Any\n"
     "                        failure of the device goes on in software.\n"
     "\n"
-    "Exit status: 0 done, 1 the file cannot be read or the picture to dump never came,\n"
-    "2 usage error.";
+    "Exit status: 0 done, 1 the file cannot be read, holds no pictures (nothing is played)\n"
+    "or the picture to dump never came, 2 usage error.";
 
 struct Cmd {
     std::string text;
@@ -104,7 +107,7 @@ std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
         const bool needs_arg = c.verb == "play" || c.verb == "speed" || c.verb == "seek" ||
                                c.verb == "seek-picture" ||
                                c.verb == "volume" || c.verb == "wait" ||
-                               c.verb == "wait-pictures";
+                               c.verb == "wait-pictures" || c.verb == "wait-shown";
         const bool no_arg = c.verb == "pause" || c.verb == "state0" || c.verb == "close";
         if (!needs_arg && !no_arg) return "unknown command '" + text + "'";
         if (no_arg && !rest.empty()) return "'" + c.verb + "' takes no argument";
@@ -115,7 +118,8 @@ std::string parse_script(const std::string& script, std::vector<Cmd>* out) {
             c.arg != 4)
             return "speed CODE must be -4, -2, 1, 2 or 4";
         if (c.verb == "wait" && c.arg < 0) return "wait MS must not be negative";
-        if (c.verb == "wait-pictures" && c.arg < 0) return "wait-pictures N must not be negative";
+        if ((c.verb == "wait-pictures" || c.verb == "wait-shown") && c.arg < 0)
+            return c.verb + " N must not be negative";
         if (c.verb == "seek-picture" && c.arg < 0) return "seek-picture N must not be negative";
         if (c.verb == "volume" && (c.arg < -10000 || c.arg > 0))
             return "volume V must be -10000 to 0";
@@ -130,20 +134,18 @@ bool write_bmp(const std::string& path, const uint8_t* bgr, int width, int heigh
     const uint32_t padded = (row + 3) & ~3u;
     const uint32_t image = padded * uint32_t(height);
     uint8_t header[54] = {};
-    auto put16 = [&](int at, uint32_t v) { header[at] = uint8_t(v); header[at + 1] = uint8_t(v >> 8); };
-    auto put32 = [&](int at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
     header[0] = 'B';
     header[1] = 'M';
-    put32(2, 54 + image);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));  // positive: bottom-up rows
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, image);
-    put32(38, 2835);
-    put32(42, 2835);
+    kov::store_le32(header + 2, 54 + image);
+    kov::store_le32(header + 10, 54);
+    kov::store_le32(header + 14, 40);
+    kov::store_le32(header + 18, uint32_t(width));
+    kov::store_le32(header + 22, uint32_t(height));  // positive: bottom-up rows
+    kov::store_le16(header + 26, 1);
+    kov::store_le16(header + 28, 24);
+    kov::store_le32(header + 34, image);
+    kov::store_le32(header + 38, 2835);
+    kov::store_le32(header + 42, 2835);
     std::ofstream f(path, std::ios::binary);
     if (!f) return false;
     f.write(reinterpret_cast<const char*>(header), sizeof header);
@@ -180,9 +182,10 @@ struct Run {
     }
 
     // Waits until `n` more pictures than now have been shown, or 10 s have passed.
-    void wait_pictures(long long n) {
+    // Until `n` more pictures (or, `in_all`, `n` since the start) have been shown; at most 10 s.
+    void wait_pictures(long long n, bool in_all = false) {
         std::unique_lock<std::mutex> g(shown_lock);
-        const long long target = shown + n;
+        const long long target = in_all ? n : shown + n;
         shown_changed.wait_for(g, std::chrono::seconds(10), [&] { return shown >= target; });
     }
 
@@ -260,13 +263,15 @@ const kovtool::Command kPlay{"play", "play a record file headless, printing pict
                              kUsage, &run_play};
 const kovtool::Registrar kRegister(kPlay);
 
-int run_play(const std::vector<std::string>& args) {
+int run_play(const std::vector<std::string>& all_args) {
     std::string file;
     std::string script = "play 3; wait 3000; close";
     bool virtual_audio = false;
     long long dump_index = -1;
     std::string dump_path;
     std::optional<kov::HwDecodeMode> hwdec;
+    std::vector<std::string> files;
+    const std::vector<std::string> args = kovtool::options_part(all_args, &files);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--do") {
@@ -286,15 +291,15 @@ int run_play(const std::vector<std::string>& args) {
             const auto mode = kov::ParseHwDecodeMode(args[i]);
             if (!mode) return kovtool::usage_error(kPlay, "--hwdec: auto, vaapi or no (got '" + args[i] + "')");
             hwdec = *mode;
-        } else if (!a.empty() && a[0] == '-') {
+        } else if (a.size() > 1 && a[0] == '-') {
             return kovtool::usage_error(kPlay, "unknown option '" + a + "'");
-        } else if (file.empty()) {
-            file = a;
         } else {
-            return kovtool::usage_error(kPlay, "only one FILE");
+            files.push_back(a);  // with those after "--": one FILE in all
         }
     }
-    if (file.empty()) return kovtool::usage_error(kPlay, "no FILE given");
+    if (files.empty()) return kovtool::usage_error(kPlay, "no FILE given");
+    if (files.size() > 1) return kovtool::usage_error(kPlay, "only one FILE");
+    file = files.front();
     if (const char* env = std::getenv("KOV_HWDEC"); !hwdec && env && !kov::ParseHwDecodeMode(env))
         return kovtool::usage_error(kPlay, std::string("KOV_HWDEC: auto, vaapi or no (got '") + env + "')");
     if (hwdec) kov::SetHwDecodeMode(*hwdec);
@@ -319,6 +324,8 @@ int run_play(const std::vector<std::string>& args) {
         if (!player.open(&params, &on_picture, &run, false))
             return kovtool::input_error(file, "the player could not open it");
         run.frame_positions = player.list_positions(4);  // as the window does right after opening
+        if (run.frame_positions.empty())
+            return kovtool::input_error(file, "no pictures in the record: nothing to play");
         decoder_lines.print(kov::CurrentDecoderChoice());
         for (const Cmd& c : cmds) {
             if (c.verb == "play") player.play(int32_t(c.arg));
@@ -330,6 +337,7 @@ int run_play(const std::vector<std::string>& args) {
             else if (c.verb == "state0") player.set_state(0);
             else if (c.verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(c.arg));
             else if (c.verb == "wait-pictures") run.wait_pictures(c.arg);
+            else if (c.verb == "wait-shown") run.wait_pictures(c.arg, true);
             else if (c.verb == "close") player.close(true);
             char buf[96];
             std::snprintf(buf, sizeof buf, ", \"wall_ms\": %lld, \"state\": %d}", run.wall_ms(),

@@ -47,8 +47,8 @@ const char kUsageText[] =
     "  --clock-drift SECONDS             how far the recorder's clock runs ahead (default 0)\n"
     "  --g-pulse PICTURE:AXIS:G[:COUNT]  add G (x, y or z) on COUNT pictures (default 1) from\n"
     "                                    PICTURE (0-based over the record); repeatable\n"
-    "  --background FILE                 pictures of FILE (JPEG or PPM, scaled to the size)\n"
-    "                                    instead of the test picture\n"
+    "  --background FILE                 pictures of FILE (JPEG, PNG or PPM, scaled to the\n"
+    "                                    size) instead of the test picture\n"
     "  --paste FILE[:X,Y,W,H]            a picture (or its part X,Y,W,H) pasted on the\n"
     "                                    background, moving from --paste-from to --paste-to\n"
     "  --paste-from X,Y,W                its top-left corner and width at the first picture\n"
@@ -127,7 +127,7 @@ bool ends_with_doz(const std::string& s) {
     return tail == ".doz";
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& all_args) {
     kov::SynthOptions o;
     std::string out;
     std::string background, paste;
@@ -135,6 +135,8 @@ int run(const std::vector<std::string>& args) {
     bool have_from = false, have_to = false;
     auto bad = [](const std::string& m) { return kovtool::usage_error(kCommand, m); };
 
+    std::vector<std::string> outs, operands;
+    const std::vector<std::string> args = kovtool::options_part(all_args, &operands);
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i], value;
         bool has_inline = false;
@@ -246,13 +248,14 @@ int run(const std::vector<std::string>& args) {
             (a == "--paste-from" ? have_from : have_to) = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return bad("unknown option '" + args[i] + "'");
-        } else if (out.empty()) {
-            out = a;
         } else {
-            return bad("more than one OUT given ('" + out + "', '" + a + "')");
+            outs.push_back(a);
         }
     }
-    if (out.empty()) return bad("OUT is missing");
+    outs.insert(outs.end(), operands.begin(), operands.end());
+    if (outs.empty()) return bad("OUT is missing");
+    if (outs.size() > 1) return bad("more than one OUT given ('" + outs[0] + "', '" + outs[1] + "')");
+    out = outs.front();
     if (!paste.empty() && !(have_from && have_to))
         return bad("--paste needs --paste-from and --paste-to");
     if (!background.empty() || !paste.empty()) {

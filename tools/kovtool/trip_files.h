@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -20,6 +21,7 @@
 #endif
 #include "trip/bookmarks.h"
 #include "trip/driving_events.h"
+#include "trip/record_order.h"
 #include "trip/recorder_clock.h"
 #include "trip/trip_reader.h"
 #include "tools/kovtool/json.h"
@@ -35,6 +37,50 @@ inline bool read_trips(const std::vector<std::string>& files, std::vector<kov::T
         out->push_back(kov::read_trip(file, stop));
         out->back().path = path;
     }
+    return true;
+}
+
+// "a, b, c"
+inline std::string joined_names(const std::vector<std::string>& files) {
+    std::string s;
+    for (const std::string& f : files) s += (s.empty() ? "" : ", ") + f;
+    return s;
+}
+
+inline const char* kOrderHelp =
+    "  --keep-order        the records in the order given (default: in the order they were\n"
+    "                      recorded, by their start in UTC: the recorder's clock corrected\n"
+    "                      by GPS time, else by the time zone)\n";
+
+// Takes --keep-order out of args; true when it was there.
+inline bool take_keep_order(std::vector<std::string>* args) {
+    const auto end = std::remove(args->begin(), args->end(), std::string("--keep-order"));
+    const bool found = end != args->end();
+    args->erase(end, args->end());
+    return found;
+}
+
+// Puts the files (and their trips, read when not given) in the order they were recorded, and
+// says so on stderr when that changed the order given. False after printing an unusable file.
+inline bool order_records(std::vector<std::string>* files, std::vector<kov::TripRecord>* trips,
+                          const std::string& zone_name) {
+    std::vector<kov::TripRecord> read;
+    if (!trips) trips = &read;
+    if (trips->empty() && !read_trips(*files, trips)) return false;
+    const std::vector<size_t> order = kov::order_by_utc_start(*trips, kov::recorder_clocks(*trips, zone_name));
+    bool moved = false;
+    std::vector<std::string> ordered_files;
+    std::vector<kov::TripRecord> ordered_trips;
+    for (size_t k = 0; k < order.size(); ++k) {
+        moved = moved || order[k] != k;
+        ordered_files.push_back((*files)[order[k]]);
+        ordered_trips.push_back(std::move((*trips)[order[k]]));
+    }
+    *files = std::move(ordered_files);
+    *trips = std::move(ordered_trips);
+    if (moved)
+        std::fprintf(stderr, "kovtool: the records in the order they were recorded: %s "
+                             "(--keep-order keeps the order given)\n", joined_names(*files).c_str());
     return true;
 }
 
@@ -72,11 +118,13 @@ inline std::vector<std::vector<kov::Bookmark>> read_bookmarks(const std::vector<
     return out;
 }
 
-// "a, b, c"
-inline std::string joined_names(const std::vector<std::string>& files) {
-    std::string s;
-    for (const std::string& f : files) s += (s.empty() ? "" : ", ") + f;
-    return s;
+// Names on stderr the bookmarks past each record's end, which the export leaves out.
+inline void note_bookmarks_past_the_end(const std::vector<kov::TripRecord>& trips,
+                                        const std::vector<std::vector<kov::Bookmark>>& bookmarks) {
+    for (size_t i = 0; i < trips.size() && i < bookmarks.size(); ++i) {
+        const std::string note = kov::BookmarksPastTheEndNote(bookmarks[i], trips[i].pictures.size());
+        if (!note.empty()) std::fprintf(stderr, "kovtool: %s: %s\n", trips[i].path.c_str(), note.c_str());
+    }
 }
 
 inline const char* kEventOptionsHelp =
@@ -139,7 +187,7 @@ inline void note_zone_clocks(const std::vector<kov::TripRecord>& trips,
                          kov::utc_offset_text(clocks[i].utc_offset_minutes).c_str());
 }
 
-// Set by Ctrl-C while an export runs.
+// Set by Ctrl-C, SIGTERM or SIGHUP (the terminal closed) while an export runs.
 inline std::atomic<bool>& interrupted() {
     static std::atomic<bool> flag{false};
     return flag;
@@ -151,6 +199,7 @@ inline void catch_interrupt() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 // Exit status after Ctrl-C, as shells report it.
 inline constexpr int kInterrupted = 130;

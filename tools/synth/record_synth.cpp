@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/little_endian.h"
 #include "tools/synth/drive_route.h"
 #include "tools/synth/test_picture.h"
 
@@ -37,13 +38,6 @@ bool is_magic(const uint8_t* p) {
     const uint32_t v =
         uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     return v == kInfo || v == kVideoKey || v == kVideo || v == kAudio;
-}
-
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-    b[at + 2] = uint8_t(v >> 16);
-    b[at + 3] = uint8_t(v >> 24);
 }
 
 void put_date(std::vector<uint8_t>& b, size_t at, const CalendarTime& t) {
@@ -464,12 +458,12 @@ bool synthesize_record(const std::string& path, const SynthOptions& o, std::stri
         rep.info_positions.push_back(pos + int64_t(info_at));
         rep.info_timestamps.push_back(timestamp);
         buf.resize(info_at + kInfoSize, 0);
-        put32(buf, info_at, kInfo);
+        store_le32(&buf[info_at], kInfo);
         buf[info_at + 12] = o.width == 640 ? 0 : 1;
         buf[info_at + 13] = frame_index_limit;
         buf[info_at + 14] = uint8_t(o.fps);
         put_date(buf, info_at + 16, now);
-        put32(buf, info_at + 28, timestamp);
+        store_le32(&buf[info_at + 28], timestamp);
         if (o.gps) {
             const std::string rmc = rmc_sentence(
                 now, here, fix, int64_t(o.utc_offset_minutes) * 60 + o.clock_drift_s);
@@ -493,8 +487,8 @@ bool synthesize_record(const std::string& path, const SynthOptions& o, std::stri
             const size_t at = buf.size();
             rep.video_positions.push_back(pos + int64_t(at));
             buf.resize(at + kVideoHeader + unit.size(), 0);
-            put32(buf, at, key ? kVideoKey : kVideo);
-            put32(buf, at + 4, uint32_t(unit.size()));
+            store_le32(&buf[at], key ? kVideoKey : kVideo);
+            store_le32(&buf[at + 4], uint32_t(unit.size()));
             buf[at + 9] = gsensor_byte(m.lateral_g + noise(rng));
             buf[at + 10] = gsensor_byte(m.longitudinal_g + noise(rng));
             buf[at + 11] = gsensor_byte(1.0 + m.vertical_g + noise(rng));
@@ -516,9 +510,9 @@ bool synthesize_record(const std::string& path, const SynthOptions& o, std::stri
             const size_t at = buf.size();
             rep.audio_positions.push_back(pos + int64_t(at));
             buf.resize(at + kAudioChunk, 0);
-            put32(buf, at, kAudio);
+            store_le32(&buf[at], kAudio);
             put_date(buf, at + 16, now);
-            put32(buf, at + 24, timestamp);
+            store_le32(&buf[at + 24], timestamp);
             std::memcpy(&buf[at + kAudioHeader], tone.data(), kAudioPayload);
         }
         if (!flush()) return abandon(std::string("write failed: ") + std::strerror(errno));

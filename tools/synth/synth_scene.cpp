@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,33 @@ bool load_jpeg(std::FILE* f, RgbPicture* out, std::string* why) {
     return true;
 }
 
+// Through libpng's simplified reader: any PNG (grey, palette, 16-bit, with alpha) as 8-bit RGB,
+// transparency composed over black.
+bool load_png(std::FILE* f, RgbPicture* out, std::string* why) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_stdio(&image, f)) {
+        *why = image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
+        png_image_free(&image);
+        *why = "the PNG picture is empty or larger than 16384 x 16384";
+        return false;
+    }
+    out->width = int(image.width);
+    out->height = int(image.height);
+    out->rgb.resize(PNG_IMAGE_SIZE(image));
+    const png_color black{0, 0, 0};
+    if (!png_image_finish_read(&image, &black, out->rgb.data(), 0, nullptr)) {
+        *why = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
 bool load_ppm(std::FILE* f, RgbPicture* out, std::string* why) {
     int w = 0, h = 0, max = 0;
     if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) != 3 || w <= 0 || h <= 0 || max != 255 ||
@@ -98,8 +126,9 @@ bool load_rgb_picture(const std::string& path, RgbPicture* out, std::string* err
     std::string why;
     bool ok = false;
     if (c0 == 0xFF && c1 == 0xD8) ok = load_jpeg(f.get(), out, &why);
+    else if (c0 == 0x89 && c1 == 'P') ok = load_png(f.get(), out, &why);
     else if (c0 == 'P' && c1 == '6') ok = load_ppm(f.get(), out, &why);
-    else why = "not a JPEG or PPM picture";
+    else why = "not a JPEG, PNG or PPM picture";
     if (!ok) *error = path + ": " + why;
     return ok;
 }

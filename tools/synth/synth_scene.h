@@ -15,7 +15,8 @@ struct RgbPicture {
     std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top-down
 };
 
-// Reads a JPEG (libjpeg) or a binary PPM (P6) file; false with a message naming the file.
+// Reads a JPEG (libjpeg), a PNG (libpng) or a binary PPM (P6) file; false with a message naming
+// the file.
 bool load_rgb_picture(const std::string& path, RgbPicture* out, std::string* error);
 // The part x, y, w, h of a picture (clipped to it).
 RgbPicture crop_picture(const RgbPicture& in, int x, int y, int w, int h);

@@ -52,8 +52,13 @@ bool MbTilesFile::Open(const QString& path, QString* error) {
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open()) return fail(db.lastError().text());
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT 1 FROM tiles LIMIT 1")))
+    if (!probe.exec(QStringLiteral("SELECT tile_data FROM tiles LIMIT 1")))
         return fail(QStringLiteral("not an MBTiles file (no tiles table)"));
+    // Vector tiles (gzip-packed PBF, as tilemaker and planetiler write them) need a style to be
+    // drawn; the map takes pictures.
+    if (probe.next() && probe.value(0).toByteArray().startsWith("\x1f\x8b"))
+        return fail(QStringLiteral("vector tiles (PBF): the map shows picture tiles (PNG, JPEG or "
+                                   "WebP); render the file to pictures first"));
 
     m_path = info.absoluteFilePath();
     m_minZoom = 0;

@@ -2,9 +2,12 @@
 
 #include <QFontMetrics>
 
+#include <cmath>
+#include <cstdint>
+
 #include "platform/qt/locale_format.h"
 #include "ui/controls/gdi_font.h"
-#include "ui/widgets/video_wnd.h"
+#include "ui/widgets/speed_figures.h"
 
 namespace kov {
 
@@ -86,6 +89,30 @@ void DrawOverlayTexts(QPainter& p, const QFont& font, const FrameInfo& frame,
     const QString speed = OverlaySpeedText(frame.speed);
     if (!speed.isEmpty()) DrawOutlined(p, 477, 22, speed);
     p.restore();
+}
+
+int GValueAlignOffset(double v) {
+    if (v < 0) {
+        const double a = std::fabs(v);
+        if (a >= 1000) return 0;
+        if (a >= 100) return 7;
+        if (a >= 10) return 14;
+        return 21;
+    }
+    if (v >= 1000) return 4;
+    if (v >= 100) return 11;
+    if (v >= 10) return 18;
+    return 25;
+}
+
+double OverlayGValue(int raw) { return static_cast<int8_t>(static_cast<uint8_t>(raw)) * 16.0; }
+
+QString OverlayGValueText(int raw) { return QString::asprintf("%1.1f ", OverlayGValue(raw)); }
+
+QString OverlaySpeedText(double knots) {
+    if (!(knots > 1.0)) return QString();
+    return SpeedKmhText(knots) + QStringLiteral("km/h ") + SpeedMphText(knots) +
+           QStringLiteral("m/h");
 }
 
 }  // namespace kov

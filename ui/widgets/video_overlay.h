@@ -11,6 +11,14 @@
 
 namespace kov {
 
+// The overlay's G value of a raw sensor byte in milli-g (signed byte x 16), its text, and the
+// x offset that right-aligns it.
+double OverlayGValue(int raw);
+QString OverlayGValueText(int raw);
+int GValueAlignOffset(double value);
+// "%1.1fkm/h %1.1fm/h" of the speed; empty at 1.0 knot and below (no speed is drawn).
+QString OverlaySpeedText(double knots);
+
 // Bold "MS Sans Serif", 14 pixels.
 QFont OverlayFont();
 // The date and time texts of a frame: the system locale's pictures (short date with the day's

@@ -36,18 +36,6 @@ constexpr unsigned WM_VIDEO_FRAME = 1033;
 constexpr int kVideoWndId = 845;
 constexpr int kIdlePictureId = 649;
 
-// A calendar time moved by `minutes` (Gregorian arithmetic); returned unchanged when its year lies
-// outside -29000..29000 or its month outside 1..12.
-CalendarTime AddMinutesToCalendarTime(const CalendarTime& t, int64_t minutes);
-
-// The overlay's G value of a raw sensor byte in milli-g (signed byte x 16), its text, and the
-// x offset that right-aligns it.
-double OverlayGValue(int raw);
-QString OverlayGValueText(int raw);
-int GValueAlignOffset(double value);
-// "%1.1fkm/h %1.1fm/h" of the speed; empty at 1.0 knot and below (no speed is drawn).
-QString OverlaySpeedText(double knots);
-
 // A name for a still capture that names no existing file: `path` itself when free, else the
 // first free of "<path without its last 4 characters>_NNN<path from its last '.'>" for NNN 000
 // to 998; `path` when all are taken (the writer then refuses to replace it).

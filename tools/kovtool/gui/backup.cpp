@@ -29,22 +29,13 @@ const Registrar kRegister(kBackup);
 
 int run(const std::vector<std::string>& args) {
     std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> options;
+    const std::string err = split_args(args, {"--out"}, &files, &options, {"--avi"});
+    if (!err.empty()) return usage_error(kBackup, err);
     std::string out;
-    bool avi = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--avi") {
-            avi = true;
-        } else if (args[i] == "--out") {
-            if (i + 1 >= args.size()) return usage_error(kBackup, "--out needs a folder");
-            out = args[++i];
-        } else if (args[i].rfind("--out=", 0) == 0) {
-            out = args[i].substr(6);
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            return usage_error(kBackup, "unknown option '" + args[i] + "'");
-        } else {
-            files.push_back(args[i]);
-        }
-    }
+    for (const auto& [name, value] : options)
+        if (name == "--out") out = value;
+    const bool avi = has_flag(options, "--avi");
     if (out.empty()) return usage_error(kBackup, "no --out folder given");
     if (files.empty()) return usage_error(kBackup, "no record file given");
     std::error_code ec;

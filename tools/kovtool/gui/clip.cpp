@@ -27,16 +27,16 @@ namespace {
 
 int run(const std::vector<std::string>& args);
 
-const Command kClip{
-    "clip", "video clip of records as MP4 (pictures copied, or with the overlay burnt in)",
+const std::string kUsage = std::string(
     "usage: kovtool clip --out OUT.mp4 [--from T] [--to T] [--overlay] [--crf N]\n"
-    "                    [--blur faces,plates] [--boxes FILE.json]... FILE...\n"
+    "                    [--blur faces,plates] [--boxes FILE.json]... [--keep-order] FILE...\n"
     "\n"
-    "Writes the pictures of the records, joined in the order given into one continuous\n"
-    "timeline, with their sound as AAC. The pictures are copied without re-encoding (lossless;\n"
-    "the clip then starts at the key frame at or before --from). --overlay decodes them, burns\n"
-    "in the video window's overlay (date, time, G values, speed) and encodes them with libx264\n"
-    "(the clip then starts exactly at --from).\n"
+    "Writes the pictures of the records, joined in the order they were recorded (unless\n"
+    "--keep-order is given) into one continuous timeline, with their sound as AAC. The\n"
+    "pictures are copied without re-encoding (lossless; the clip then starts at the key frame\n"
+    "at or before --from). --overlay decodes them, burns in the video window's overlay (date,\n"
+    "time, G values, speed) and encodes them with libx264 (the clip then starts exactly at\n"
+    "--from).\n"
     "\n"
     "options:\n"
     "  --out OUT.mp4   the file to write (replaced only once complete)\n"
@@ -45,34 +45,36 @@ const Command kClip{
     "  --to T          end (exclusive), the same forms\n"
     "  --overlay       burn the overlay in (re-encodes)\n"
     "  --crf N         libx264 quality when re-encoding, 0 to 51 (default 20; lower is better)\n"
-    "  --blur KINDS    find faces and/or plates (faces, plates or faces,plates) and blur them\n"
-    "                  (re-encodes; see kovtool detect)\n"
+    "  --blur faces|plates|faces,plates\n"
+    "                  find faces, plates or both and blur them (re-encodes; see kovtool\n"
+    "                  detect)\n"
     "  --boxes FILE    blur the tracks of FILE (the JSON of kovtool detect, edited or not;\n"
     "                  repeatable, one per record, matched by its \"record\")\n"
     "  --pixelate      pixelate the boxes instead of blurring them\n"
     "  --no-reviewed   leave out the tracks reviewed in the window (used by default with\n"
-    "                  --blur when a record has them)\n"
+    "                  --blur when a record has them)\n") +
+    kOrderHelp + std::string(
     "\n"
     "A bar with percent and time left is shown on stderr when it is a terminal. Ctrl-C stops\n"
     "and leaves no partial file. Prints {\"pictures\": N, \"duration_ms\": N, \"audio\": B}.\n"
-    "Exit status: 0 written, 1 unusable file, OUT or range, 2 usage error, 130 stopped.",
+    "Exit status: 0 written, 1 unusable file, OUT or range, 2 usage error, 130 stopped.");
+
+const Command kClip{
+    "clip", "video clip of records as MP4 (pictures copied, or with the overlay burnt in)",
+    kUsage.c_str(),
     run};
 const Registrar kRegister(kClip);
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
+    const bool keep_order = take_keep_order(&args);
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
-    std::vector<std::string> rest;
-    bool overlay = false, pixelate = false, reviewed = true;
-    for (const std::string& a : args) {
-        if (a == "--overlay") overlay = true;
-        else if (a == "--pixelate") pixelate = true;
-        else if (a == "--no-reviewed") reviewed = false;
-        else rest.push_back(a);
-    }
-    const std::string err = split_args(rest, {"--out", "--from", "--to", "--crf", "--blur", "--boxes"},
-                                       &files, &options);
+    const std::string err = split_args(args, {"--out", "--from", "--to", "--crf", "--blur", "--boxes"},
+                                       &files, &options, {"--overlay", "--pixelate", "--no-reviewed"});
     if (!err.empty()) return usage_error(kClip, err);
+    const bool overlay = has_flag(options, "--overlay"), pixelate = has_flag(options, "--pixelate"),
+               reviewed = !has_flag(options, "--no-reviewed");
     kov::ClipRequest req;
     kov::privacy::ClipBlurRequest blur;
     bool blurring = false;
@@ -121,6 +123,8 @@ int run(const std::vector<std::string>& args) {
         kov::FileIO probe;
         if (!open_record(f, probe)) return kBadInput;
     }
+    if (!keep_order && files.size() > 1 && !order_records(&files, nullptr, kov::system_zone_name()))
+        return kBadInput;
     for (const std::string& b : box_files) {
         kov::privacy::TrackSet set;
         std::string why;

@@ -192,14 +192,17 @@ int report(const DeviceResult& result) {
 int run_device(const std::vector<std::string>& args) {
     if (args.empty()) return kovtool::usage_error(kDevice, "no subcommand given");
     const std::string sub = args[0];
+    std::vector<std::string> operands;  // none is taken: every argument after "--" is unknown
+    const std::vector<std::string> options = kovtool::options_part(args, &operands);
+    if (!operands.empty()) return kovtool::usage_error(kDevice, "unknown argument '" + operands.front() + "'");
     std::string card;
     bool yes = false, apply = false;
     std::vector<std::string> sets;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
+    for (size_t i = 1; i < options.size(); ++i) {
+        const std::string& a = options[i];
         if (a == "--card" || a == "--set") {
-            if (i + 1 >= args.size()) return kovtool::usage_error(kDevice, a + " needs a value");
-            (a == "--card" ? card : sets.emplace_back()) = args[++i];
+            if (i + 1 >= options.size()) return kovtool::usage_error(kDevice, a + " needs a value");
+            (a == "--card" ? card : sets.emplace_back()) = options[++i];
         } else if (a.rfind("--card=", 0) == 0) {
             card = a.substr(7);
         } else if (a.rfind("--set=", 0) == 0) {

@@ -1,12 +1,15 @@
 // kovtool library import / verify: records into the catalogue, and a check of the copies.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "library/importer.h"
 #include "platform/content_hash.h"
@@ -14,6 +17,7 @@
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/gui/library_command.h"
 #include "tools/kovtool/json.h"
+#include "tools/kovtool/output.h"
 
 namespace kovtool::library_cmd {
 
@@ -75,7 +79,8 @@ int import(const QString& location, const std::vector<std::string>& args) {
         status = kBadInput;
     }
     const bool tty = ::isatty(2);
-    size_t done = 0;
+    size_t done = 0, stored = 0;
+    std::vector<std::pair<std::string, size_t>> by_status;  // in the order first seen
     QString error;
     const bool opened = kov::library::ImportRecords(
         files, o,
@@ -89,6 +94,12 @@ int import(const QString& location, const std::vector<std::string>& args) {
             if (!out.set_aside.empty()) line += ", \"damaged_copy\": " + json::string(out.set_aside);
             std::printf("%s}\n", line.c_str());
             std::fflush(stdout);
+            const std::string name = kov::library::StatusName(out.status);
+            auto counted = std::find_if(by_status.begin(), by_status.end(),
+                                        [&](const auto& s) { return s.first == name; });
+            if (counted == by_status.end()) counted = by_status.insert(by_status.end(), {name, 0});
+            ++counted->second;
+            if (out.status != kov::library::ImportOutcome::Failed) ++stored;
             if (out.status == kov::library::ImportOutcome::Failed) {
                 std::fprintf(stderr, "kovtool: %s: %s\n", out.file.c_str(), out.error.c_str());
                 status = kBadInput;
@@ -100,6 +111,16 @@ int import(const QString& location, const std::vector<std::string>& args) {
         std::fprintf(stderr, "kovtool library: %s\n", error.toLocal8Bit().constData());
         return kBadInput;
     }
+    // Should the report be lost (standard output full or gone), the import itself still holds.
+    if (!missing.empty()) by_status.emplace_back("not found", missing.size());
+    std::string counts;
+    for (const auto& [name, n] : by_status) counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + name;
+    const size_t all = files.size() + missing.size();
+    set_done_note("the import itself " +
+                  (stored == all ? "went through: all " + std::to_string(all)
+                                 : "was done: " + std::to_string(stored) + " of " + std::to_string(all)) +
+                  " records are in the catalogue" + (counts.empty() ? "" : " (" + counts + ")") +
+                  "; only its report could not be written");
     return status;
 }
 

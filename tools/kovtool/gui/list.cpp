@@ -29,26 +29,24 @@ const kovtool::Command kList{
     "Prints one JSON object per row of the record file list, in row order:\n"
     "  {\"date\": TEXT, \"time\": TEXT, \"kind\": TEXT, \"path\": TEXT}\n"
     "with the date, time and kind texts the list shows (system locale, or NAME such as\n"
-    "en_US, de_DE, ko_KR) and the row's file path.",
+    "en_US, de_DE, ko_KR) and the row's file path. A file named as the recorder names it\n"
+    "(KIND_YYMMDD_hhmmss.doz) is dated by its name; any other .doz file by its first info\n"
+    "chunk (kind Other unless the name starts with CONT, EVTs or EVTp). The .doz files that\n"
+    "are no recordings are counted on stderr.",
     run_list};
 
 const kovtool::Registrar kRegister(kList);
 
 int run_list(const std::vector<std::string>& args) {
-    std::string folder, locale_name;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--locale") {
-            if (i + 1 >= args.size()) return kovtool::usage_error(kList, "--locale needs a name");
-            locale_name = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return kovtool::usage_error(kList, "unknown option " + args[i]);
-        } else if (folder.empty()) {
-            folder = args[i];
-        } else {
-            return kovtool::usage_error(kList, "one folder only");
-        }
-    }
-    if (folder.empty()) return kovtool::usage_error(kList, "no folder given");
+    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, std::string>> options;
+    const std::string err = kovtool::split_args(args, {"--locale"}, &folders, &options);
+    if (!err.empty()) return kovtool::usage_error(kList, err);
+    std::string locale_name;
+    for (const auto& [name, value] : options) locale_name = value;
+    if (folders.empty()) return kovtool::usage_error(kList, "no folder given");
+    if (folders.size() > 1) return kovtool::usage_error(kList, "one folder only");
+    const std::string& folder = folders.front();
 
     const std::unique_ptr<QCoreApplication> app = kovtool::make_app<QCoreApplication>();
 
@@ -63,7 +61,12 @@ int run_list(const std::vector<std::string>& args) {
                             : kov::locale_pictures(QLocale(QString::fromStdString(locale_name)));
     QString with_slash = path;
     if (!with_slash.endsWith(u'/')) with_slash += u'/';
-    for (const kov::RecordRow& row : kov::list_record_rows(with_slash, locale)) {
+    const kov::RecordListing listing = kov::list_record_folder(with_slash, locale);
+    if (listing.not_records > 0)
+        std::fprintf(stderr, "kovtool: %s: %d .doz file%s not listed: no recording%s\n", folder.c_str(),
+                     listing.not_records, listing.not_records == 1 ? "" : "s",
+                     listing.not_records == 1 ? "" : "s");
+    for (const kov::RecordRow& row : listing.rows) {
         kovtool::outf("{\"date\": %s, \"time\": %s, \"kind\": %s, \"path\": %s}\n",
                     json_string(row.date).c_str(), json_string(row.time).c_str(),
                     json_string(row.kind).c_str(), json_string(row.path).c_str());

@@ -36,18 +36,11 @@ const Registrar kRegister(kPrint);
 
 int run(const std::vector<std::string>& args) {
     std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> options;
+    const std::string err = split_args(args, {"--frame", "--pdf", "--dpi"}, &files, &options);
+    if (!err.empty()) return usage_error(kPrint, err);
     std::string frame, pdf, dpi_text = "600";
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--frame" || a == "--pdf" || a == "--dpi") {
-            if (i + 1 >= args.size()) return usage_error(kPrint, a + " needs a value");
-            (a == "--frame" ? frame : a == "--pdf" ? pdf : dpi_text) = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usage_error(kPrint, "unknown option '" + a + "'");
-        } else {
-            files.push_back(a);
-        }
-    }
+    for (const auto& [name, value] : options) (name == "--frame" ? frame : name == "--pdf" ? pdf : dpi_text) = value;
     long index = 0, dpi = 0;
     if (!parse_index(frame, &index)) return usage_error(kPrint, "--frame K is needed (0, 1, ...)");
     if (pdf.empty()) return usage_error(kPrint, "--pdf OUT.pdf is needed");

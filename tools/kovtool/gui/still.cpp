@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/json.h"
 #include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/record_picture.h"
 #include "ui/widgets/video_wnd.h"
@@ -27,17 +28,11 @@ const Registrar kRegister(kStill);
 
 int run(const std::vector<std::string>& args) {
     std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> options;
+    const std::string err = split_args(args, {"--frame"}, &files, &options);
+    if (!err.empty()) return usage_error(kStill, err);
     std::string frame;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--frame") {
-            if (i + 1 >= args.size()) return usage_error(kStill, "--frame needs a number");
-            frame = args[++i];
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            return usage_error(kStill, "unknown option '" + args[i] + "'");
-        } else {
-            files.push_back(args[i]);
-        }
-    }
+    for (const auto& [name, value] : options) frame = value;
     long index = 0;
     if (!parse_index(frame, &index)) return usage_error(kStill, "--frame K is needed (0, 1, ...)");
     if (files.size() != 2) return usage_error(kStill, "expects FILE and OUT");

@@ -1,0 +1,171 @@
+#include "features/export/evidence_custody.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStorageInfo>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/timex.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/version.h"
+
+namespace kov {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QJsonValue OrNull(const std::string& s) { return s.empty() ? QJsonValue() : QJsonValue(Q(s)); }
+
+std::string IsoUtc(const struct timespec& t) {
+    char date[32], out[64];
+    struct tm tm {};
+    const time_t seconds = t.tv_sec;
+    gmtime_r(&seconds, &tm);
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::snprintf(out, sizeof out, "%s.%09ldZ", date, long(t.tv_nsec));
+    return out;
+}
+
+}  // namespace
+
+std::string DiskLinkName(const std::string& folder, const std::string& device) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code link_ec;
+        if (std::filesystem::canonical(e.path(), link_ec).string() != device || link_ec) continue;
+        const std::string raw = e.path().filename().string();
+        std::string name;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            unsigned value = 0;
+            if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x' &&
+                std::sscanf(raw.substr(i + 2, 2).c_str(), "%2x", &value) == 1) {
+                name += char(value);
+                i += 3;
+            } else {
+                name += raw[i];
+            }
+        }
+        return name;
+    }
+    return {};
+}
+
+
+bool SystemClockSynchronised(std::string* state) {
+    struct timex tx {};
+    const int result = ::adjtimex(&tx);  // modes 0: read only
+    if (result < 0) {
+        *state = "unknown (adjtimex failed)";
+        return false;
+    }
+    const bool synced = result != TIME_ERROR && !(tx.status & STA_UNSYNC);
+    char line[160];
+    if (synced)
+        std::snprintf(line, sizeof line,
+                      "synchronised (adjtimex: estimated error %ld us, maximum error %ld us)",
+                      long(tx.esterror), long(tx.maxerror));
+    else
+        std::snprintf(line, sizeof line, "not synchronised (adjtimex: no time source keeps it)");
+    *state = line;
+    return synced;
+}
+
+EvidenceCustody CustodyNow() {
+    EvidenceCustody c;
+    c.program = kProgramName;
+    c.version = kProgramVersion;
+    char host[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(host, sizeof host - 1) == 0) c.host = host;
+    if (const struct passwd* pw = ::getpwuid(::geteuid())) c.user = pw->pw_name;
+    else c.user = std::to_string(::geteuid());
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    c.made_utc = IsoUtc(now);
+    c.clock_synchronised = SystemClockSynchronised(&c.clock_state);
+    return c;
+}
+
+void VolumeOf(const std::string& path, std::string* label, std::string* uuid, std::string* mount) {
+    const QStorageInfo volume(Q(path));
+    label->clear();
+    uuid->clear();
+    mount->clear();
+    if (!volume.isValid()) return;
+    *mount = volume.rootPath().toStdString();
+    const std::string device = volume.device().toStdString();
+    if (device.rfind("/dev/", 0) != 0) return;  // no block device: no label or UUID
+    std::error_code ec;
+    const std::string real = std::filesystem::canonical(device, ec).string();
+    if (ec) return;
+    *label = DiskLinkName("/dev/disk/by-label", real);
+    *uuid = DiskLinkName("/dev/disk/by-uuid", real);
+}
+
+bool CustodyOfFile(const std::string& path, CustodyRecord* out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    std::error_code ec;
+    out->original_path = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec) out->original_path = path;
+    out->size = uint64_t(st.st_size);
+    out->modified_utc = IsoUtc(st.st_mtim);
+    VolumeOf(path, &out->volume_label, &out->volume_uuid, &out->volume_mount);
+    return true;
+}
+
+QByteArray CustodyJson(const EvidenceCustody& c) {
+    QJsonObject made;
+    made[QStringLiteral("program")] = Q(c.program);
+    made[QStringLiteral("version")] = Q(c.version);
+    made[QStringLiteral("host")] = Q(c.host);
+    made[QStringLiteral("user")] = Q(c.user);
+    made[QStringLiteral("time_utc")] = Q(c.made_utc);
+    made[QStringLiteral("system_clock_synchronised")] = c.clock_synchronised;
+    made[QStringLiteral("system_clock")] = Q(c.clock_state);
+    made[QStringLiteral("action")] = Q(c.action);
+    QJsonObject options;
+    for (const auto& [name, value] : c.options) options[Q(name)] = Q(value);
+    made[QStringLiteral("options")] = options;
+
+    QJsonArray records;
+    for (const CustodyRecord& r : c.records) {
+        QJsonObject o;
+        o[QStringLiteral("master")] = Q(r.relative);
+        o[QStringLiteral("original_path")] = Q(r.original_path);
+        o[QStringLiteral("volume_label")] = OrNull(r.volume_label);
+        o[QStringLiteral("volume_uuid")] = OrNull(r.volume_uuid);
+        o[QStringLiteral("volume_mount")] = OrNull(r.volume_mount);
+        o[QStringLiteral("size")] = double(r.size);
+        o[QStringLiteral("modified_utc")] = Q(r.modified_utc);
+        o[QStringLiteral("hash_algorithm")] = QStringLiteral("SHA-256");
+        o[QStringLiteral("sha256")] = Q(r.sha256);
+        o[QStringLiteral("library_import_utc")] = OrNull(r.imported_utc);
+        o[QStringLiteral("recorder_clock")] = Q(r.clock);
+        records.append(o);
+    }
+    QJsonArray files;
+    for (const CustodyFile& f : c.files)
+        files.append(QJsonObject{{QStringLiteral("name"), Q(f.name)},
+                                 {QStringLiteral("kind"), Q(f.kind)},
+                                 {QStringLiteral("description"), Q(f.description)}});
+    QJsonObject root;
+    root[QStringLiteral("made")] = made;
+    root[QStringLiteral("library")] = OrNull(c.library);
+    root[QStringLiteral("records")] = records;
+    root[QStringLiteral("files")] = files;
+    root[QStringLiteral("signature")] = OrNull(c.signature);
+    root[QStringLiteral("time_stamp_authority")] = OrNull(c.time_stamp);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+}  // namespace kov

@@ -1,0 +1,79 @@
+#include "features/export/evidence_g_chart.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kov {
+
+namespace {
+
+constexpr double kChartSeconds = 5;  // this long either side
+
+}  // namespace
+
+// The three axes around a picture, thousandths of g from -2 g to +2 g.
+void DrawGChart(QPainter& p, const QRectF& r, const TripRecord& trip, const EvidenceItem& item) {
+    const std::vector<GSample> g = g_samples(trip);
+    p.save();
+    p.fillRect(r, QColor(252, 252, 252));
+    if (g.empty()) {
+        p.restore();
+        return;
+    }
+    const double fps = 1000.0 / trip.picture_duration_ms(item.picture);
+    const long span = long(std::lround(kChartSeconds * fps));
+    const long first = std::max(0L, long(item.picture) - span);
+    const long last = std::min(long(g.size()) - 1, long(item.picture) + span);
+    const double label_w = r.width() * 0.07;
+    const QRectF plot = r.adjusted(label_w, 4, -4, -QFontMetricsF(p.font()).height() - 4);
+    auto x_of = [&](long i) { return plot.left() + double(i - (long(item.picture) - span)) / (2 * span) * plot.width(); };
+    auto y_of = [&](double mg) {
+        return plot.center().y() - std::clamp(mg, -2048.0, 2048.0) / 2048.0 * plot.height() / 2;
+    };
+    if (item.kind == EvidenceItem::Event)
+        p.fillRect(QRectF(QPointF(x_of(long(item.event.first)), plot.top()),
+                          QPointF(x_of(long(item.event.last) + 1), plot.bottom())),
+                   QColor(255, 225, 180));
+    for (int gline = -2; gline <= 2; ++gline) {
+        p.setPen(QPen(gline == 0 ? QColor(150, 150, 150) : QColor(215, 215, 215), 1));
+        p.drawLine(QPointF(plot.left(), y_of(gline * 1000)), QPointF(plot.right(), y_of(gline * 1000)));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(r.left(), y_of(gline * 1000) - 20, label_w - 6, 40),
+                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 g").arg(gline));
+    }
+    for (int s = -int(kChartSeconds); s <= int(kChartSeconds); ++s) {
+        const double x = x_of(long(item.picture) + long(std::lround(s * fps)));
+        p.setPen(QPen(QColor(225, 225, 225), 1));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(x - 40, plot.bottom() + 2, 80, r.bottom() - plot.bottom()),
+                   Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("%1%2 s").arg(s > 0 ? "+" : "").arg(s));
+    }
+    const QColor colours[3] = {QColor(40, 40, 40), QColor(210, 30, 30), QColor(20, 140, 40)};
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int axis = 0; axis < 3; ++axis) {
+        QPolygonF line;
+        for (long i = first; i <= last; ++i) line << QPointF(x_of(i), y_of(g[size_t(i)].mg[axis]));
+        p.setPen(QPen(colours[axis], 1.6));
+        p.drawPolyline(line);
+    }
+    p.setPen(QPen(QColor(0, 0, 0), 1.2, Qt::DashLine));
+    p.drawLine(QPointF(x_of(long(item.picture)), plot.top()), QPointF(x_of(long(item.picture)), plot.bottom()));
+    // The legend in the lines' own colours.
+    const QString names[3] = {QStringLiteral("x (lateral)"), QStringLiteral("y (longitudinal)"),
+                              QStringLiteral("z (vertical)")};
+    double legend_x = plot.left() + 6;
+    for (int axis = 0; axis < 3; ++axis) {
+        p.setPen(colours[axis]);
+        p.drawText(QPointF(legend_x, plot.top() + QFontMetricsF(p.font()).ascent() + 2), names[axis]);
+        legend_x += QFontMetricsF(p.font()).horizontalAdvance(names[axis] + QStringLiteral("    "));
+    }
+    p.setPen(QPen(QColor(120, 120, 120), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(plot);
+    p.restore();
+}
+
+}  // namespace kov
