@@ -114,6 +114,10 @@ public:
     bool Audit(const Actor& who, const std::string& action, const std::string& sha256,
                int64_t from_picture, int64_t to_picture, const std::string& detail, QString* error);
     bool AuditLines(const AuditQuery& query, std::vector<AuditRow>* out, QString* error);
+    // A line per record file (by its content's hash, in the catalogue or not) for what was
+    // done with it; false with the first failure.
+    bool AuditFiles(const Actor& who, const std::string& action, const std::vector<std::string>& files,
+                    int64_t from_picture, int64_t to_picture, const std::string& detail, QString* error);
 
     // PostgreSQL: makes (or brings up to date) the desks' roles and their grants on this
     // catalogue's schema; run by its owner. kov_reader reads and writes the audit log,

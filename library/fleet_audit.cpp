@@ -6,6 +6,7 @@
 #include "library/fleet.h"
 #include "library/fleet_sql.h"
 #include "library/sql_values.h"
+#include "platform/content_hash.h"
 #include "platform/version.h"
 
 namespace kov::library {
@@ -46,6 +47,20 @@ bool AppendAudit(SqlConnection& c, const Actor& who, const std::string& action, 
 bool Fleet::Audit(const Actor& who, const std::string& action, const std::string& sha256, int64_t from_picture,
                   int64_t to_picture, const std::string& detail, QString* error) {
     return AppendAudit(*c_, who, action, sha256, from_picture, to_picture, detail, error);
+}
+
+bool Fleet::AuditFiles(const Actor& who, const std::string& action, const std::vector<std::string>& files,
+                       int64_t from_picture, int64_t to_picture, const std::string& detail, QString* error) {
+    for (const std::string& f : files) {
+        std::string why;
+        const auto hash = Sha256OfFile(f, &why);
+        if (!hash) {
+            *error = QString::fromStdString(f + ": " + why);
+            return false;
+        }
+        if (!AppendAudit(*c_, who, action, *hash, from_picture, to_picture, detail, error)) return false;
+    }
+    return true;
 }
 
 bool Fleet::AuditLines(const AuditQuery& query, std::vector<AuditRow>* out, QString* error) {

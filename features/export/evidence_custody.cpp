@@ -151,6 +151,17 @@ QByteArray CustodyJson(const EvidenceCustody& c) {
         o[QStringLiteral("sha256")] = Q(r.sha256);
         o[QStringLiteral("library_import_utc")] = OrNull(r.imported_utc);
         o[QStringLiteral("recorder_clock")] = Q(r.clock);
+        QJsonArray audit;
+        for (const CustodyAuditLine& l : r.audit) {
+            QJsonObject line{{QStringLiteral("at_utc"), Q(l.at_utc)},     {QStringLiteral("user"), Q(l.user)},
+                             {QStringLiteral("host"), Q(l.host)},         {QStringLiteral("db_role"), OrNull(l.db_role)},
+                             {QStringLiteral("action"), Q(l.action)},     {QStringLiteral("detail"), Q(l.detail)},
+                             {QStringLiteral("version"), Q(l.version)}};
+            line[QStringLiteral("pictures")] =
+                l.from_picture < 0 ? QJsonValue() : QJsonValue(QJsonArray{double(l.from_picture), double(l.to_picture)});
+            audit.append(line);
+        }
+        o[QStringLiteral("library_audit")] = audit;
         records.append(o);
     }
     QJsonArray files;

@@ -13,6 +13,12 @@
 
 namespace kov {
 
+// A line of the library's audit log about a record: who did what with it, when.
+struct CustodyAuditLine {
+    std::string at_utc, user, host, db_role, action, detail, version;
+    int64_t from_picture = -1, to_picture = -1;  // -1: no range
+};
+
 struct CustodyRecord {
     std::string original_path;      // absolute, as it was read
     std::string relative;           // "records/NAME" in the pack (the master)
@@ -24,6 +30,7 @@ struct CustodyRecord {
     std::string sha256;
     std::string imported_utc;       // when the library took it in; empty: not in it
     std::string clock;              // the recorder clock against UTC and how it was found
+    std::vector<CustodyAuditLine> audit;  // the library's audit log about it, oldest first
 };
 
 struct CustodyFile {
