@@ -136,6 +136,11 @@ private:
     std::unique_ptr<SqlConnection> c_;
 };
 
+// Appends the line to the user's library when one is in use (KOV_LIBRARY set, or the data
+// folder's library.sqlite there); true, doing nothing, when none is.
+bool AuditInUserLibrary(const std::string& action, const std::string& sha256, int64_t from_picture,
+                        int64_t to_picture, const std::string& detail, QString* error);
+
 // What the fleet notes of a record just inserted, inside the insert's transaction: its card's
 // vehicle, and the audit line of its import.
 bool NoteImportedRecord(SqlConnection& c, int64_t source_id, int64_t record_id, const RecordFacts& facts,

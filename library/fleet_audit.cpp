@@ -1,4 +1,7 @@
 #include <QDateTime>
+#include <QFileInfo>
+
+#include <cstdlib>
 #include <QSqlError>
 #include <QTimeZone>
 #include <QSqlQuery>
@@ -61,6 +64,16 @@ bool Fleet::AuditFiles(const Actor& who, const std::string& action, const std::v
         if (!AppendAudit(*c_, who, action, *hash, from_picture, to_picture, detail, error)) return false;
     }
     return true;
+}
+
+bool AuditInUserLibrary(const std::string& action, const std::string& sha256, int64_t from_picture,
+                        int64_t to_picture, const std::string& detail, QString* error) {
+    const char* env = std::getenv("KOV_LIBRARY");
+    const bool named = env && *env;
+    const QString location = named ? QString::fromLocal8Bit(env) : DefaultLocation();
+    if (!named && (location.isEmpty() || !QFileInfo::exists(location))) return true;
+    const auto fleet = Fleet::Open(location, Access::ReadWrite, error);
+    return fleet && fleet->Audit(CurrentActor(), action, sha256, from_picture, to_picture, detail, error);
 }
 
 bool Fleet::AuditLines(const AuditQuery& query, std::vector<AuditRow>* out, QString* error) {
