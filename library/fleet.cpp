@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "library/fleet_sql.h"
+#include "platform/disk_links.h"
 #include "library/library_schema.h"
 #include "library/sql_connection.h"
 #include "library/sql_values.h"
@@ -135,11 +136,39 @@ bool Fleet::RecordVehicles(std::map<int64_t, std::string>* out, QString* error) 
     return true;
 }
 
+namespace {
+
+// The card's file-system UUID, where the record is read from the card its source names.
+bool NoteCardUuid(SqlConnection& c, int64_t source_id, const std::string& path, QString* error) {
+    const QStorageInfo volume(QString::fromStdString(path));
+    if (!volume.isValid() || volume.name().isEmpty()) return true;
+    const std::string label = volume.name().toStdString();
+    QSqlQuery q;
+    if (!c.Exec(q, QStringLiteral("SELECT label FROM sources WHERE id = ?"), {Int(source_id)}, error)) return false;
+    if (!q.next() || Str(q.value(0)) != "card:" + label) return true;
+    std::string by_label, uuid;
+    DiskNamesOf(volume.device().toStdString(), &by_label, &uuid);
+    if (uuid.empty()) return true;
+    // Read first: importers of one card in parallel do not queue on its row.
+    if (!c.Exec(q, QStringLiteral("SELECT fs_uuid FROM cards WHERE source_id = ?"), {Int(source_id)}, error))
+        return false;
+    if (!q.next())
+        return c.Exec(q, UtcSql(c, QStringLiteral("INSERT INTO cards (source_id, label, fs_uuid, changed_at)"
+                                                  " VALUES (?, ?, ?, %NOW%) ON CONFLICT (source_id) DO NOTHING")),
+                      {Int(source_id), Text(label), Text(uuid)}, error);
+    if (Str(q.value(0)) == uuid) return true;
+    return c.Exec(q, QStringLiteral("UPDATE cards SET fs_uuid = ? WHERE source_id = ?"), {Text(uuid), Int(source_id)},
+                  error);
+}
+
+}  // namespace
+
 bool NoteImportedRecord(SqlConnection& c, int64_t source_id, int64_t record_id, const RecordFacts& facts,
                         QString* error) {
     static const Actor who = CurrentActor();
     QSqlQuery q;
-    return c.Exec(q, QStringLiteral("UPDATE records SET vehicle_id = (SELECT vehicle_id FROM cards WHERE source_id = ?)"
+    return NoteCardUuid(c, source_id, facts.path, error) &&
+           c.Exec(q, QStringLiteral("UPDATE records SET vehicle_id = (SELECT vehicle_id FROM cards WHERE source_id = ?)"
                                     " WHERE id = ?"),
                   {Int(source_id), Int(record_id)}, error) &&
            AppendAudit(c, who, audit::kImported, facts.sha256, facts.pictures > 0 ? 0 : -1, facts.pictures - 1,

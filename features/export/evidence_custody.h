@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/disk_links.h"
+
 namespace kov {
 
 // A line of the library's audit log about a record: who did what with it, when.
@@ -67,9 +69,6 @@ bool CustodyOfFile(const std::string& path, CustodyRecord* out);
 // known).
 void VolumeOf(const std::string& path, std::string* label, std::string* uuid, std::string* mount);
 
-// The name of the link in `folder` (udev's /dev/disk/by-label or by-uuid) that leads to
-// `device`, its "\x20" escapes decoded; empty when none does.
-std::string DiskLinkName(const std::string& folder, const std::string& device);
 
 QByteArray CustodyJson(const EvidenceCustody& custody);
 
