@@ -45,6 +45,7 @@ struct FleetEvent {
     int64_t id = 0;
     EventHit hit;
     std::string sha256, vehicle, status;
+    int64_t record_pictures = 0, record_seconds = 0;  // its record's, for a picture rate
 };
 
 struct ReviewRow {
@@ -109,6 +110,8 @@ public:
     bool Review(int64_t event_id, const std::string& status, const std::string& note, const Actor& who,
                 ReviewRow* out, QString* error);
     bool History(int64_t event_id, std::vector<ReviewRow>* out, QString* error);
+    // A short text that changes when a status changes or events are added (by any desk).
+    bool ReviewStamp(std::string* stamp, QString* error);
 
     // Appends a line to the audit log (sha256 empty: no record; pictures -1: no range).
     bool Audit(const Actor& who, const std::string& action, const std::string& sha256,

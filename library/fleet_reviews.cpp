@@ -18,7 +18,7 @@ bool Fleet::Events(const EventQuery& query, std::vector<FleetEvent>* out, QStrin
     QString sql = QStringLiteral(
         "SELECT e.id, r.path, r.archive_path, e.t, e.picture_index, e.axis, e.peak_mg,"
         " r.path_bytes, r.archive_path_bytes, r.utc_shift_ms, e.kind, e.duration_ms,"
-        " e.peak_picture_index, e.peak_reading_mg, r.sha256, v.name, e.review_status"
+        " e.peak_picture_index, e.peak_reading_mg, r.sha256, v.name, e.review_status, r.pictures, r.seconds"
         " FROM events e JOIN records r ON r.id = e.record_id LEFT JOIN vehicles v ON v.id = r.vehicle_id"
         " WHERE e.t IS NOT NULL");
     QVariantList values;
@@ -68,6 +68,8 @@ bool Fleet::Events(const EventQuery& query, std::vector<FleetEvent>* out, QStrin
         f.sha256 = Str(q.value(14));
         f.vehicle = Str(q.value(15));
         f.status = Str(q.value(16));
+        f.record_pictures = q.value(17).toLongLong();
+        f.record_seconds = q.value(18).toLongLong();
         out->push_back(std::move(f));
     }
     return true;
@@ -122,6 +124,17 @@ bool Fleet::ReviewOnce(int64_t event_id, const std::string& status, const std::s
                      "event " + std::to_string(event_id) + ": " + status + (note.empty() ? "" : " (" + note + ")"), error))
         return fail();
     return c.Commit(error) || fail();
+}
+
+bool Fleet::ReviewStamp(std::string* stamp, QString* error) {
+    QSqlQuery q;
+    if (!c_->Exec(q, QStringLiteral("SELECT (SELECT COALESCE(MAX(id), 0) FROM event_reviews),"
+                                    " (SELECT COALESCE(MAX(id), 0) FROM events)"),
+                  {}, error) ||
+        !q.next())
+        return false;
+    *stamp = Str(q.value(0)) + "/" + Str(q.value(1));
+    return true;
 }
 
 bool Fleet::History(int64_t event_id, std::vector<ReviewRow>* out, QString* error) {

@@ -24,6 +24,7 @@
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
 #include "app/main_view/main_view_privacy.h"
+#include "app/main_view/main_view_events.h"
 #include "app/main_view/main_view_trips.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/hover_thumbnails.h"
@@ -99,6 +100,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     m_pTrips = new CMainViewTrips(this);
     m_pBookmarks = new CMainViewBookmarks(this);
     new CMainViewPrivacy(this);  // the blur review (key R), owned as a child
+    new CMainViewEvents(this);   // the library's events and their review, owned as a child
 
     m_frameTimer = startTimer(kFrameTimerMs, Qt::PreciseTimer);
     m_secondTimer = startTimer(kSecondTimerMs);

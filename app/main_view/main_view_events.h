@@ -1,0 +1,74 @@
+// The library's driving events in the main window: an EVENTS view in place of the record file
+// list, newest first, with each event's vehicle, kind, peak and review status; a status filter;
+// Enter or a double click plays the record from 5 s before the event; keys set the status
+// (N new, V reviewed, D dismissed, C needs coaching, K coached). What another desk changes shows
+// at the next look, every two seconds.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/fleet.h"
+
+class QComboBox;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace kov {
+
+class C_mirn_eye_player_exe_view;
+
+class CMainViewEvents : public QObject {
+    Q_OBJECT
+public:
+    explicit CMainViewEvents(C_mirn_eye_player_exe_view* view);
+    ~CMainViewEvents() override;
+
+    using Message = std::function<void(QWidget* owner, const QString& text)>;
+    void SetMessage(Message m) { m_message = std::move(m); }
+    void SetLocation(const QString& location);  // another library than the user's (tests)
+
+    void ShowEvents(bool on);
+    bool EventsShown() const;
+    // The status shown ("" all); reads the list again.
+    void SetStatusFilter(const std::string& status);
+    // Reads the list again when another desk changed it since (the timer's look).
+    void LookForChanges();
+
+    QTreeWidget* EventList() const { return m_list; }
+    QPushButton* ToggleButton() const { return m_toggle; }
+    QComboBox* StatusFilter() const { return m_filter; }
+    const std::vector<library::FleetEvent>& ShownEvents() const { return m_events; }  // row order
+
+    void PlayEvent(int row);
+    bool SetStatus(int row, const std::string& status);  // false: refused (said)
+
+    static constexpr int kShownAtMost = 500;  // the newest of them
+    static constexpr int64_t kLeadMs = 5000;  // played from this long before the event
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    library::Fleet* Open();
+    bool Reload();
+
+    C_mirn_eye_player_exe_view* m_view;
+    QPushButton* m_toggle = nullptr;
+    QComboBox* m_filter = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QTimer* m_watch = nullptr;
+    QString m_location, m_error;
+    std::unique_ptr<library::Fleet> m_fleet;
+    std::vector<library::FleetEvent> m_events;
+    std::string m_status, m_stamp;
+    Message m_message;
+};
+
+}  // namespace kov
