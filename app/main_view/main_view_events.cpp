@@ -93,7 +93,7 @@ CMainViewEvents::CMainViewEvents(C_mirn_eye_player_exe_view* view) : QObject(vie
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(false);
-    const int widths[] = {100, 62, 66, 40, 60};
+    const int widths[] = {80, 60, 70, 44, 72};
     for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
     m_list->installEventFilter(this);
     m_list->hide();
@@ -184,7 +184,7 @@ bool CMainViewEvents::Reload() {
     m_events = std::move(events);
     for (const library::FleetEvent& e : m_events) {
         auto* item = new QTreeWidgetItem(m_list);
-        item->setText(0, QString::fromStdString(library::LocalText(e.hit.event.time)).left(16));
+        item->setText(0, QString::fromStdString(library::LocalText(e.hit.event.time)).mid(5, 11));  // MM-DD hh:mm
         item->setText(1, QString::fromStdString(e.vehicle));
         item->setText(2, QString::fromStdString(e.hit.event.kind));
         item->setText(3, QString::number(e.hit.event.peak_mg));
