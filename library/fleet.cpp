@@ -136,6 +136,19 @@ bool Fleet::RecordVehicles(std::map<int64_t, std::string>* out, QString* error) 
     return true;
 }
 
+std::string VehicleOfTrip(const Trip& trip, const std::map<int64_t, std::string>& record_vehicles) {
+    for (int64_t id : trip.record_ids)
+        if (const auto v = record_vehicles.find(id); v != record_vehicles.end()) return v->second;
+    return {};
+}
+
+bool TripHasVehicle(const Trip& trip, const std::map<int64_t, std::string>& record_vehicles,
+                    const std::string& vehicle) {
+    for (int64_t id : trip.record_ids)
+        if (const auto v = record_vehicles.find(id); v != record_vehicles.end() && v->second == vehicle) return true;
+    return false;
+}
+
 namespace {
 
 // The card's file-system UUID, where the record is read from the card its source names.

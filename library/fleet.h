@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/library.h"
+#include "library/trips.h"
 
 namespace kov::library {
 
@@ -138,6 +139,12 @@ private:
                     const Actor& who, ReviewRow* out, QString* error);
     std::unique_ptr<SqlConnection> c_;
 };
+
+// A trip's vehicle: its records' (the first's where a card changed vehicle midway); empty: none.
+std::string VehicleOfTrip(const Trip& trip, const std::map<int64_t, std::string>& record_vehicles);
+// Whether a record of the trip carries the vehicle.
+bool TripHasVehicle(const Trip& trip, const std::map<int64_t, std::string>& record_vehicles,
+                    const std::string& vehicle);
 
 // Appends the line to the user's library when one is in use (KOV_LIBRARY set, or the data
 // folder's library.sqlite there); true, doing nothing, when none is.

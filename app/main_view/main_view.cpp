@@ -25,6 +25,7 @@
 #include "app/main_view/main_view_export.h"
 #include "app/main_view/main_view_privacy.h"
 #include "app/main_view/main_view_events.h"
+#include "app/main_view/main_view_trip_filters.h"
 #include "app/main_view/main_view_trips.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/hover_thumbnails.h"
@@ -98,6 +99,7 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     });
     m_pExport = new CMainViewExport(this);
     m_pTrips = new CMainViewTrips(this);
+    new CMainViewTripFilters(this, m_pTrips);  // the trips' days and vehicle, owned as a child
     m_pBookmarks = new CMainViewBookmarks(this);
     new CMainViewPrivacy(this);  // the blur review (key R), owned as a child
     new CMainViewEvents(this);   // the library's events and their review, owned as a child

@@ -131,7 +131,7 @@ void CMainViewEvents::ShowEvents(bool on) {
         m_toggle->setChecked(on);
     }
     // The trips and the events share the file list's place: one at a time.
-    if (on && m_view->Trips() && m_view->Trips()->TripsShown()) m_view->Trips()->ShowTrips(false);
+    if (on && m_view->Trips() && m_view->Trips()->TripsShown()) m_view->Trips()->ToggleButton()->setChecked(false);
     m_list->setVisible(on);
     m_filter->setVisible(on);
     if (CRecordFileList* files = m_view->FileList()) files->setVisible(!on);

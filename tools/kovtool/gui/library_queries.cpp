@@ -82,16 +82,8 @@ int trips(const QString& location, const std::vector<std::string>& args) {
         !record_vehicles(location, &vehicles, &error))
         return fail(error);
     for (const auto& t : found) {
-        // A trip's vehicle is its records' (the first's where a card changed vehicle midway).
-        std::string vehicle;
-        bool has_wanted = false;
-        for (int64_t id : t.record_ids) {
-            const auto v = vehicles.find(id);
-            if (v == vehicles.end()) continue;
-            if (vehicle.empty()) vehicle = v->second;
-            has_wanted = has_wanted || v->second == wanted;
-        }
-        if (!wanted.empty() && !has_wanted) continue;
+        if (!wanted.empty() && !kov::library::TripHasVehicle(t, vehicles, wanted)) continue;
+        const std::string vehicle = kov::library::VehicleOfTrip(t, vehicles);
         std::string records = "[";
         for (size_t i = 0; i < t.paths.size(); ++i)
             records += (i ? ", " : "") + json::string(t.paths[i]);
