@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -56,7 +58,13 @@ CMainViewEvents::CMainViewEvents(C_mirn_eye_player_exe_view* view) : QObject(vie
     m_watch->setInterval(2000);
     connect(m_watch, &QTimer::timeout, this, &CMainViewEvents::LookForChanges);
 
-    m_toggle = new QPushButton(QStringLiteral("EVENTS"), view);
+    m_ask_note = [](QWidget* owner, QString* note) {
+        bool ok = false;
+        *note = QInputDialog::getText(owner, GetLangText(lang::EVENTS_VIEW), GetLangText(lang::BOOKMARK_NOTE),
+                                      QLineEdit::Normal, QString(), &ok);
+        return ok;
+    };
+    m_toggle = new QPushButton(GetLangText(lang::EVENTS_VIEW), view);
     m_toggle->setObjectName(QStringLiteral("eventsToggle"));
     m_toggle->setGeometry(kToggleRect);
     m_toggle->setFlat(true);
@@ -209,13 +217,13 @@ void CMainViewEvents::PlayEvent(int row) {
     if (m_view->CurrentRecord() == path) m_view->SeekToPictureIndex(int(from));
 }
 
-bool CMainViewEvents::SetStatus(int row, const std::string& status) {
+bool CMainViewEvents::SetStatus(int row, const std::string& status, const std::string& note) {
     if (row < 0 || size_t(row) >= m_events.size()) return false;
     library::Fleet* fleet = Open();
     QString error;
     library::ReviewRow change;
     if (!fleet || !fleet->MayDo(library::desk::kReview, &error) ||
-        !fleet->Review(m_events[size_t(row)].id, status, "", library::CurrentActor(), &change, &error)) {
+        !fleet->Review(m_events[size_t(row)].id, status, note, library::CurrentActor(), &change, &error)) {
         m_message(m_view, fleet ? error : m_error);
         return false;
     }
@@ -230,6 +238,13 @@ bool CMainViewEvents::eventFilter(QObject* watched, QEvent* e) {
     const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         PlayEvent(row);
+        return true;
+    }
+    if (key->key() == Qt::Key_T && key->modifiers() == Qt::NoModifier && row >= 0 &&
+        size_t(row) < m_events.size()) {
+        // The note goes with the status the event has.
+        QString note;
+        if (m_ask_note(m_view, &note)) SetStatus(row, m_events[size_t(row)].status, note.toStdString());
         return true;
     }
     if (const char* status = StatusOfKey(key->key()); status && key->modifiers() == Qt::NoModifier) {

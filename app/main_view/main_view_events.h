@@ -1,8 +1,8 @@
 // The library's driving events in the main window: an EVENTS view in place of the record file
 // list, newest first, with each event's vehicle, kind, peak and review status; a status filter;
 // Enter or a double click plays the record from 5 s before the event; keys set the status
-// (N new, V reviewed, D dismissed, C needs coaching, K coached). What another desk changes shows
-// at the next look, every two seconds.
+// (N new, V reviewed, D dismissed, C needs coaching, K coached; T asks a note and keeps the
+// status with it). What another desk changes shows at the next look, every two seconds.
 #pragma once
 
 #include <QObject>
@@ -32,6 +32,9 @@ public:
 
     using Message = std::function<void(QWidget* owner, const QString& text)>;
     void SetMessage(Message m) { m_message = std::move(m); }
+    // Asks the note (T); false: cancelled. Tests replace it.
+    using NoteAsker = std::function<bool(QWidget* owner, QString* note)>;
+    void SetNoteAsker(NoteAsker a) { m_ask_note = std::move(a); }
     void SetLocation(const QString& location);  // another library than the user's (tests)
 
     void ShowEvents(bool on);
@@ -47,7 +50,8 @@ public:
     const std::vector<library::FleetEvent>& ShownEvents() const { return m_events; }  // row order
 
     void PlayEvent(int row);
-    bool SetStatus(int row, const std::string& status);  // false: refused (said)
+    // false: refused (said)
+    bool SetStatus(int row, const std::string& status, const std::string& note = {});
 
     static constexpr int kShownAtMost = 500;  // the newest of them
     static constexpr int64_t kLeadMs = 5000;  // played from this long before the event
@@ -69,6 +73,7 @@ private:
     std::vector<library::FleetEvent> m_events;
     std::string m_status, m_stamp;
     Message m_message;
+    NoteAsker m_ask_note;
 };
 
 }  // namespace kov

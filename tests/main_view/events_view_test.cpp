@@ -2,6 +2,8 @@
 // with vehicle, kind, peak and status; keys set the status; another desk's change shows at the
 // next look; Enter plays the record from 5 s before the event.
 #include <QComboBox>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -71,6 +73,16 @@ TEST_F(EventsViewTest, TheQueueShowsSetsStatusesSeesOtherDesksAndPlays) {
     EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("dismissed"));
     const auto history = kovtool({"history", std::to_string(first)});
     EXPECT_NE(history.out.find("\"dismissed\""), std::string::npos) << history.out;
+
+    // T keeps a note with the status it has.
+    e->SetNoteAsker([](QWidget*, QString* note) {
+        *note = QStringLiteral("a cat on the road");
+        return true;
+    });
+    QTest::keyClick(list, Qt::Key_T);
+    const auto noted = kovtool({"history", std::to_string(first)});
+    EXPECT_NE(noted.out.find("\"note\": \"a cat on the road\""), std::string::npos) << noted.out;
+    EXPECT_EQ(std::count(noted.out.begin(), noted.out.end(), '\n'), 2);
 
     // Another desk coaches the second one; the next look drops both from the queue.
     const int64_t second = e->ShownEvents()[1].id;
