@@ -19,8 +19,10 @@ bool Fleet::Events(const EventQuery& query, std::vector<FleetEvent>* out, QStrin
         "SELECT e.id, r.path, r.archive_path, e.t, e.picture_index, e.axis, e.peak_mg,"
         " r.path_bytes, r.archive_path_bytes, r.utc_shift_ms, e.kind, e.duration_ms,"
         " e.peak_picture_index, e.peak_reading_mg, r.sha256, v.name, e.review_status, r.pictures, r.seconds"
-        " FROM events e JOIN records r ON r.id = e.record_id LEFT JOIN vehicles v ON v.id = r.vehicle_id"
-        " WHERE e.t IS NOT NULL");
+        // Driven from the events (SQLite's CROSS JOIN keeps that order): the newest page is then
+        // a walk down their time index that stops at the limit, not a sort of every event.
+        " FROM events e CROSS JOIN records r LEFT JOIN vehicles v ON v.id = r.vehicle_id"
+        " WHERE r.id = e.record_id AND e.t IS NOT NULL");
     QVariantList values;
     auto side = [&](LocalMs bound, bool utc, const char* op) {
         if (bound == kNoTime) return;
@@ -42,7 +44,8 @@ bool Fleet::Events(const EventQuery& query, std::vector<FleetEvent>* out, QStrin
         sql += QStringLiteral(" AND r.vehicle_id = (SELECT id FROM vehicles WHERE name = ?)");
         values << Text(query.vehicle);
     }
-    sql += query.newest_first ? QStringLiteral(" ORDER BY e.t DESC, r.id DESC, e.picture_index DESC")
+    // Within one time, events keep their ids' order (each record's are inserted in picture order).
+    sql += query.newest_first ? QStringLiteral(" ORDER BY e.t DESC, e.id DESC")
                               : QStringLiteral(" ORDER BY e.t, r.id, e.picture_index");
     if (query.limit > 0) sql += QStringLiteral(" LIMIT %1").arg(query.limit);
     QSqlQuery q(c_->db());

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "app/main_view/main_view.h"
 #include "app/main_view/main_view_layout.h"
@@ -28,6 +29,8 @@ namespace {
 // Left of the TRIPS switch in the title bar; the list takes the file list's place.
 constexpr QRect kToggleRect(810, 23, 64, 17);
 constexpr QRect kFilterRect(712, 23, 96, 17);
+constexpr QRect kVehicleFilterRect(616, 23, 92, 17);
+constexpr QRect kKindFilterRect(520, 23, 92, 17);
 constexpr QRect kListRect(675, 76, 328, 167);
 
 const char* const kButtonStyle =
@@ -84,6 +87,23 @@ CMainViewEvents::CMainViewEvents(C_mirn_eye_player_exe_view* view) : QObject(vie
     m_filter->hide();
     connect(m_filter, &QComboBox::currentIndexChanged, this,
             [this](int i) { SetStatusFilter(m_filter->itemData(i).toString().toStdString()); });
+    auto combo = [view](const QRect& rect, const char* name, const QString& all) {
+        auto* box = new QComboBox(view);
+        box->setObjectName(QLatin1String(name));
+        box->setGeometry(rect);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->addItem(all, QString());
+        box->hide();
+        return box;
+    };
+    m_vehicleFilter = combo(kVehicleFilterRect, "eventVehicleFilter", QStringLiteral("all vehicles"));
+    m_kindFilter = combo(kKindFilterRect, "eventKindFilter", QStringLiteral("all kinds"));
+    for (const char* k : {"braking", "acceleration", "cornering", "impact", "bump"})
+        m_kindFilter->addItem(QLatin1String(k), QLatin1String(k));
+    connect(m_vehicleFilter, &QComboBox::currentIndexChanged, this,
+            [this](int i) { SetVehicleFilter(m_vehicleFilter->itemData(i).toString().toStdString()); });
+    connect(m_kindFilter, &QComboBox::currentIndexChanged, this,
+            [this](int i) { SetKindFilter(m_kindFilter->itemData(i).toString().toStdString()); });
 
     m_list = new QTreeWidget(view);
     m_list->setObjectName(QStringLiteral("eventList"));
@@ -114,7 +134,7 @@ CMainViewEvents::CMainViewEvents(C_mirn_eye_player_exe_view* view) : QObject(vie
             const QSignalBlocker quiet(m_toggle);
             m_toggle->setChecked(false);
             m_list->hide();
-            m_filter->hide();
+            for (QComboBox* box : {m_filter, m_vehicleFilter, m_kindFilter}) box->hide();
             m_watch->stop();
         });
 }
@@ -141,14 +161,17 @@ void CMainViewEvents::ShowEvents(bool on) {
     // The trips and the events share the file list's place: one at a time.
     if (on && m_view->Trips() && m_view->Trips()->TripsShown()) m_view->Trips()->ToggleButton()->setChecked(false);
     m_list->setVisible(on);
-    m_filter->setVisible(on);
+    for (QComboBox* box : {m_filter, m_vehicleFilter, m_kindFilter}) {
+        box->setVisible(on);
+        if (on) box->raise();
+    }
     if (CRecordFileList* files = m_view->FileList()) files->setVisible(!on);
     for (int id : {idc::kDateTitle, idc::kTimeTitle, idc::kKindTitle})
         if (CLabel* l = m_view->Label(id)) l->setVisible(!on);
     if (on) {
         m_list->raise();
-        m_filter->raise();
-        if (!Reload()) m_message(m_view, GetLangText(lang::LIBRARY_UNAVAILABLE) + u'\n' + m_error);
+        FillVehicles();
+        ReloadOrSay();
         m_watch->start();
         m_list->setFocus();
     } else {
@@ -156,14 +179,49 @@ void CMainViewEvents::ShowEvents(bool on) {
     }
 }
 
+void CMainViewEvents::Choose(QComboBox* box, const std::string& value) {
+    const int i = box->findData(QString::fromStdString(value));
+    if (i >= 0 && i != box->currentIndex()) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(i);
+    }
+}
+
+void CMainViewEvents::ReloadOrSay() {
+    if (!Reload()) m_message(m_view, GetLangText(lang::LIBRARY_UNAVAILABLE) + u'\n' + m_error);
+}
+
 void CMainViewEvents::SetStatusFilter(const std::string& status) {
     m_status = status;
-    const int i = m_filter->findData(QString::fromStdString(status));
-    if (i >= 0 && i != m_filter->currentIndex()) {
-        const QSignalBlocker quiet(m_filter);
-        m_filter->setCurrentIndex(i);
-    }
-    if (EventsShown() && !Reload()) m_message(m_view, GetLangText(lang::LIBRARY_UNAVAILABLE) + u'\n' + m_error);
+    Choose(m_filter, status);
+    if (EventsShown()) ReloadOrSay();
+}
+
+void CMainViewEvents::SetVehicleFilter(const std::string& vehicle) {
+    m_vehicle = vehicle;
+    Choose(m_vehicleFilter, vehicle);
+    if (EventsShown()) ReloadOrSay();
+}
+
+void CMainViewEvents::SetKindFilter(const std::string& kind) {
+    m_kind = kind;
+    Choose(m_kindFilter, kind);
+    if (EventsShown()) ReloadOrSay();
+}
+
+void CMainViewEvents::FillVehicles() {
+    library::Fleet* fleet = Open();
+    std::vector<library::CardRow> cards;
+    QString error;
+    if (!fleet || !fleet->Cards(&cards, &error)) return;  // the list says why
+    std::set<QString> names;
+    for (const library::CardRow& c : cards)
+        if (!c.vehicle.empty()) names.insert(QString::fromStdString(c.vehicle));
+    const QSignalBlocker quiet(m_vehicleFilter);
+    m_vehicleFilter->clear();
+    m_vehicleFilter->addItem(QStringLiteral("all vehicles"), QString());
+    for (const QString& n : names) m_vehicleFilter->addItem(n, n);
+    m_vehicleFilter->setCurrentIndex(std::max(0, m_vehicleFilter->findData(QString::fromStdString(m_vehicle))));
 }
 
 void CMainViewEvents::LookForChanges() {
@@ -184,6 +242,8 @@ bool CMainViewEvents::Reload() {
     if (!fleet->ReviewStamp(&m_stamp, &error)) m_stamp.clear();
     library::EventQuery q;
     q.status = m_status;
+    q.vehicle = m_vehicle;
+    q.kind = m_kind;
     q.limit = kShownAtMost;
     std::vector<library::FleetEvent> events;
     if (!fleet->Events(q, &events, &m_error)) return false;

@@ -1,5 +1,6 @@
 // The library's driving events in the main window: an EVENTS view in place of the record file
-// list, newest first, with each event's vehicle, kind, peak and review status; a status filter;
+// list, newest first, with each event's vehicle, kind, peak and review status; filters by status,
+// vehicle and kind;
 // Enter or a double click plays the record from 5 s before the event; keys set the status
 // (N new, V reviewed, D dismissed, C needs coaching, K coached; T asks a note and keeps the
 // status with it). What another desk changes shows at the next look, every two seconds.
@@ -41,12 +42,16 @@ public:
     bool EventsShown() const;
     // The status shown ("" all); reads the list again.
     void SetStatusFilter(const std::string& status);
+    void SetVehicleFilter(const std::string& vehicle);  // "" all
+    void SetKindFilter(const std::string& kind);        // "" all
     // Reads the list again when another desk changed it since (the timer's look).
     void LookForChanges();
 
     QTreeWidget* EventList() const { return m_list; }
     QPushButton* ToggleButton() const { return m_toggle; }
     QComboBox* StatusFilter() const { return m_filter; }
+    QComboBox* VehicleFilter() const { return m_vehicleFilter; }
+    QComboBox* KindFilter() const { return m_kindFilter; }
     const std::vector<library::FleetEvent>& ShownEvents() const { return m_events; }  // row order
 
     void PlayEvent(int row);
@@ -62,16 +67,21 @@ protected:
 private:
     library::Fleet* Open();
     bool Reload();
+    void ReloadOrSay();
+    void FillVehicles();
+    static void Choose(QComboBox* box, const std::string& value);
 
     C_mirn_eye_player_exe_view* m_view;
     QPushButton* m_toggle = nullptr;
     QComboBox* m_filter = nullptr;
+    QComboBox* m_vehicleFilter = nullptr;
+    QComboBox* m_kindFilter = nullptr;
     QTreeWidget* m_list = nullptr;
     QTimer* m_watch = nullptr;
     QString m_location, m_error;
     std::unique_ptr<library::Fleet> m_fleet;
     std::vector<library::FleetEvent> m_events;
-    std::string m_status, m_stamp;
+    std::string m_status, m_vehicle, m_kind, m_stamp;
     Message m_message;
     NoteAsker m_ask_note;
 };

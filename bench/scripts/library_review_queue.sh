@@ -2,7 +2,7 @@
 # The review queue at fleet size: `kovtool library events --status new` over N events
 # (KOV_BENCH_EVENTS, 1000000; 1 in 100 still new, the rest reviewed, spread over 10 vehicles)
 # made straight in SQL, on SQLite and (KOV_BENCH_PG_URI or KOV_TEST_PG_URI) on PostgreSQL, with
-# --vehicle as well; against `kovtool library info` on the same catalogue (the program's start
+# --vehicle as well, and the page of 500 the window's EVENTS view reads; against `kovtool library info` on the same catalogue (the program's start
 # and the catalogue's opening, timed in the same run by farm-bench).
 # Usage: library_review_queue.sh BUILD_DIR
 set -euo pipefail
@@ -51,6 +51,13 @@ queue_bench() {  # name location
   echo "${name}: library events --status new (A) against library info (B)"
   farm-bench -n 5 --timeout 300 --vs "$kovtool library --library $loc info" -- \
     "$kovtool" library --library "$loc" events --status new
+  # The window's EVENTS view reads a page: the newest 500 of the queue, and of every status.
+  echo "${name}: library events --status new --limit 500 (A) against library info (B)"
+  farm-bench -n 5 --timeout 300 --vs "$kovtool library --library $loc info" -- \
+    "$kovtool" library --library "$loc" events --status new --limit 500
+  echo "${name}: library events --limit 500 (A) against library info (B)"
+  farm-bench -n 5 --timeout 300 --vs "$kovtool library --library $loc info" -- \
+    "$kovtool" library --library "$loc" events --limit 500
   echo "${name}: library events --status new --vehicle 'Van 3' (A) against library info (B)"
   farm-bench -n 5 --timeout 300 --vs "$kovtool library --library $loc info" -- \
     "$kovtool" library --library "$loc" events --status new --vehicle "Van 3"

@@ -94,6 +94,20 @@ TEST_F(EventsViewTest, TheQueueShowsSetsStatusesSeesOtherDesksAndPlays) {
     EXPECT_EQ(e->ShownEvents()[0].id, second);
     EXPECT_EQ(e->StatusFilter()->currentText(), QStringLiteral("coached"));
 
+    // By vehicle and kind: none of another vehicle; every shown one of the kind chosen.
+    e->SetStatusFilter("");
+    ASSERT_EQ(e->VehicleFilter()->count(), 2);  // all, Van 9
+    e->VehicleFilter()->setCurrentIndex(1);
+    EXPECT_EQ(list->topLevelItemCount(), shown);
+    const std::string kind = e->ShownEvents()[0].hit.event.kind;
+    e->SetKindFilter(kind);
+    ASSERT_GE(list->topLevelItemCount(), 1);
+    for (const auto& ev : e->ShownEvents()) EXPECT_EQ(ev.hit.event.kind, kind);
+    EXPECT_EQ(e->KindFilter()->currentData().toString().toStdString(), kind);
+    e->SetKindFilter("");
+    e->SetStatusFilter("coached");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+
     // Enter plays its record from 5 s before the event.
     list->setCurrentItem(list->topLevelItem(0));
     QTest::keyClick(list, Qt::Key_Return);
