@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/fleet_schema.h"
 #include "library/library_schema_doc.h"
 #include "library/library_views.h"
 #include "library/record_clock.h"
@@ -225,7 +226,8 @@ struct Step {
 const std::vector<Step>& Steps() {
     static const std::vector<Step> steps = {{Version1}, {Version2}, {Version3}, {Version4},
                                             {Version5, FillClocks}, {Version6}, {Version7},
-                                            {[](Dialect) { return QStringList(); }, SpatialStep}};
+                                            {[](Dialect) { return QStringList(); }, SpatialStep},
+                                            {FleetSchemaStatements, FleetSchemaFill}};
     return steps;
 }
 

@@ -7,7 +7,9 @@ namespace kov::library {
 
 class SqlConnection;
 
-inline constexpr int kSchemaVersion = 8;
+inline constexpr int kSchemaVersion = 9;
+// The version whose step adds vehicles, event reviews and the audit log.
+inline constexpr int kFleetSchemaVersion = 9;
 
 // Reads the version of the catalogue behind `c` and brings it up to kSchemaVersion (an empty
 // database becomes a catalogue). Refuses, changing nothing, a database that holds other

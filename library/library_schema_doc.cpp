@@ -2,6 +2,8 @@
 
 #include "library/library_schema.h"
 
+#include <algorithm>
+
 namespace kov::library {
 
 namespace {
@@ -12,7 +14,7 @@ constexpr const char* kRecorderMs =
 }  // namespace
 
 const std::vector<RelationDoc>& SchemaDocs() {
-    static const std::vector<RelationDoc> docs = {
+    static const std::vector<RelationDoc> docs = WithFleetDocs({
         {"kov_library", false, nullptr, "Facts about the catalogue itself, key by key.",
          {{"key", "what the row says: schema_version"},
           {"value", "its value as text (schema_version: the schema's version number)"}}},
@@ -63,6 +65,7 @@ const std::vector<RelationDoc>& SchemaDocs() {
           {"utc_shift_ms", "recorder's clock minus UTC, ms: UTC = start_ms, t, ... minus this"},
           {"start_utc", "start in UTC (timestamptz; ISO 8601 text with Z on SQLite)"},
           {"end_utc", "end in UTC (timestamptz; ISO 8601 text with Z on SQLite)"},
+          {"vehicle_id", "the vehicle its card belonged to when it was imported (vehicles.id), else NULL", false, kFleetSchemaVersion},
           {"route", "the route as a line, geometry(LineString, 4326); NULL under two fixes", true}}},
         {"route_points", false, nullptr, "A record's route: one GPS fix a second (seconds without a fix are left out).",
          {{"id", "generated key (the R*Tree's id on SQLite)"},
@@ -85,7 +88,9 @@ const std::vector<RelationDoc>& SchemaDocs() {
           {"kind", "braking, acceleration, cornering, impact or bump"},
           {"duration_ms", "how long the deviation lasted; NULL for events imported before it was kept"},
           {"peak_picture_index", "the picture of the largest deviation; NULL as duration_ms"},
-          {"peak_reading_mg", "the axis's reading at the peak, thousandths of g; NULL as duration_ms"}}},
+          {"peak_reading_mg", "the axis's reading at the peak, thousandths of g; NULL as duration_ms"},
+          {"review_status", "the latest review status (new, reviewed, dismissed, needs_coaching, coached; "
+                            "event_reviews holds every change)", false, kFleetSchemaVersion}}},
         {"bookmarks", false, nullptr,
          "The user's bookmarks, by the record's content. No foreign key: a bookmark may outlive its record "
          "in the catalogue (it is found again when the record comes back).",
@@ -167,21 +172,21 @@ const std::vector<RelationDoc>& SchemaDocs() {
           {"speed_kmh", "GPS speed, km/h"},
           {"picture_index", "the first picture of that second"},
           {"geom", "the point, geometry(Point, 4326), for GIS tools", true}}},
-    };
+    });
     return docs;
 }
 
-QStringList CommentStatements(bool postgis) {
+QStringList CommentStatements(bool postgis, int since) {
     auto quoted = [](const char* text) { return QString::fromUtf8(text).replace(u'\'', QLatin1String("''")); };
     QStringList s;
     for (const RelationDoc& r : SchemaDocs()) {
         if (r.only && std::string(r.only) != "postgres") continue;
-        if (!postgis)
+        if (!postgis && r.since == since)
             s << QStringLiteral("COMMENT ON %1 %2 IS '%3'")
                      .arg(r.view ? QLatin1String("VIEW") : QLatin1String("TABLE"), QLatin1String(r.name),
                           quoted(r.text));
         for (const ColumnDoc& c : r.columns)
-            if (c.postgis == postgis)
+            if (c.postgis == postgis && std::max(r.since, c.since) == since)
                 s << QStringLiteral("COMMENT ON COLUMN %1.%2 IS '%3'")
                      .arg(QLatin1String(r.name), QLatin1String(c.name), quoted(c.text));
     }

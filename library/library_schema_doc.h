@@ -15,6 +15,7 @@ struct ColumnDoc {
     const char* name;
     const char* text;
     bool postgis = false;  // only where the server has PostGIS
+    int since = 0;         // 0: the schema version that comments everything before; else its version
 };
 
 struct RelationDoc {
@@ -23,12 +24,17 @@ struct RelationDoc {
     const char* only;  // null: both backends; else "sqlite" or "postgres"
     const char* text;
     std::vector<ColumnDoc> columns;
+    int since = 0;  // as ColumnDoc::since
 };
 
 const std::vector<RelationDoc>& SchemaDocs();
 
-// COMMENT ON every table, view and column (PostgreSQL); `postgis`: those of the PostGIS columns.
-QStringList CommentStatements(bool postgis);
+// The fleet's tables after `base`.
+std::vector<RelationDoc> WithFleetDocs(std::vector<RelationDoc> base);
+
+// COMMENT ON every table, view and column (PostgreSQL) that the schema step `since` adds (0:
+// those before the fleet's); `postgis`: those of the PostGIS columns.
+QStringList CommentStatements(bool postgis, int since = 0);
 
 // The Markdown of docs/library-schema.md.
 std::string SchemaMarkdown();

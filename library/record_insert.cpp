@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "library/fleet.h"
 #include "library/record_clock.h"
 #include "library/sql_values.h"
 
@@ -122,7 +123,9 @@ bool InsertRecord(SqlConnection& c, bool postgis, const std::string& source, con
     }
     const qlonglong id = q.value(0).toLongLong();
     q = QSqlQuery();
-    if (!InsertRoute(c, postgis, id, f.route, error) || !InsertEvents(c, id, f.events, error)) return false;
+    if (!NoteImportedRecord(c, source_id, id, f, error) || !InsertRoute(c, postgis, id, f.route, error) ||
+        !InsertEvents(c, id, f.events, error))
+        return false;
     *status = AddStatus::Added;
     return true;
 }

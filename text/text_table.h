@@ -224,6 +224,10 @@ inline constexpr LangText TIP_BOOKMARK_JUMP{"TIP_BOOKMARK_JUMP", "Previous / nex
 inline constexpr LangText TIP_BOOKMARK_LIST{"TIP_BOOKMARK_LIST", "List of bookmarks (edit notes, remove)"};
 inline constexpr LangText TIP_PRIVACY_REVIEW{"TIP_PRIVACY_REVIEW",
                                              "Review the privacy blur over the paused picture"};
+inline constexpr LangText EVENTS_VIEW{"EVENTS_VIEW", "EVENTS"};
+inline constexpr LangText TIP_EVENT_REVIEW{"TIP_EVENT_REVIEW",
+                                           "In EVENTS: new, reviewed, dismissed, needs coaching, coached; "
+                                           "T a note; Enter plays"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -254,7 +258,7 @@ inline constexpr LangText kAll[] = {
     EVIDENCE_PASSPHRASE, EVIDENCE_VERIFIED, EVIDENCE_NOT_VERIFIED,
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
     BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
-    TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST, TIP_PRIVACY_REVIEW,
+    TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST, TIP_PRIVACY_REVIEW, EVENTS_VIEW, TIP_EVENT_REVIEW,
     RECORD_SKIPPED, RECORD_ENDED_EARLY,
     NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
     BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,

@@ -33,6 +33,10 @@ std::vector<KeyHelpRow> KeyHelpRows(const std::function<QString(const LangText&)
         {key(Qt::Key_F2), text_of(lang::TIP_BOOKMARK_LIST)},
         // The privacy review's own key (main_view_privacy.cpp).
         {key(Qt::Key_R), text_of(lang::TIP_PRIVACY_REVIEW)},
+        // The EVENTS view's own keys (main_view_events.cpp).
+        {key(Qt::Key_N) + slash + key(Qt::Key_V) + slash + key(Qt::Key_D) + slash + key(Qt::Key_C) + slash +
+             key(Qt::Key_K),
+         text_of(lang::TIP_EVENT_REVIEW)},
     };
 }
 

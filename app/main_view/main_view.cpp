@@ -25,6 +25,8 @@
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
 #include "app/main_view/main_view_privacy.h"
+#include "app/main_view/main_view_events.h"
+#include "app/main_view/main_view_trip_filters.h"
 #include "app/main_view/main_view_trips.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/hover_thumbnails.h"
@@ -106,6 +108,10 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     connect(m_pTrips, &CMainViewTrips::tripsShown, this, [this] {
         if (m_pFileList->playingPath().isEmpty()) SetPlayingRecord(QString());
     });
+    new CMainViewTripFilters(*this, m_pTrips);  // the trips' days and vehicle, owned as a child
+    // The library's events and their review, owned as a child.
+    new CMainViewEvents(*this, m_pFileList, m_pTrips,
+                        {Label(idc::kDateTitle), Label(idc::kTimeTitle), Label(idc::kKindTitle)});
     new CMainViewPrivacy(*this, m_pVideoWnd[0]);  // the blur review (key R), owned as a child
     m_pRowPreview = new CRowPreview(m_pVideoWnd[1], this);
 

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "engine/file_io.h"
+#include "library/fleet.h"
 #include "library/library_bookmarks.h"
 #include "platform/content_hash.h"
 #include "text/text_table.h"
@@ -155,6 +156,10 @@ void CMainViewBookmarks::OnRecordLoaded(const QString& path) {
                                               known_hash = std::move(known_hash), stop,
                                               generation] {
         RecordFacts facts = ReadRecordFacts(file, known_hash, *stop);
+        QString unaudited;
+        if (!*stop && !facts.hash.empty() &&
+            !library::AuditInUserLibrary(library::audit::kPlayed, facts.hash, -1, -1, file, &unaudited))
+            qWarning("audit: %s", unaudited.toLocal8Bit().constData());
         // Queued to this object: dropped if it goes first (its destructor waits for this
         // thread, so the call is posted before that).
         QMetaObject::invokeMethod(

@@ -13,10 +13,12 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <map>
 
 #include "app/main_view/record_file_list.h"
 #include "app/main_view/view_host.h"
 #include "features/output/progress_dlg.h"
+#include "library/fleet.h"
 #include "library/importer.h"
 #include "text/text_table.h"
 #include "ui/controls/label.h"
@@ -81,10 +83,10 @@ CMainViewTrips::CMainViewTrips(IViewHost& host, CRecordFileList* files,
     m_list = new QTreeWidget(view);
     m_list->setObjectName(QStringLiteral("tripList"));
     m_list->setGeometry(kTripListRect);
-    m_list->setColumnCount(5);
+    m_list->setColumnCount(6);
     m_list->setHeaderLabels({GetLangText(lang::DATE), GetLangText(lang::TRIP_START_END),
                              GetLangText(lang::TRIP_DURATION), GetLangText(lang::TRIP_KM),
-                             GetLangText(lang::TRIP_EVENTS)});
+                             GetLangText(lang::TRIP_EVENTS), QStringLiteral("Vehicle")});
     // The file list's look (colours, font) for the list in its place.
     if (files) {
         m_list->setPalette(files->palette());
@@ -99,8 +101,8 @@ CMainViewTrips::CMainViewTrips(IViewHost& host, CRecordFileList* files,
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(false);
-    const int widths[] = {78, 82, 62, 46, 44};
-    for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
+    const int widths[] = {70, 74, 54, 36, 42, 52};
+    for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, widths[c]);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setAcceptDrops(true);
     m_list->viewport()->setAcceptDrops(true);
@@ -168,6 +170,12 @@ void CMainViewTrips::ShowTrips(bool on) {
 
 void CMainViewTrips::Refresh() { Reload(true); }
 
+void CMainViewTrips::SetFilter(const library::TimeRange& range, const std::string& vehicle) {
+    m_range = range;
+    m_vehicle = vehicle;
+    if (TripsShown()) Reload(true);
+}
+
 void CMainViewTrips::WatchForChanges() {
     if (!m_library || !TripsShown()) return;
     std::string stamp;
@@ -201,20 +209,30 @@ bool CMainViewTrips::Reload(bool report) {
     QString error;
     if (!lib->ChangeStamp(&m_stamp, &error)) m_stamp.clear();
     std::vector<library::Trip> trips;
-    if (!library::FindTrips(*lib, {}, "", library::kDefaultTripGapMs, &trips, &error)) {
+    std::map<int64_t, std::string> vehicles;
+    const auto fleet = library::Fleet::Open(m_location, library::Access::Read, &error);
+    if (!library::FindTrips(*lib, m_range, "", library::kDefaultTripGapMs, &trips, &error) || !fleet ||
+        !fleet->RecordVehicles(&vehicles, &error)) {
         m_error = error;
         if (report) ShowLibraryError();
         return false;
     }
     m_list->clear();
     m_trips.clear();
+    m_vehicles.clear();
     // Newest first.
-    m_trips.assign(trips.rbegin(), trips.rend());
-    for (const library::Trip& t : m_trips) {
+    for (auto t = trips.rbegin(); t != trips.rend(); ++t)
+        if (m_vehicle.empty() || library::TripHasVehicle(*t, vehicles, m_vehicle)) {
+            m_trips.push_back(*t);
+            m_vehicles.push_back(library::VehicleOfTrip(*t, vehicles));
+        }
+    for (size_t i = 0; i < m_trips.size(); ++i) {
+        const library::Trip& t = m_trips[i];
         auto* item = new QTreeWidgetItem(
             {QString::fromStdString(library::LocalText(t.start)).left(10),
              ClockText(t.start) + QStringLiteral("-") + ClockText(t.end), Duration(t.end - t.start),
-             QString::number(t.distance_m / 1000, 'f', 1), QString::number(t.events)});
+             QString::number(t.distance_m / 1000, 'f', 1), QString::number(t.events),
+             QString::fromStdString(m_vehicles[i])});
         for (int c = 0; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
         m_list->addTopLevelItem(item);
     }

@@ -46,12 +46,16 @@ public:
     void SetMessage(Message m) { m_message = std::move(m); }
     // Another library than KOV_LIBRARY's or the data folder's (tests).
     void SetLocation(const QString& location);
+    const QString& Location() const { return m_location; }
 
     // The header button: the trips in place of the file list, or back.
     void ShowTrips(bool on);
     bool TripsShown() const;
     // Reads the trips again (after an import).
     void Refresh();
+    // The trips shown: those overlapping the range and with a record of the vehicle ("": all).
+    void SetFilter(const library::TimeRange& range, const std::string& vehicle);
+    const std::vector<std::string>& ShownVehicles() const { return m_vehicles; }  // in row order
 
     QTreeWidget* TripList() const { return m_list; }
     QPushButton* ToggleButton() const { return m_toggle; }
@@ -97,6 +101,9 @@ private:
     std::unique_ptr<library::Library> m_library;
     QString m_error;
     std::vector<library::Trip> m_trips;
+    std::vector<std::string> m_vehicles;  // each shown trip's
+    library::TimeRange m_range;
+    std::string m_vehicle;
     QTimer* m_watch = nullptr;
     std::string m_stamp;  // the records as the list shows them
     FolderChooser m_chooser;

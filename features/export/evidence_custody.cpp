@@ -38,29 +38,6 @@ std::string IsoUtc(const struct timespec& t) {
 
 }  // namespace
 
-std::string DiskLinkName(const std::string& folder, const std::string& device) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-        std::error_code link_ec;
-        if (std::filesystem::canonical(e.path(), link_ec).string() != device || link_ec) continue;
-        const std::string raw = e.path().filename().string();
-        std::string name;
-        for (size_t i = 0; i < raw.size(); ++i) {
-            unsigned value = 0;
-            if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x' &&
-                std::sscanf(raw.substr(i + 2, 2).c_str(), "%2x", &value) == 1) {
-                name += char(value);
-                i += 3;
-            } else {
-                name += raw[i];
-            }
-        }
-        return name;
-    }
-    return {};
-}
-
-
 bool SystemClockSynchronised(std::string* state) {
     struct timex tx {};
     const int result = ::adjtimex(&tx);  // modes 0: read only
@@ -102,13 +79,7 @@ void VolumeOf(const std::string& path, std::string* label, std::string* uuid, st
     mount->clear();
     if (!volume.isValid()) return;
     *mount = volume.rootPath().toStdString();
-    const std::string device = volume.device().toStdString();
-    if (device.rfind("/dev/", 0) != 0) return;  // no block device: no label or UUID
-    std::error_code ec;
-    const std::string real = std::filesystem::canonical(device, ec).string();
-    if (ec) return;
-    *label = DiskLinkName("/dev/disk/by-label", real);
-    *uuid = DiskLinkName("/dev/disk/by-uuid", real);
+    DiskNamesOf(volume.device().toStdString(), label, uuid);
 }
 
 bool CustodyOfFile(const std::string& path, CustodyRecord* out) {
@@ -151,6 +122,17 @@ QByteArray CustodyJson(const EvidenceCustody& c) {
         o[QStringLiteral("sha256")] = Q(r.sha256);
         o[QStringLiteral("library_import_utc")] = OrNull(r.imported_utc);
         o[QStringLiteral("recorder_clock")] = Q(r.clock);
+        QJsonArray audit;
+        for (const CustodyAuditLine& l : r.audit) {
+            QJsonObject line{{QStringLiteral("at_utc"), Q(l.at_utc)},     {QStringLiteral("user"), Q(l.user)},
+                             {QStringLiteral("host"), Q(l.host)},         {QStringLiteral("db_role"), OrNull(l.db_role)},
+                             {QStringLiteral("action"), Q(l.action)},     {QStringLiteral("detail"), Q(l.detail)},
+                             {QStringLiteral("version"), Q(l.version)}};
+            line[QStringLiteral("pictures")] =
+                l.from_picture < 0 ? QJsonValue() : QJsonValue(QJsonArray{double(l.from_picture), double(l.to_picture)});
+            audit.append(line);
+        }
+        o[QStringLiteral("library_audit")] = audit;
         records.append(o);
     }
     QJsonArray files;

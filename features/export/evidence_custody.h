@@ -11,7 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/disk_links.h"
+
 namespace kov {
+
+// A line of the library's audit log about a record: who did what with it, when.
+struct CustodyAuditLine {
+    std::string at_utc, user, host, db_role, action, detail, version;
+    int64_t from_picture = -1, to_picture = -1;  // -1: no range
+};
 
 struct CustodyRecord {
     std::string original_path;      // absolute, as it was read
@@ -24,6 +32,7 @@ struct CustodyRecord {
     std::string sha256;
     std::string imported_utc;       // when the library took it in; empty: not in it
     std::string clock;              // the recorder clock against UTC and how it was found
+    std::vector<CustodyAuditLine> audit;  // the library's audit log about it, oldest first
 };
 
 struct CustodyFile {
@@ -60,9 +69,6 @@ bool CustodyOfFile(const std::string& path, CustodyRecord* out);
 // known).
 void VolumeOf(const std::string& path, std::string* label, std::string* uuid, std::string* mount);
 
-// The name of the link in `folder` (udev's /dev/disk/by-label or by-uuid) that leads to
-// `device`, its "\x20" escapes decoded; empty when none does.
-std::string DiskLinkName(const std::string& folder, const std::string& device);
 
 QByteArray CustodyJson(const EvidenceCustody& custody);
 

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "engine/file_io.h"
 #include "features/export/evidence_custody.h"
+#include "library/fleet.h"
 #include "features/export/evidence_report.h"
 #include "features/export/evidence_seal.h"
 #include "features/export/evidence_signature.h"
@@ -116,6 +117,20 @@ void LookUpImports(const QString& location, EvidenceCustody* c) {
     for (CustodyRecord& r : c->records) {
         library::StoredRecord stored;
         if (lib->Find(r.sha256, &stored, &error)) r.imported_utc = stored.imported_at;
+    }
+    // What the audit log says was done with each record before this pack.
+    const auto fleet = library::Fleet::Open(location, library::Access::Read, &error);
+    for (CustodyRecord& r : c->records) {
+        std::vector<library::AuditRow> rows;
+        library::AuditQuery q;
+        q.sha256 = r.sha256;
+        if (!fleet || !fleet->AuditLines(q, &rows, &error)) {
+            c->library += " (audit log not readable: " + error.toStdString() + ")";
+            return;
+        }
+        for (const library::AuditRow& a : rows)
+            r.audit.push_back({a.at_utc, a.os_user, a.host, a.db_role, a.action, a.detail, a.program_version,
+                               a.from_picture, a.to_picture});
     }
 }
 

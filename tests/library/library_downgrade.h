@@ -30,6 +30,9 @@ inline void downgrade_catalogue(const std::string& location, int version) {
         {"DROP VIEW IF EXISTS kov_trips", "DROP VIEW IF EXISTS kov_route", "DROP VIEW IF EXISTS kov_events",
          "DROP VIEW IF EXISTS kov_records"},
         {"DELETE FROM kov_library WHERE key = 'spatial'"},
+        {"DROP TABLE audit_log", "DROP TABLE event_reviews", "DROP INDEX events_by_status",
+         "ALTER TABLE events DROP COLUMN review_status", "DROP INDEX records_by_vehicle",
+         "ALTER TABLE records DROP COLUMN vehicle_id", "DROP TABLE cards", "DROP TABLE vehicles"},
     };
     // Version 8 with PostGIS.
     const std::vector<std::string> postgis = {
@@ -54,6 +57,8 @@ inline void downgrade_catalogue(const std::string& location, int version) {
             if (q.next() && q.value(0).toString() == QLatin1String("postgis"))
                 steps.insert(steps.end(), postgis.begin(), postgis.end());
         }
+        if (v == 9 && c.dialect() == library::Dialect::Postgres)
+            steps.push_back("DROP FUNCTION kov_audit_append_only()");
         if (v == 7 && c.dialect() == library::Dialect::Postgres)
             steps.insert(steps.end(), server_types.begin(), server_types.end());
         for (const std::string& sql : steps)

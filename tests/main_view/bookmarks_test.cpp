@@ -13,6 +13,7 @@
 #include <map>
 
 #include "app/main_view/main_view_layout.h"
+#include "library/fleet.h"
 #include "library/library.h"
 #include "platform/content_hash.h"
 #include "tests/main_view/view_fixture.h"
@@ -372,6 +373,26 @@ TEST_F(BookmarksTest, BracketsCrossTheRecordsOfAPlayList) {
     EXPECT_EQ(view->CurrentRecord(), qs(a));
     ASSERT_NE(view->Notice(), nullptr);
     EXPECT_EQ(view->Notice()->FullText(), QStringLiteral("No bookmark before this one."));
+}
+
+// The window notes in the library's audit log that it played a record.
+TEST_F(BookmarksTest, WithALibraryInUsePlayingARecordIsAudited) {
+    const std::string path = record(6);
+    const QString library_file = qs(data_.path() + "/library.sqlite");
+    QString why;
+    ASSERT_TRUE(library::OpenLibrary(library_file, &why)) << why.toStdString();
+    auto view = make_view();
+    load(*view, path);
+    const auto fleet = library::Fleet::Open(library_file, library::Access::Read, &why);
+    ASSERT_TRUE(fleet) << why.toStdString();
+    std::vector<library::AuditRow> rows;
+    library::AuditQuery q;
+    q.sha256 = hash_of(path);
+    ASSERT_TRUE(fleet->AuditLines(q, &rows, &why)) << why.toStdString();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].action, "played");
+    EXPECT_EQ(rows[0].detail, path);
+    EXPECT_EQ(rows[0].os_user, library::CurrentActor().os_user);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ extern "C" {
 #include "trip/clip_export.h"
 #include "trip/output_file.h"
 #include "features/export/overlay_burner.h"
+#include "library/fleet.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/library_audit_use.h"
 #include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/json.h"
@@ -211,6 +213,8 @@ int run(const std::vector<std::string>& given) {
             outf("{\"pictures\": %lld, \"duration_ms\": %lld, \"audio\": %s}\n",
                         static_cast<long long>(r.pictures),
                         static_cast<long long>(r.end_ms - r.first_ms), r.audio ? "true" : "false");
+        audit_use(kov::library::audit::kExportedClip, files, -1, -1,
+                  req.out + " (" + std::to_string(r.pictures) + " pictures)");
         return kOk;
     case kov::ClipResult::Stopped:
         std::fprintf(stderr, "kovtool: %s: stopped; nothing was written\n", req.out.c_str());

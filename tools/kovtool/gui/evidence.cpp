@@ -11,7 +11,9 @@
 #include <string>
 
 #include "features/export/evidence_pack.h"
+#include "library/fleet.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/library_audit_use.h"
 #include "tools/kovtool/gui/evidence_command.h"
 #include "tools/kovtool/gui/qt_app.h"
 #include "tools/kovtool/output.h"
@@ -208,6 +210,7 @@ int run(const std::vector<std::string>& given) {
                   r.signer.empty() ? "null" : json::string(r.signer).c_str(),
                   r.stamp_time.empty() ? "null" : json::string(r.stamp_time).c_str()))
             return kBadInput;  // main says why
+        audit_use(kov::library::audit::kExportedEvidence, files, -1, -1, req.out_dir.toStdString());
         return kOk;
     }
     case kov::ExportOutcome::Stopped:

@@ -34,18 +34,40 @@ const Command kLibrary{
     "  verify\n"
     "      re-hashes every record where the library keeps it (the archive's copy when there is\n"
     "      one): {\"file\", \"status\": \"ok|missing|changed\"}. Exit 1 when one is not ok.\n"
-    "  trips [--gap S] [--from T] [--to T] [--source S]\n"
+    "  trips [--gap S] [--from T] [--to T] [--source S] [--vehicle NAME]\n"
     "      records of one source with gaps of at most S seconds (120) make a trip; one JSON\n"
     "      line per trip, oldest first: {\"start\", \"end\", \"duration_s\", \"distance_m\",\n"
-    "      \"top_speed_kmh\", \"events\", \"records\": [PATH...], \"bbox\", \"source\"}.\n"
-    "  near LAT,LON [--radius M] [--from T] [--to T]\n"
+    "      \"top_speed_kmh\", \"events\", \"records\": [PATH...], \"bbox\", \"source\", \"vehicle\"}.\n"
+    "  near LAT,LON [--radius M] [--from T] [--to T] [--vehicle NAME]\n"
     "      one JSON line per pass within M metres (100): {\"record\", \"picture_index\",\n"
-    "      \"time\", \"time_utc\", \"distance_m\"} at the pass's closest picture.\n"
+    "      \"time\", \"time_utc\", \"distance_m\", \"vehicle\"} at the pass's closest picture.\n"
     "  events [--from T] [--to T] [--kind x|y|z|braking|acceleration|cornering|impact|bump]\n"
-    "      driving events across the library: {\"record\", \"time\", \"time_utc\", \"picture_index\",\n"
-    "      \"axis\", \"peak_mg\", \"kind\", \"duration_ms\", \"peak_picture_index\",\n"
-    "      \"peak_reading_mg\"} as `kovtool events` finds them (null: imported before these were\n"
-    "      kept); peak_mg is the deviation from the baseline, peak_reading_mg the reading.\n"
+    "         [--status S] [--vehicle NAME] [--limit N]\n"
+    "      driving events across the library, oldest first: {\"id\", \"record\", \"sha256\",\n"
+    "      \"time\", \"time_utc\", \"picture_index\", \"axis\", \"peak_mg\", \"kind\", \"duration_ms\",\n"
+    "      \"peak_picture_index\", \"peak_reading_mg\", \"vehicle\", \"status\"} as `kovtool events`\n"
+    "      finds them (null: imported before these were kept); peak_mg is the deviation from the\n"
+    "      baseline, peak_reading_mg the reading. --limit N: the N newest of them.\n"
+    "\n"
+    "  vehicle [--card LABEL|UUID] [--name NAME]\n"
+    "      lists the cards and their vehicles {\"card\", \"fs_uuid\", \"vehicle\", \"records\"}; with\n"
+    "      --name sets the card's vehicle (records imported from it carry it; those before\n"
+    "      without one get it). A UUID names a card mounted here or one named so before.\n"
+    "  review EVENT_ID --status new|reviewed|dismissed|needs_coaching|coached [--note TEXT]\n"
+    "      sets an event's review status, kept with who (user, host, database role), when\n"
+    "      (UTC) and the note; every change is kept: history EVENT_ID lists them.\n"
+    "  audit [--record FILE|HASH] [--from T] [--to T] [--user U]\n"
+    "      the audit log, oldest first: {\"at_utc\", \"user\", \"host\", \"db_role\", \"action\",\n"
+    "      \"sha256\", \"pictures\", \"detail\", \"version\"}; T without Z is this machine's time.\n"
+    "      On PostgreSQL nobody may change or delete its rows unless the session sets\n"
+    "      kov.audit_maintenance to on (SET kov.audit_maintenance = 'on').\n"
+    "  init-roles\n"
+    "      PostgreSQL, run by the catalogue's owner: makes the roles kov_reader (reads, writes\n"
+    "      the audit log), kov_reviewer (also review statuses, bookmarks) and kov_importer (also\n"
+    "      imports, archive copies, vehicles) with their grants on the catalogue's schema; a\n"
+    "      desk's login role is made a member of one (GRANT kov_reviewer TO desk1). What a role\n"
+    "      may not do is refused before anything is written: \"this desk may not import: role\n"
+    "      kov_reviewer\".\n"
     "\n"
     "  info\n"
     "      {\"library\", \"backend\": \"sqlite|postgresql\", \"schema_version\", \"spatial\":\n"
@@ -91,6 +113,11 @@ int run(const std::vector<std::string>& args) {
     if (sub == "near") return library_cmd::near(location, rest);
     if (sub == "events") return library_cmd::events(location, rest);
     if (sub == "info") return library_cmd::info(location, rest);
+    if (sub == "vehicle") return library_cmd::vehicle(location, rest);
+    if (sub == "review") return library_cmd::review(location, rest);
+    if (sub == "history") return library_cmd::history(location, rest);
+    if (sub == "audit") return library_cmd::audit(location, rest);
+    if (sub == "init-roles") return library_cmd::init_roles(location, rest);
     if (sub == "schema") {
         if (!rest.empty()) return library_cmd::usage("schema takes no arguments");
         return library_cmd::schema();

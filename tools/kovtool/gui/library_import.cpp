@@ -60,6 +60,7 @@ int import(const QString& location, const std::vector<std::string>& args) {
             if (o.threads < 1) return usage("--jobs needs a number of at least 1");
         }
     }
+    if (!may_import(location)) return kBadInput;
     if (!o.copy_to.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.copy_to, ec);

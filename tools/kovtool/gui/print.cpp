@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "library/fleet.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/library_audit_use.h"
 #include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/record_picture.h"
 #include "tools/kovtool/json.h"
@@ -75,6 +77,7 @@ int run(const std::vector<std::string>& args) {
         json::string(pdf).c_str(), L.dpi_y, L.page_width, L.picture_x, L.picture_y, L.picture_w,
         L.picture_h, L.x0, L.cy, L.title_y, L.rule_y, L.date_y, L.g_y, L.speed_y, L.size_y, L.end_rule_y,
         L.print_time_y);
+    audit_use(kov::library::audit::kPrinted, {files[0]}, index, index, pdf);
     return kOk;
 }
 

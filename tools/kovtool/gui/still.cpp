@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <string>
 
+#include "library/fleet.h"
 #include "tools/kovtool/command.h"
+#include "tools/kovtool/gui/library_audit_use.h"
 #include "tools/kovtool/json.h"
 #include "tools/kovtool/output.h"
 #include "tools/kovtool/gui/record_picture.h"
@@ -47,6 +49,7 @@ int run(const std::vector<std::string>& args) {
         return input_error(still.path.isEmpty() ? files[1] : still.path.toStdString(),
                            still.error.isEmpty() ? "nothing written" : still.error.toStdString());
     outf("%s\n", still.path.toUtf8().constData());
+    audit_use(kov::library::audit::kExportedStill, {files[0]}, index, index, still.path.toStdString());
     return kOk;
 }
 
