@@ -48,4 +48,8 @@ CalendarTime AddMinutesToCalendarTime(const CalendarTime& t, int64_t minutes) {
     return out;
 }
 
+int64_t CalendarSeconds(const CalendarTime& t) {
+    return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
 }  // namespace kov

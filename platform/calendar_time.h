@@ -21,4 +21,7 @@ struct CalendarTime {
 // outside -29000..29000 or its month outside 1..12.
 CalendarTime AddMinutesToCalendarTime(const CalendarTime& t, int64_t minutes);
 
+// Seconds since 1970-01-01 00:00:00 of the same clock (milliseconds left out).
+int64_t CalendarSeconds(const CalendarTime& t);
+
 }  // namespace kov
