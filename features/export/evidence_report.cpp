@@ -331,7 +331,9 @@ void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
                    ReportFont(10));
     pages.Skip(8);
     const double chart_h = std::min(pages.Left() * 0.45, w * 0.28);
-    DrawGChart(painter, QRectF(pages.area().left(), pages.y(), w, chart_h), t, it);
+    // The pack's record before this one lends the chart its time before the record began.
+    const TripRecord* before = it.record > 0 ? &(*in.trips)[it.record - 1] : nullptr;
+    DrawGChart(painter, QRectF(pages.area().left(), pages.y(), w, chart_h), t, it, before);
     pages.Skip(chart_h + 10);
     const double map_h = pages.Left() - 4;
     if (map_h > 80)
