@@ -290,8 +290,9 @@ void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
                ReportFont(14, true));
     const double w = pages.area().width();
     if (!it.still.isNull()) {
-        const double h = w * 0.62 * it.still.height() / it.still.width();
-        painter.drawImage(QRectF(pages.area().left(), pages.y() + 6, w * 0.62, h), it.still);
+        // Wide enough for its overlay's texts to read at about 9 pt on paper.
+        const double h = w * 0.8 * it.still.height() / it.still.width();
+        painter.drawImage(QRectF(pages.area().left(), pages.y() + 6, w * 0.8, h), it.still);
         pages.Skip(h + 12);
         pages.Text(QStringLiteral("The picture is a processed working copy: decoded from the master, "
                                   "the overlay burnt in, not blurred."),
