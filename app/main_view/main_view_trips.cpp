@@ -12,9 +12,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 
 #include "app/main_view/record_file_list.h"
+#include "app/main_view/record_rows.h"
+#include "platform/qt/locale_format.h"
+#include "trip/trip_reader.h"
 #include "app/main_view/view_host.h"
 #include "features/output/progress_dlg.h"
 #include "library/importer.h"
@@ -32,12 +36,17 @@ constexpr QRect kToggleRect(876, 23, 64, 17);
 constexpr QRect kTripListRect(675, 76, 328, 167);
 constexpr int kProgressModeImport = 3;
 
-QString ClockText(library::LocalMs t) {
-    return QString::fromStdString(library::LocalText(t)).mid(11, 5);
+// Dates and times as the file list writes them.
+QString DateText(library::LocalMs t, const LocalePictures& locale) {
+    return format_date(record_date_picture(locale), epoch_ms_to_calendar(t), locale);
+}
+QString ClockText(library::LocalMs t, const LocalePictures& locale) {
+    return format_time(record_time_picture(locale), epoch_ms_to_calendar(t), locale);
 }
 
+// To the nearest second: a minute of pictures is 1:00, as the player shows its length.
 QString Duration(int64_t ms) {
-    const int64_t s = ms / 1000;
+    const int64_t s = (std::max<int64_t>(0, ms) + 500) / 1000;
     return QStringLiteral("%1:%2:%3")
         .arg(s / 3600)
         .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
@@ -210,10 +219,14 @@ bool CMainViewTrips::Reload(bool report) {
     m_trips.clear();
     // Newest first.
     m_trips.assign(trips.rbegin(), trips.rend());
+    const LocalePictures locale = system_locale_pictures();
     for (const library::Trip& t : m_trips) {
+        // A trip ends after its last picture's interval: the end shown is that picture's time.
+        const library::LocalMs last = std::max(t.start, t.end - 1);
         auto* item = new QTreeWidgetItem(
-            {QString::fromStdString(library::LocalText(t.start)).left(10),
-             ClockText(t.start) + QStringLiteral("-") + ClockText(t.end), Duration(t.end - t.start),
+            {DateText(t.start, locale),
+             ClockText(t.start, locale) + QStringLiteral(" - ") + ClockText(last, locale),
+             Duration(t.end - t.start),
              QString::number(t.distance_m / 1000, 'f', 1), QString::number(t.events)});
         for (int c = 0; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
         m_list->addTopLevelItem(item);
