@@ -36,13 +36,16 @@ constexpr QRect kToggleRect(876, 23, 64, 17);
 constexpr QRect kTripListRect(675, 76, 328, 167);
 constexpr int kProgressModeImport = 3;
 
-// Dates and times as the file list writes them.
+// The date as the file list writes it; times on the 24-hour clock, which keeps "start - end"
+// short in every language.
 QString DateText(library::LocalMs t, const LocalePictures& locale) {
     return format_date(record_date_picture(locale), epoch_ms_to_calendar(t), locale);
 }
-QString ClockText(library::LocalMs t, const LocalePictures& locale) {
-    return format_time(record_time_picture(locale), epoch_ms_to_calendar(t), locale);
+QString ClockText(library::LocalMs t) {
+    return QString::fromStdString(library::LocalText(t)).mid(11, 8);
 }
+
+constexpr int kColumnWidths[] = {78, 104, 56, 40, 34};
 
 // To the nearest second: a minute of pictures is 1:00, as the player shows its length.
 QString Duration(int64_t ms) {
@@ -108,8 +111,7 @@ CMainViewTrips::CMainViewTrips(IViewHost& host, CRecordFileList* files,
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(false);
-    const int widths[] = {78, 82, 62, 46, 44};
-    for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, kColumnWidths[c]);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setAcceptDrops(true);
     m_list->viewport()->setAcceptDrops(true);
@@ -225,11 +227,18 @@ bool CMainViewTrips::Reload(bool report) {
         const library::LocalMs last = std::max(t.start, t.end - 1);
         auto* item = new QTreeWidgetItem(
             {DateText(t.start, locale),
-             ClockText(t.start, locale) + QStringLiteral(" - ") + ClockText(last, locale),
+             ClockText(t.start) + QStringLiteral("-") + ClockText(last),
              Duration(t.end - t.start),
              QString::number(t.distance_m / 1000, 'f', 1), QString::number(t.events)});
         for (int c = 0; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
         m_list->addTopLevelItem(item);
+    }
+    // Wider where the texts need it (long dates, Korean titles), never narrower.
+    const int widths[] = {kColumnWidths[0], kColumnWidths[1], kColumnWidths[2], kColumnWidths[3],
+                          kColumnWidths[4]};
+    for (int c = 0; c < 5; ++c) {
+        m_list->resizeColumnToContents(c);
+        m_list->setColumnWidth(c, std::max(widths[c], m_list->columnWidth(c)));
     }
     return true;
 }

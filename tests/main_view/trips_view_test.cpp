@@ -52,11 +52,11 @@ TEST_F(TripsViewTest, ImportedFolderGivesTripsNewestFirstThatDrawAndPlay) {
     EXPECT_FALSE(view->FileList()->isVisible());
     QTreeWidget* list = t->TripList();
     ASSERT_EQ(list->topLevelItemCount(), 2);
-    // From the first picture's time to the last one's, dates and times as the file list writes
-    // them; the length to the nearest second.
-    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("08:50:00 AM - 08:50:02 AM"));  // the later one
+    // From the first picture's time to the last one's, the date as the file list writes it;
+    // the length to the nearest second.
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("08:50:00-08:50:02"));  // the later one
     EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("0:00:03"));
-    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("08:30:00 AM - 08:31:02 AM"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("08:30:00-08:31:02"));
     EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("0:01:03"));
     const int row_a = row_of(*view, a);
     EXPECT_EQ(view->FileList()->rowText(row_a, 1), QStringLiteral("08:30:00 AM"));
