@@ -233,13 +233,14 @@ bool CMainViewTrips::Reload(bool report) {
         for (int c = 0; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
         m_list->addTopLevelItem(item);
     }
-    // Wider where the texts need it (long dates, Korean titles), never narrower.
-    const int widths[] = {kColumnWidths[0], kColumnWidths[1], kColumnWidths[2], kColumnWidths[3],
-                          kColumnWidths[4]};
+    // Each column as wide as its texts and title; what room is left goes to the times.
+    int used = 0;
     for (int c = 0; c < 5; ++c) {
         m_list->resizeColumnToContents(c);
-        m_list->setColumnWidth(c, std::max(widths[c], m_list->columnWidth(c)));
+        used += m_list->columnWidth(c);
     }
+    const int room = m_list->viewport()->width() - used;
+    if (room > 0) m_list->setColumnWidth(1, m_list->columnWidth(1) + room);
     return true;
 }
 
