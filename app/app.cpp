@@ -1,5 +1,9 @@
 #include "app/app.h"
 
+#include <QTranslator>
+
+#include "app/qt_translations.h"
+
 #include <QPointer>
 #include <QIcon>
 #include <QTimer>
@@ -87,6 +91,7 @@ bool C_mirn_eye_player_exe_app::Start(const StartOptions& options) {
     // The text table's section and file, before the first text is asked for.
     SetLangName(SystemLangName());
     SetLangFile(DefaultLangFile());
+    m_qtTexts = InstallQtTranslations(LangName());
 
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetView(CreateMainView(m_frame.get()));

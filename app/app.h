@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QTranslator;
+
 #include "app/start_options.h"
 
 namespace kov {
@@ -53,6 +55,7 @@ public:
 private:
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<PlaybackLog> m_playLog;
+    std::unique_ptr<QTranslator> m_qtTexts;  // Qt's own texts in the text table's language
     QString m_recordFolder;
     int m_exitCode = 0;
 };

@@ -23,6 +23,7 @@ PKGS=(
   lld
   libjs-leaflet xdg-utils shared-mime-info
   python3-onnx
+  qt6-translations-l10n
 )
 
 missing=()

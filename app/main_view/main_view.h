@@ -328,6 +328,7 @@ private:
     // Set while a record is being loaded: its modal G-sensor dialog lets timers and posted
     // reports through, which must not touch the player or start another load meanwhile.
     bool m_bLoading = false;
+    bool m_bDoubleClickWaiting = false;  // a row double-clicked while a load ran
     // Pictures reported since timer 1024's last tick.
     int m_nFramesSinceTick = 0;
 

@@ -1,7 +1,10 @@
 #include "app/main_view/main_view_export.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QDir>
+#include <QPushButton>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -58,6 +61,17 @@ QString EventTip(const DrivingEvent& e) {
         .arg(e.duration_ms / 1000.0, 0, 'f', 2);
 }
 
+bool AskOpenWrittenFolder(QWidget* owner, const QString& text, bool fault) {
+    QMessageBox box(fault ? QMessageBox::Warning : QMessageBox::Information,
+                    GetLangText(lang::MESSAGE_TITLE), text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* open = box.addButton(GetLangText(lang::OPEN_FOLDER), QMessageBox::ActionRole);
+    open->setObjectName(QStringLiteral("openFolder"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
 CMainViewExport::CMainViewExport(IViewHost& host, Parts parts)
     : QObject(host.Widget()), m_host(host), m_view(host.Widget()), m_parts(std::move(parts)) {
     QWidget* view = m_view;
@@ -71,9 +85,12 @@ CMainViewExport::CMainViewExport(IViewHost& host, Parts parts)
     m_message = [](QWidget* owner, const QString& text) {
         QMessageBox::warning(owner, GetLangText(lang::MESSAGE_TITLE), text);
     };
-    m_notice = [](QWidget* owner, const QString& text) {
-        QMessageBox::information(owner, GetLangText(lang::MESSAGE_TITLE), text);
+    m_folder_chooser = [](QWidget* owner, const QString& suggested) {
+        return QFileDialog::getExistingDirectory(owner, GetLangText(lang::EVIDENCE_FOLDER),
+                                                 suggested, QFileDialog::ShowDirsOnly);
     };
+    m_written = AskOpenWrittenFolder;
+    m_open_folder = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };
     m_seal = AskEvidenceSealing;
 
     CRecordFileList* list = m_parts.list;
@@ -210,14 +227,18 @@ QMenu* CMainViewExport::MakeContextMenu(QWidget* parent, int clicked_row) {
     return menu;
 }
 
-QString CMainViewExport::Suggested(const QStringList& records, const char* extension) const {
-    const QFileInfo first(records.front());
+QString CMainViewExport::SuggestedFolder() const {
     QString folder = m_lastFolder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     }
-    return QDir(folder).filePath(first.completeBaseName() + QLatin1String(extension));
+    return folder;
+}
+
+QString CMainViewExport::Suggested(const QStringList& records, const char* extension) const {
+    const QFileInfo first(records.front());
+    return QDir(SuggestedFolder()).filePath(first.completeBaseName() + QLatin1String(extension));
 }
 
 CMainViewExport::SaveChooser CMainViewExport::Remembering(SaveChooser c) {
@@ -228,7 +249,17 @@ CMainViewExport::SaveChooser CMainViewExport::Remembering(SaveChooser c) {
     };
 }
 
-void CMainViewExport::Run(const Job& job) {
+void CMainViewExport::TellWritten(const QString& text, const QString& written, bool fault) {
+    const QFileInfo info(written);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    const QString where =
+        GetLangText(lang::EXPORT_WRITTEN).arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+    const QString all = text.isEmpty() ? where : text + QStringLiteral("\n\n") + where;
+    if (m_written && m_written(m_view, all, fault) && m_open_folder)
+        m_open_folder(QUrl::fromLocalFile(folder));
+}
+
+ExportOutcome CMainViewExport::Run(const Job& job) {
     ExportOutcome outcome;
     {
         CProgressDlg dlg(kProgressModeExport, m_view);
@@ -251,6 +282,7 @@ void CMainViewExport::Run(const Job& job) {
         // The dialog joins its worker as it goes.
     }
     if (outcome.kind == ExportOutcome::Failed) m_message(m_view, outcome.message);
+    return outcome;
 }
 
 void CMainViewExport::ExportRoute() {
@@ -297,18 +329,21 @@ void CMainViewExport::ExportClip() {
         to = m_out;
         if (from >= 0 && to >= 0 && to < from) std::swap(from, to);
     }
-    Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
-        return kov::ExportClip(records, out, overlay, from, to, stop, progress);
-    });
+    const ExportOutcome outcome =
+        Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {
+            return kov::ExportClip(records, out, overlay, from, to, stop, progress);
+        });
+    if (outcome.kind == ExportOutcome::Done)
+        TellWritten(QString(), out, false);
 }
 
 void CMainViewExport::ExportEvidence() {
     const QStringList records = ExportRecords();
     if (records.isEmpty()) return;
-    // A new folder's name: the chooser's file name is taken as the folder to make.
-    const QString out = m_chooser(m_view, Suggested(records, "_evidence"),
-                                  GetLangText(lang::EVIDENCE_FOLDER) + QStringLiteral(" (*)"));
+    // An empty folder, new or not: the pack refuses one with anything in it.
+    const QString out = m_folder_chooser ? m_folder_chooser(m_view, SuggestedFolder()) : QString();
     if (out.isEmpty()) return;
+    m_lastFolder = QFileInfo(out).absolutePath();
     EvidenceRequest req;
     for (const QString& r : records) req.records.push_back(QFile::encodeName(r).toStdString());
     req.out_dir = out;
@@ -334,7 +369,7 @@ void CMainViewExport::ExportEvidence() {
     if (outcome.kind == ExportOutcome::Done) {
         bool holds = false;
         const QString text = EvidenceVerifyText(out, &holds);
-        (holds ? m_notice : m_message)(m_view, text);
+        TellWritten(text, out, !holds);
     }
 }
 

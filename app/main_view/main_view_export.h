@@ -16,6 +16,7 @@
 #include "features/export/export_jobs.h"
 
 class QMenu;
+class QUrl;
 class QWidget;
 
 namespace kov {
@@ -29,6 +30,10 @@ class CRecorderClockLabel;
 class CSliderMarks;
 class IBookmarkStore;
 class IViewHost;
+
+// The notice after a pack or clip is written: `text` (with where it went), an information or,
+// for `fault`, a warning box with an "Open folder" button; true when that button was pressed.
+bool AskOpenWrittenFolder(QWidget* owner, const QString& text, bool fault);
 
 // An event's kind in the user's language, and the tip of its mark on the chart.
 QString EventKindText(EventKind kind);
@@ -59,7 +64,16 @@ public:
     void SetSaveChooser(SaveChooser c) { m_chooser = Remembering(std::move(c)); }
     void SetQuestion(Question q) { m_question = std::move(q); }
     void SetMessage(Message m) { m_message = std::move(m); }
-    void SetNotice(Message m) { m_notice = std::move(m); }  // news that is no fault
+    // The evidence pack's folder: the system's folder chooser, which can pick an existing empty
+    // folder or make a new one. What is chosen is remembered as a save's is.
+    using FolderChooser = std::function<QString(QWidget* owner, const QString& suggested)>;
+    void SetFolderChooser(FolderChooser c) { m_folder_chooser = std::move(c); }
+    // After a pack or clip is written (AskOpenWrittenFolder), and how a folder is opened then
+    // (the desktop's file manager through QDesktopServices).
+    using WrittenNotice = std::function<bool(QWidget* owner, const QString& text, bool fault)>;
+    void SetWrittenNotice(WrittenNotice n) { m_written = std::move(n); }
+    using FolderOpener = std::function<bool(const QUrl& folder)>;
+    void SetFolderOpener(FolderOpener o) { m_open_folder = std::move(o); }
     // How evidence packs are signed and time-stamped (asked once, kept); tests replace it.
     using SealAsker = std::function<bool(QWidget* owner, EvidenceRequest* request)>;
     void SetSealAsker(SealAsker a) { m_seal = std::move(a); }
@@ -97,10 +111,13 @@ public:
 private:
     using Job = std::function<ExportOutcome(const std::atomic<bool>& stop,
                                             const ExportProgress& progress)>;
-    void Run(const Job& job);
+    ExportOutcome Run(const Job& job);
+    // `text` and where it was `written` (a file or a folder); opens that folder when asked to.
+    void TellWritten(const QString& text, const QString& written, bool fault);
     // The record's name in the last export folder, else the user's Videos folder, else home;
     // never the record's own folder (on a recorder, the card).
     QString Suggested(const QStringList& records, const char* extension) const;
+    QString SuggestedFolder() const;
     SaveChooser Remembering(SaveChooser c);
     // The record the events and marks belong to is loaded for playback.
     bool Playing() const;
@@ -125,7 +142,10 @@ private:
     SaveChooser m_chooser;
     QString m_lastFolder;  // where the last export went
     Question m_question;
-    Message m_message, m_notice;
+    Message m_message;
+    FolderChooser m_folder_chooser;
+    WrittenNotice m_written;
+    FolderOpener m_open_folder;
     SealAsker m_seal;
 };
 

@@ -79,20 +79,29 @@ void C_mirn_eye_player_exe_view::OnAdd() {
 }
 
 void C_mirn_eye_player_exe_view::OnRecordDoubleClicked(const QString&) {
-    m_nGpsFlag = 0;
-    WaitCursor wait;
-    const int row = m_pFileList->selectedRow();
-    if (row < 0) return;
-    {
-        // One change of the boxes, not a preview for every row unchecked.
-        const QSignalBlocker quiet(m_pFileList);
-        for (int r = 0; r < m_pFileList->rowCount(); ++r) m_pFileList->setRowChecked(r, false);
-        m_pFileList->setRowChecked(row, true);
+    // A double click while a load runs its own event loop (the G-sensor dialog) is taken once
+    // that load is done: the row selected last then plays.
+    if (m_bLoading) {
+        m_bDoubleClickWaiting = true;
+        return;
     }
-    m_playList.clear();
-    m_strCurrentRecord = m_pFileList->rowPath(row);
-    const bool loaded = LoadRecord(m_strCurrentRecord);
-    wait.end();
+    bool loaded = false;
+    do {
+        m_bDoubleClickWaiting = false;
+        m_nGpsFlag = 0;
+        WaitCursor wait;
+        const int row = m_pFileList->selectedRow();
+        if (row < 0) return;
+        {
+            // One change of the boxes, not a preview for every row unchecked.
+            const QSignalBlocker quiet(m_pFileList);
+            for (int r = 0; r < m_pFileList->rowCount(); ++r) m_pFileList->setRowChecked(r, false);
+            m_pFileList->setRowChecked(row, true);
+        }
+        m_playList.clear();
+        m_strCurrentRecord = m_pFileList->rowPath(row);
+        loaded = LoadRecord(m_strCurrentRecord);
+    } while (m_bDoubleClickWaiting);
     if (loaded) OnPlay();
 }
 

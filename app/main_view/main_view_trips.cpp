@@ -12,10 +12,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
 #include "app/main_view/record_file_list.h"
+#include "app/main_view/record_rows.h"
+#include "platform/qt/locale_format.h"
+#include "trip/trip_reader.h"
 #include "app/main_view/view_host.h"
 #include "features/output/progress_dlg.h"
 #include "library/fleet.h"
@@ -34,12 +38,20 @@ constexpr QRect kToggleRect(876, 23, 64, 17);
 constexpr QRect kTripListRect(675, 76, 328, 167);
 constexpr int kProgressModeImport = 3;
 
+// The date as the file list writes it; times on the 24-hour clock, which keeps "start - end"
+// short in every language.
+QString DateText(library::LocalMs t, const LocalePictures& locale) {
+    return format_date(record_date_picture(locale), epoch_ms_to_calendar(t), locale);
+}
 QString ClockText(library::LocalMs t) {
-    return QString::fromStdString(library::LocalText(t)).mid(11, 5);
+    return QString::fromStdString(library::LocalText(t)).mid(11, 8);
 }
 
+constexpr int kColumnWidths[] = {78, 104, 56, 40, 34, 52};
+
+// To the nearest second: a minute of pictures is 1:00, as the player shows its length.
 QString Duration(int64_t ms) {
-    const int64_t s = ms / 1000;
+    const int64_t s = (std::max<int64_t>(0, ms) + 500) / 1000;
     return QStringLiteral("%1:%2:%3")
         .arg(s / 3600)
         .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
@@ -101,8 +113,7 @@ CMainViewTrips::CMainViewTrips(IViewHost& host, CRecordFileList* files,
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(false);
-    const int widths[] = {70, 74, 54, 36, 42, 52};
-    for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, kColumnWidths[c]);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setAcceptDrops(true);
     m_list->viewport()->setAcceptDrops(true);
@@ -226,16 +237,28 @@ bool CMainViewTrips::Reload(bool report) {
             m_trips.push_back(*t);
             m_vehicles.push_back(library::VehicleOfTrip(*t, vehicles));
         }
+    const LocalePictures locale = system_locale_pictures();
     for (size_t i = 0; i < m_trips.size(); ++i) {
         const library::Trip& t = m_trips[i];
+        // A trip ends after its last picture's interval: the end shown is that picture's time.
+        const library::LocalMs last = std::max(t.start, t.end - 1);
         auto* item = new QTreeWidgetItem(
-            {QString::fromStdString(library::LocalText(t.start)).left(10),
-             ClockText(t.start) + QStringLiteral("-") + ClockText(t.end), Duration(t.end - t.start),
+            {DateText(t.start, locale),
+             ClockText(t.start) + QStringLiteral("-") + ClockText(last),
+             Duration(t.end - t.start),
              QString::number(t.distance_m / 1000, 'f', 1), QString::number(t.events),
              QString::fromStdString(m_vehicles[i])});
         for (int c = 0; c < 5; ++c) item->setTextAlignment(c, Qt::AlignCenter);
         m_list->addTopLevelItem(item);
     }
+    // Each column as wide as its texts and title; what room is left goes to the times.
+    int used = 0;
+    for (int c = 0; c < 6; ++c) {
+        m_list->resizeColumnToContents(c);
+        used += m_list->columnWidth(c);
+    }
+    const int room = m_list->viewport()->width() - used;
+    if (room > 0) m_list->setColumnWidth(1, m_list->columnWidth(1) + room);
     return true;
 }
 

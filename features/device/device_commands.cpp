@@ -77,7 +77,7 @@ DeviceResult CSetupDlg::OnTimeSet() {
     const auto bytes = BuildTimeCommand(m_clock());
     const DeviceResult result = WriteCommandFile(kTimeFileName, bytes.data(), bytes.size());
     if (result.outcome == DeviceOutcome::Written)
-        DeviceMessageBox(this, GetLangText(lang::TIMESET_OK), MsgIcon::Warning);
+        DeviceMessageBox(this, GetLangText(lang::TIMESET_OK), MsgIcon::Information);
     return result;
 }
 
@@ -91,7 +91,7 @@ DeviceResult CSetupDlg::OnFormat() {
     const auto bytes = BuildFormatCommand();
     const DeviceResult result = WriteCommandFile(kFormatFileName, bytes.data(), bytes.size());
     if (result.outcome == DeviceOutcome::Written)
-        DeviceMessageBox(this, GetLangText(lang::FORMAT_OK), MsgIcon::None);
+        DeviceMessageBox(this, GetLangText(lang::FORMAT_OK), MsgIcon::Information);
     return result;
 }
 

@@ -24,7 +24,8 @@ int DeviceMessageBox(QWidget* owner, const QString& text, MsgIcon icon, MsgButto
 
     const QMessageBox::Icon qicon = icon == MsgIcon::Warning    ? QMessageBox::Warning
                                     : icon == MsgIcon::Question ? QMessageBox::Question
-                                                                : QMessageBox::NoIcon;
+                                    : icon == MsgIcon::Information ? QMessageBox::Information
+                                                                   : QMessageBox::NoIcon;
     QMessageBox box(qicon, call.caption, text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     QAbstractButton* ok = box.addButton(QMessageBox::Ok);

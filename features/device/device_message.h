@@ -10,7 +10,7 @@ class QWidget;
 
 namespace kov {
 
-enum class MsgIcon { None, Warning, Question };
+enum class MsgIcon { None, Information, Warning, Question };
 enum class MsgButtons { Ok, OkCancel };
 // The answers, numbered as the dialog results they stand for.
 inline constexpr int IDOK = 1;

@@ -13,22 +13,53 @@ constexpr double kChartSeconds = 5;  // this long either side
 
 }  // namespace
 
-// The three axes around a picture, thousandths of g from -2 g to +2 g.
-void DrawGChart(QPainter& p, const QRectF& r, const TripRecord& trip, const EvidenceItem& item) {
+bool FollowsOn(const TripRecord& before, const TripRecord& trip) {
+    CalendarTime end, start;
+    if (before.pictures.empty() || trip.pictures.empty() ||
+        !before.picture_time(before.pictures.size() - 1, &end) || !trip.picture_time(0, &start))
+        return false;
+    const int64_t gap = calendar_to_epoch_ms(start) - calendar_to_epoch_ms(end);
+    const double step = before.picture_duration_ms(before.pictures.size() - 1);
+    return gap >= 0 && double(gap) <= std::max(1000.0, 2 * step);
+}
+
+std::vector<GSample> ChartSamples(const TripRecord& trip, const TripRecord* before, long picture,
+                                  long span, std::vector<bool>* known) {
     const std::vector<GSample> g = g_samples(trip);
+    std::vector<GSample> earlier;
+    if (before && picture - span < 0 && FollowsOn(*before, trip)) earlier = g_samples(*before);
+    std::vector<GSample> out(size_t(2 * span + 1));
+    known->assign(out.size(), false);
+    for (long k = 0; k < long(out.size()); ++k) {
+        const long i = picture - span + k;
+        if (i >= 0 && i < long(g.size())) {
+            out[size_t(k)] = g[size_t(i)];
+            (*known)[size_t(k)] = true;
+        } else if (i < 0 && long(earlier.size()) + i >= 0) {
+            out[size_t(k)] = earlier[size_t(long(earlier.size()) + i)];
+            (*known)[size_t(k)] = true;
+        }
+    }
+    return out;
+}
+
+// The three axes around a picture, thousandths of g from -2 g to +2 g.
+void DrawGChart(QPainter& p, const QRectF& r, const TripRecord& trip, const EvidenceItem& item,
+                const TripRecord* before) {
     p.save();
     p.fillRect(r, QColor(252, 252, 252));
-    if (g.empty()) {
+    if (trip.pictures.empty()) {
         p.restore();
         return;
     }
     const double fps = 1000.0 / trip.picture_duration_ms(item.picture);
     const long span = long(std::lround(kChartSeconds * fps));
-    const long first = std::max(0L, long(item.picture) - span);
-    const long last = std::min(long(g.size()) - 1, long(item.picture) + span);
+    std::vector<bool> known;
+    const std::vector<GSample> g = ChartSamples(trip, before, long(item.picture), span, &known);
     const double label_w = r.width() * 0.07;
     const QRectF plot = r.adjusted(label_w, 4, -4, -QFontMetricsF(p.font()).height() - 4);
     auto x_of = [&](long i) { return plot.left() + double(i - (long(item.picture) - span)) / (2 * span) * plot.width(); };
+    const long first = long(item.picture) - span;
     auto y_of = [&](double mg) {
         return plot.center().y() - std::clamp(mg, -2048.0, 2048.0) / 2048.0 * plot.height() / 2;
     };
@@ -54,10 +85,17 @@ void DrawGChart(QPainter& p, const QRectF& r, const TripRecord& trip, const Evid
     const QColor colours[3] = {QColor(40, 40, 40), QColor(210, 30, 30), QColor(20, 140, 40)};
     p.setRenderHint(QPainter::Antialiasing);
     for (int axis = 0; axis < 3; ++axis) {
-        QPolygonF line;
-        for (long i = first; i <= last; ++i) line << QPointF(x_of(i), y_of(g[size_t(i)].mg[axis]));
         p.setPen(QPen(colours[axis], 1.6));
-        p.drawPolyline(line);
+        // One line per run of known samples: a gap stays a gap.
+        QPolygonF line;
+        for (size_t k = 0; k <= g.size(); ++k) {
+            if (k < g.size() && known[k]) {
+                line << QPointF(x_of(first + long(k)), y_of(g[k].mg[axis]));
+                continue;
+            }
+            if (line.size() > 1) p.drawPolyline(line);
+            line.clear();
+        }
     }
     p.setPen(QPen(QColor(0, 0, 0), 1.2, Qt::DashLine));
     p.drawLine(QPointF(x_of(long(item.picture)), plot.top()), QPointF(x_of(long(item.picture)), plot.bottom()));

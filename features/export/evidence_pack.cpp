@@ -285,7 +285,7 @@ private:
 
     // The pictures of the report: at an event's peak, where the jolt shows.
     bool TakeStills() {
-        COverlayBurner burner;
+        COverlayBurner burner(true);  // texts as wide as the picture: readable in print
         for (size_t i = 0; i < in_.items.size(); ++i) {
             if (stop_) return false;
             EvidenceItem& it = in_.items[i];

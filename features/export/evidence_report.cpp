@@ -290,8 +290,9 @@ void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
                ReportFont(14, true));
     const double w = pages.area().width();
     if (!it.still.isNull()) {
-        const double h = w * 0.62 * it.still.height() / it.still.width();
-        painter.drawImage(QRectF(pages.area().left(), pages.y() + 6, w * 0.62, h), it.still);
+        // Wide enough for its overlay's texts to read at about 9 pt on paper.
+        const double h = w * 0.8 * it.still.height() / it.still.width();
+        painter.drawImage(QRectF(pages.area().left(), pages.y() + 6, w * 0.8, h), it.still);
         pages.Skip(h + 12);
         pages.Text(QStringLiteral("The picture is a processed working copy: decoded from the master, "
                                   "the overlay burnt in, not blurred."),
@@ -331,7 +332,9 @@ void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
                    ReportFont(10));
     pages.Skip(8);
     const double chart_h = std::min(pages.Left() * 0.45, w * 0.28);
-    DrawGChart(painter, QRectF(pages.area().left(), pages.y(), w, chart_h), t, it);
+    // The pack's record before this one lends the chart its time before the record began.
+    const TripRecord* before = it.record > 0 ? &(*in.trips)[it.record - 1] : nullptr;
+    DrawGChart(painter, QRectF(pages.area().left(), pages.y(), w, chart_h), t, it, before);
     pages.Skip(chart_h + 10);
     const double map_h = pages.Left() - 4;
     if (map_h > 80)

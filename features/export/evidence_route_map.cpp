@@ -1,7 +1,10 @@
 #include "features/export/evidence_route_map.h"
 
 #include <QByteArray>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLineF>
+#include <QStringList>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -59,6 +62,21 @@ void DrawScaleBar(QPainter& p, const QRectF& area, double metres_per_unit) {
 }
 
 }  // namespace
+
+std::vector<std::vector<size_t>> GroupNearMarks(const std::vector<QPointF>& at, double radius) {
+    std::vector<std::vector<size_t>> groups;
+    std::vector<QPointF> centres;  // each group's first mark
+    for (size_t i = 0; i < at.size(); ++i) {
+        size_t g = 0;
+        while (g < groups.size() && QLineF(centres[g], at[i]).length() > radius) ++g;
+        if (g == groups.size()) {
+            groups.emplace_back();
+            centres.push_back(at[i]);
+        }
+        groups[g].push_back(i);
+    }
+    return groups;
+}
 
 double RoundScaleLength(double max_m) {
     if (!(max_m > 0)) return 1;
@@ -167,13 +185,32 @@ void DrawRouteMap(QPainter& p, const QRectF& area, const std::vector<RoutePointL
         p.setBrush(QColor(30, 30, 30));
         p.drawEllipse(poly.back(), dot, dot);
     }
-    for (const RouteMark& m : marks) {
-        const QPointF at = proj.map(m.at);
+    std::vector<QPointF> points;
+    for (const RouteMark& m : marks) points.push_back(proj.map(m.at));
+    const QFontMetricsF metrics(p.font(), p.device());
+    for (const std::vector<size_t>& group : GroupNearMarks(points, dot * 4)) {
+        const QPointF at = points[group.front()];
+        bool highlighted = false;
+        QStringList labels;
+        for (size_t i : group) {
+            highlighted = highlighted || marks[i].highlighted;
+            labels << marks[i].label;
+        }
         p.setPen(QPen(Qt::black, line / 2));
-        p.setBrush(m.highlighted ? QColor(230, 40, 30) : QColor(255, 160, 0));
-        p.drawEllipse(at, dot * (m.highlighted ? 1.6 : 1.2), dot * (m.highlighted ? 1.6 : 1.2));
-        p.drawText(QRectF(at.x() + dot * 1.8, at.y() - dot * 4, dot * 20, dot * 6),
-                   Qt::AlignLeft | Qt::AlignVCenter, m.label);
+        p.setBrush(highlighted ? QColor(230, 40, 30) : QColor(255, 160, 0));
+        p.drawEllipse(at, dot * (highlighted ? 1.6 : 1.2), dot * (highlighted ? 1.6 : 1.2));
+        // On a white ground, wrapped within the map, so that it reads over the route and tiles.
+        const double room = std::max(dot * 20, area.right() - at.x() - dot * 2);
+        QRectF box = metrics.boundingRect(QRectF(0, 0, std::min(room, area.width() / 2), 1e6),
+                                          Qt::TextWordWrap, labels.join(QStringLiteral(", ")));
+        box.moveTopLeft(QPointF(at.x() + dot * 1.8, at.y() - box.height() / 2));
+        if (box.right() > area.right()) box.moveRight(at.x() - dot * 1.8);
+        box.moveTop(std::clamp(box.top(), area.top(), std::max(area.top(), area.bottom() - box.height())));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 210));
+        p.drawRect(box.adjusted(-2, 0, 2, 0));
+        p.setPen(Qt::black);
+        p.drawText(box, Qt::TextWordWrap, labels.join(QStringLiteral(", ")));
     }
     p.setBrush(Qt::NoBrush);
     DrawScaleBar(p, area, proj.metres_per_unit);

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/widgets/video_overlay.h"
 
@@ -26,7 +27,11 @@ inline uint8_t clamp_byte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
 }  // namespace
 
-COverlayBurner::COverlayBurner() : m_font(OverlayFont()) {
+namespace {
+constexpr int kLayoutWidth = 640;  // the overlay's texts are placed for this width
+}  // namespace
+
+COverlayBurner::COverlayBurner(bool fit_width) : m_font(OverlayFont()), m_fit_width(fit_width) {
     // The second text row starts at 22; one line and the outline below it.
     const int h = 22 + QFontMetrics(m_font).height() + 2;
     m_strip_height = (h + 1) & ~1;
@@ -35,7 +40,8 @@ COverlayBurner::COverlayBurner() : m_font(OverlayFont()) {
 void COverlayBurner::Burn(uint8_t* const planes[3], const int strides[3], int width, int height,
                           const FrameInfo& frame) {
     if (width <= 0 || height <= 0) return;
-    const int sh = std::min(m_strip_height, height & ~1);
+    const double scale = m_fit_width ? double(width) / kLayoutWidth : 1.0;
+    const int sh = std::min((int(std::ceil(m_strip_height * scale)) + 1) & ~1, height & ~1);
     if (sh <= 0) return;
     if (m_strip.width() != width || m_strip.height() != sh)
         m_strip = QImage(width, sh, QImage::Format_ARGB32_Premultiplied);
@@ -52,6 +58,7 @@ void COverlayBurner::Burn(uint8_t* const planes[3], const int strides[3], int wi
     }
     {
         QPainter p(&m_strip);
+        p.scale(scale, scale);
         DrawOverlayTexts(p, m_font, frame, m_date_text, m_time_text, nullptr);
     }
 

@@ -14,7 +14,10 @@ namespace kov {
 
 class COverlayBurner {
 public:
-    COverlayBurner();
+    // Drawn as the video window draws it over a 640-pixel-wide picture; `fit_width` scales it
+    // to the picture's width instead (stills for print, where a 1280-pixel picture would
+    // otherwise carry half-size texts).
+    explicit COverlayBurner(bool fit_width = false);
 
     // Draws on the picture in place (any thread, one picture at a time per burner).
     void Burn(uint8_t* const planes[3], const int strides[3], int width, int height,
@@ -25,7 +28,8 @@ public:
 
 private:
     QFont m_font;
-    int m_strip_height = 0;
+    int m_strip_height = 0;  // at 640 pixels wide
+    bool m_fit_width = false;
     QImage m_strip;
     CalendarTime m_text_time{};
     int m_text_offset = 0, m_text_extra_hour = 0;

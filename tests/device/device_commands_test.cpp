@@ -52,7 +52,7 @@ TEST_F(DeviceCommands, TimeSettingWritesTheLocalTimeAndSaysSo) {
     ASSERT_EQ(messages_.calls.size(), 1u);
     EXPECT_EQ(messages_.calls[0].text,
               "Date and time were synchronized with your computer's date and time.");
-    EXPECT_EQ(messages_.calls[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(messages_.calls[0].icon, MsgIcon::Information);  // news, not a fault
     EXPECT_EQ(messages_.calls[0].buttons, MsgButtons::Ok);
 }
 
@@ -74,7 +74,7 @@ TEST_F(DeviceCommands, FormatAsksFirstAndCancelWritesNothing) {
     ASSERT_EQ(messages_.calls.size(), 2u);
     EXPECT_EQ(messages_.calls[1].text,
               QString::fromUtf8("Formatting KOV\u2026   Please disconnect the device after beep sound."));
-    EXPECT_EQ(messages_.calls[1].icon, MsgIcon::None);
+    EXPECT_EQ(messages_.calls[1].icon, MsgIcon::Information);
 }
 
 TEST_F(DeviceCommands, FactorySettingWritesTheDefaultsAndKeepsTheDialogOpen) {

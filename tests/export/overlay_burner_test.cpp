@@ -87,3 +87,44 @@ TEST(OverlayBurner, DrawsTheWindowsOverlayOnTheSamePixelsAndNothingElse) {
 
 }  // namespace
 }  // namespace kov
+
+namespace kov {
+namespace {
+
+// The texts' extent on a picture: the right-most and bottom-most column and row they touch.
+QRect drawn_extent(const QImage& strip) {
+    QRect r;
+    for (int y = 0; y < strip.height(); ++y)
+        for (int x = 0; x < strip.width(); ++x)
+            if (qAlpha(strip.pixel(x, y)) > 0) r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+TEST(OverlayBurner, AStillsTextsSpanItsWidthAtEitherPictureSize) {
+    set_system_locale_override(QLocale(QLocale::English, QLocale::UnitedStates));
+    QRect at640;
+    for (const int w : {640, 1280}) {
+        const int h = w * 3 / 4;
+        std::vector<uint8_t> y(size_t(w * h), 60), u(size_t(w * h / 4), 128), v(u);
+        uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+        const int strides[3] = {w, w / 2, w / 2};
+        COverlayBurner fitted(true);
+        fitted.Burn(planes, strides, w, h, frame_data());
+        const QRect r = drawn_extent(fitted.Strip());
+        ASSERT_FALSE(r.isEmpty()) << w;
+        if (w == 640) {
+            at640 = r;
+            COverlayBurner window;  // at 640 pixels it is the window's overlay
+            window.Burn(planes, strides, w, h, frame_data());
+            EXPECT_EQ(drawn_extent(window.Strip()), r);
+            continue;
+        }
+        // Twice the picture, twice the texts: the same share of the picture on paper.
+        EXPECT_NEAR(r.right(), 2 * at640.right(), 4) << w;
+        EXPECT_NEAR(r.bottom(), 2 * at640.bottom(), 4) << w;
+        EXPECT_GT(r.right(), w * 3 / 4);
+    }
+}
+
+}  // namespace
+}  // namespace kov

@@ -2,7 +2,12 @@
 // files for the checked (else the selected) records, the loaded record's driving events are
 // marked on the chart and N / P pause on them, I / O mark the clip on the position slider.
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 
 #include <filesystem>
 #include <QMenu>
@@ -29,8 +34,13 @@ protected:
     // The export's dialogs answered by the test: this file name, this overlay answer.
     void answer(CMainViewExport* e, const std::string& out, bool overlay = false) {
         e->SetSaveChooser([out](QWidget*, const QString&, const QString&) { return qs(out); });
+        e->SetFolderChooser([out](QWidget*, const QString&) { return qs(out); });
         e->SetQuestion([overlay](QWidget*, const QString&) { return overlay; });
         e->SetMessage([this](QWidget*, const QString& text) { messages_ << text; });
+        e->SetWrittenNotice([this](QWidget*, const QString& text, bool) {
+            written_ << text;
+            return false;
+        });
     }
     void trigger(CMainViewExport* e, const char* action) {
         std::unique_ptr<QMenu> menu(e->MakeContextMenu(nullptr));
@@ -44,7 +54,7 @@ protected:
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
-    QStringList messages_;
+    QStringList messages_, written_;
 };
 
 int frames_of(const std::string& mp4) {
@@ -111,12 +121,23 @@ TEST_F(TripExportTest, AFailedExportSaysSoAndWritesNothing) {
     EXPECT_FALSE(test::file_exists(dir_.file("route.gpx")));
 }
 
-TEST_F(TripExportTest, TheEvidencePackOfTheSelectedRecordGoesIntoTheChosenNewFolder) {
+TEST_F(TripExportTest, TheEvidencePackGoesIntoTheChosenEmptyFolderAndSaysWhere) {
     const std::string a = record(3);
     auto view = make_view();
     CMainViewExport* e = view->Exports();
     QStringList notices;
-    e->SetNotice([&](QWidget*, const QString& text) { notices << text; });
+    QList<bool> faults;
+    bool open_it = false;
+    e->SetWrittenNotice([&](QWidget*, const QString& text, bool fault) {
+        notices << text;
+        faults << fault;
+        return open_it;
+    });
+    QList<QUrl> opened;
+    e->SetFolderOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
     int asked = 0;
     bool go_on = false;
     e->SetSealAsker([&](QWidget*, EvidenceRequest* req) {
@@ -125,35 +146,89 @@ TEST_F(TripExportTest, TheEvidencePackOfTheSelectedRecordGoesIntoTheChosenNewFol
         return go_on;
     });
     view->FileList()->selectRow(row_of(*view, a));
+    // The folder chooser's pick: an existing empty folder (made there with its "new folder").
+    const std::string pack = dir_.file("pack");
+    std::filesystem::create_directory(pack);
+    QStringList suggested;
+    e->SetFolderChooser([&](QWidget*, const QString& s) {
+        suggested << s;
+        return qs(pack);
+    });
+    e->SetMessage([this](QWidget*, const QString& text) { messages_ << text; });
     // Cancelled at the signing question: nothing is written.
-    answer(e, dir_.file("pack"));
     trigger(e, "exportEvidence");
     EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(std::filesystem::exists(dir_.file("pack")));
+    EXPECT_TRUE(std::filesystem::is_empty(pack));
     EXPECT_TRUE(messages_.isEmpty());
 
     go_on = true;
+    open_it = true;
     trigger(e, "exportEvidence");
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(test::read_file(dir_.file("pack/records/") + std::filesystem::path(a).filename().string()),
+    EXPECT_EQ(test::read_file(pack + "/records/" + std::filesystem::path(a).filename().string()),
               test::read_file(a));
     for (const char* f : {"report.pdf", "route.gpx", "data.csv", "clip.mp4", "custody.json",
                           "VERIFY.txt", "SHA256SUMS"})
-        EXPECT_TRUE(test::file_exists(dir_.file("pack/") + f)) << f;
-    // What the check says of the written pack: news, not a fault.
+        EXPECT_TRUE(test::file_exists(pack + "/" + f)) << f;
+    // What the check says of the written pack, where it is, and its folder opened on request.
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
     ASSERT_EQ(notices.size(), 1);
+    EXPECT_FALSE(faults[0]);
     EXPECT_TRUE(notices[0].startsWith(QStringLiteral("The evidence pack is written and checked:")))
         << notices[0].toStdString();
     EXPECT_TRUE(notices[0].contains(QStringLiteral("7 files match SHA256SUMS."))) << notices[0].toStdString();
-    EXPECT_NE(test::read_text_file(dir_.file("pack/custody.json")).find("Export evidence pack"),
+    EXPECT_TRUE(notices[0].endsWith(QStringLiteral("Written to ") + qs(pack))) << notices[0].toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(qs(pack)));
+    EXPECT_NE(test::read_text_file(pack + "/custody.json").find("Export evidence pack"),
               std::string::npos);
+    // The next pack is suggested beside this one, never in the records' folder.
+    ASSERT_EQ(suggested.size(), 2);
+    EXPECT_FALSE(suggested[0].startsWith(qs(dir_.path()))) << suggested[0].toStdString();
 
     // The same folder again: refused, said so, and what is there stays.
     trigger(e, "exportEvidence");
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("not empty"))) << messages_[0].toStdString();
-    EXPECT_TRUE(test::file_exists(dir_.file("pack/report.pdf")));
+    EXPECT_TRUE(test::file_exists(pack + "/report.pdf"));
+    EXPECT_EQ(suggested.last(), qs(dir_.path()));
+    EXPECT_EQ(notices.size(), 1);
+}
+
+TEST_F(TripExportTest, AWrittenClipSaysWhereAndItsButtonOpensTheFolder) {
+    const std::string a = record(2);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    view->FileList()->selectRow(row_of(*view, a));
+    test::TempDir out;
+    answer(e, out.file("clip.mp4"));
+    QList<QUrl> opened;
+    e->SetFolderOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    // The notice itself: its "Open folder" button pressed as a user would.
+    e->SetWrittenNotice(AskOpenWrittenFolder);
+    // Looked for on every turn of whichever dialog's loop runs (the progress dialog's first).
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll.stop();
+        shown = box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        auto* button = box->findChild<QPushButton*>(QStringLiteral("openFolder"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QStringLiteral("Open folder"));
+        button->click();
+    });
+    poll.start(10);
+    trigger(e, "exportMp4");
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
+    EXPECT_EQ(shown, QStringLiteral("Written to ") + qs(out.file("clip.mp4")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(qs(out.path())));
 }
 
 TEST_F(TripExportTest, EventsOnTheChartAndNAndPGoToTheirPictures) {

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "app/main_view/main_view_trips.h"
+#include "platform/qt/locale_format.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/label.h"
 #include "ui/controls/bitmap_slider.h"
@@ -36,6 +37,10 @@ protected:
 
 TEST_F(TripsViewTest, ImportedFolderGivesTripsNewestFirstThatDrawAndPlay) {
     const std::string a = record(3, 0), b = record(3, 1), later = record(3, 20);
+    set_system_locale_override(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Restore {
+        ~Restore() { clear_system_locale_override(); }
+    } restore;
     auto view = make_view();
     CMainViewTrips* t = trips_of(*view);
     t->ImportFolder(qs(dir_.path()));
@@ -47,9 +52,15 @@ TEST_F(TripsViewTest, ImportedFolderGivesTripsNewestFirstThatDrawAndPlay) {
     EXPECT_FALSE(view->FileList()->isVisible());
     QTreeWidget* list = t->TripList();
     ASSERT_EQ(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("08:50-08:50"));  // the later one
-    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("08:30-08:31"));
-    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("2026-12-18"));
+    // From the first picture's time to the last one's, the date as the file list writes it;
+    // the length to the nearest second.
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("08:50:00-08:50:02"));  // the later one
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("0:00:03"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("08:30:00-08:31:02"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("0:01:03"));
+    const int row_a = row_of(*view, a);
+    EXPECT_EQ(view->FileList()->rowText(row_a, 1), QStringLiteral("08:30:00 AM"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), view->FileList()->rowText(row_a, 0));
     EXPECT_EQ(t->ShownTrips()[1].paths, (std::vector<std::string>{a, b}));
 
     // Selecting the older trip draws both of its records, each a line of its own.
