@@ -6,7 +6,7 @@
 # failed (and importers that exited with a failure), catalogue problems `verify` names (SQLite's integrity check, doubles), SQLite
 # integrity_check lines other than ok, hashes stored twice, records missing.
 # With REFERENCE_BUILD, also times one import of the card with this build against that one
-# (farm-bench, pairwise), index only, into SQLite and PostgreSQL.
+# (the two timed in turn, bench/scripts/timing.sh), index only, into SQLite and PostgreSQL.
 # Usage: library_concurrency.sh BUILD_DIR [REFERENCE_BUILD_DIR]
 set -euo pipefail
 abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
@@ -16,6 +16,7 @@ rounds=${KOV_BENCH_ROUNDS:-20}
 n=${KOV_BENCH_RECORDS:-48}
 pg=${KOV_BENCH_PG_URI:-${KOV_TEST_PG_URI:-}}
 [ -x "$kovtool" ] || { echo "no kovtool at $kovtool" >&2; exit 2; }
+. "$(dirname "$0")/timing.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkdir -p "$dir/card" "$dir/a" "$dir/b" "$dir/c"
@@ -124,16 +125,14 @@ if [ -n "$reference" ]; then
   wait
   cat "$dir"/big/* >/dev/null
   echo "import throughput, this build (A) against $reference (B), one importer, $t one-minute records ($(du -sm "$dir/big" | cut -f1) MB):"
-  farm-bench -n 11 --timeout 1200 \
-    --vs "sh -c \"rm -f '$dir/tB.sqlite'*; exec '$reference' library --library '$dir/tB.sqlite' import '$dir/big' >/dev/null\"" \
-    -- sh -c "rm -f '$dir/tA.sqlite'*; exec '$kovtool' library --library '$dir/tA.sqlite' import '$dir/big' >/dev/null" \
-    | grep -E 'wall s|A/B (cpu|wall)' | sed 's/^/  sqlite: /'
+  pair_times 11 "rm -f '$dir/tA.sqlite'*; exec '$kovtool' library --library '$dir/tA.sqlite' import '$dir/big'" \
+    "rm -f '$dir/tB.sqlite'*; exec '$reference' library --library '$dir/tB.sqlite' import '$dir/big'" \
+    | sed 's/^/  sqlite: /'
   if [ -n "$pg" ]; then
     a=$(pg_location A) b=$(pg_location B)
-    farm-bench -n 11 --timeout 1200 \
-      --vs "sh -c \"psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_B CASCADE; CREATE SCHEMA bench_conc_$$_B' >/dev/null 2>&1; exec '$reference' library --library '$b' import '$dir/big' >/dev/null\"" \
-      -- sh -c "psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_A CASCADE; CREATE SCHEMA bench_conc_$$_A' >/dev/null 2>&1; exec '$kovtool' library --library '$a' import '$dir/big' >/dev/null" \
-      | grep -E 'wall s|A/B (cpu|wall)' | sed 's/^/  postgres: /'
+    pair_times 11 "psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_A CASCADE; CREATE SCHEMA bench_conc_$$_A' >/dev/null 2>&1; exec '$kovtool' library --library '$a' import '$dir/big'" \
+      "psql '$pg' -Xqc 'DROP SCHEMA bench_conc_$$_B CASCADE; CREATE SCHEMA bench_conc_$$_B' >/dev/null 2>&1; exec '$reference' library --library '$b' import '$dir/big'" \
+      | sed 's/^/  postgres: /'
     psql "$pg" -Xqc "DROP SCHEMA bench_conc_$$_A CASCADE; DROP SCHEMA bench_conc_$$_B CASCADE" >/dev/null 2>&1
   fi
 fi

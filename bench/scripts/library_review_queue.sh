@@ -3,11 +3,12 @@
 # (KOV_BENCH_EVENTS, 1000000; 1 in 100 still new, the rest reviewed, spread over 10 vehicles)
 # made straight in SQL, on SQLite and (KOV_BENCH_PG_URI or KOV_TEST_PG_URI) on PostgreSQL, with
 # --vehicle as well, and the page of 500 the window's EVENTS view reads; against `kovtool library info` on the same catalogue (the program's start
-# and the catalogue's opening, timed in the same run by farm-bench).
+# and the catalogue's opening, timed in turn in the same run: bench/scripts/timing.sh).
 # Usage: library_review_queue.sh BUILD_DIR
 set -euo pipefail
 abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 kovtool="$(abs "${1:-build}")/bin/kovtool"
+. "$(dirname "$0")/timing.sh"
 n=${KOV_BENCH_EVENTS:-1000000}
 per=1000  # events a record
 pg=${KOV_BENCH_PG_URI:-${KOV_TEST_PG_URI:-}}
@@ -49,18 +50,14 @@ queue_bench() {  # name location
   local loc=$1 name=$2
   echo "${name}_events: $3, new: $4, lines printed: $("$kovtool" library --library "$loc" events --status new | wc -l)"
   echo "${name}: library events --status new (A) against library info (B)"
-  farm-bench -n 5 --timeout 300 --vs "$kovtool library --library $loc info" -- \
-    "$kovtool" library --library "$loc" events --status new
+  pair_times 5 "'$kovtool' library --library '$loc' events --status new" "'$kovtool' library --library '$loc' info"
   # The window's EVENTS view reads a page: the newest 500 of the queue, and of every status.
   echo "${name}: library events --status new --limit 500 (A) against library info (B)"
-  farm-bench -n 5 --timeout 300 --vs "$kovtool library --library $loc info" -- \
-    "$kovtool" library --library "$loc" events --status new --limit 500
+  pair_times 5 "'$kovtool' library --library '$loc' events --status new --limit 500" "'$kovtool' library --library '$loc' info"
   echo "${name}: library events --limit 500 (A) against library info (B)"
-  farm-bench -n 5 --timeout 300 --vs "$kovtool library --library $loc info" -- \
-    "$kovtool" library --library "$loc" events --limit 500
+  pair_times 5 "'$kovtool' library --library '$loc' events --limit 500" "'$kovtool' library --library '$loc' info"
   echo "${name}: library events --status new --vehicle 'Van 3' (A) against library info (B)"
-  farm-bench -n 5 --timeout 300 --vs "$kovtool library --library $loc info" -- \
-    "$kovtool" library --library "$loc" events --status new --vehicle "Van 3"
+  pair_times 5 "'$kovtool' library --library '$loc' events --status new --vehicle 'Van 3'" "'$kovtool' library --library '$loc' info"
 }
 
 echo "review queue over $n events; cores: $(nproc)"
