@@ -185,7 +185,8 @@ bool NoteImportedRecord(SqlConnection& c, int64_t source_id, int64_t record_id, 
                                     " WHERE id = ?"),
                   {Int(source_id), Int(record_id)}, error) &&
            AppendAudit(c, who, audit::kImported, facts.sha256, facts.pictures > 0 ? 0 : -1, facts.pictures - 1,
-                       facts.path, error);
+                       facts.path, error) &&
+           NotifyChange(c, "record " + std::to_string(record_id), error);
 }
 
 }  // namespace kov::library

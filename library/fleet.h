@@ -2,8 +2,10 @@
 // The fleet's review work on a catalogue: which vehicle a card belongs to, each event's review
 // status with its history, and the audit log of who did what. Its own connection beside the
 // Library's, over the same schema.
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +49,9 @@ struct FleetEvent {
     EventHit hit;
     std::string sha256, vehicle, status;
     int64_t record_pictures = 0, record_seconds = 0;  // its record's, for a picture rate
+    int64_t record_id = 0;
+    std::string source;               // its record's source label
+    LocalMs record_start = kNoTime;   // its record's first second
 };
 
 struct ReviewRow {
@@ -113,6 +118,11 @@ public:
     bool History(int64_t event_id, std::vector<ReviewRow>* out, QString* error);
     // A short text that changes when a status changes or events are added (by any desk).
     bool ReviewStamp(std::string* stamp, QString* error);
+    // PostgreSQL: `changed` runs on this thread's event loop when another connection changed a
+    // status or imported a record (the server's notice on kChangesChannel, sent as the change
+    // commits). False on SQLite, which sends no notices: ReviewStamp is looked at instead.
+    bool WatchChanges(QObject* context, std::function<void()> changed, QString* error);
+    static constexpr const char* kChangesChannel = "kov_events";
 
     // Appends a line to the audit log (sha256 empty: no record; pictures -1: no range).
     bool Audit(const Actor& who, const std::string& action, const std::string& sha256,

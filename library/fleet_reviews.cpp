@@ -1,4 +1,5 @@
 // The event review queue: each event's current status beside it, every change in event_reviews.
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -18,10 +19,12 @@ bool Fleet::Events(const EventQuery& query, std::vector<FleetEvent>* out, QStrin
     QString sql = QStringLiteral(
         "SELECT e.id, r.path, r.archive_path, e.t, e.picture_index, e.axis, e.peak_mg,"
         " r.path_bytes, r.archive_path_bytes, r.utc_shift_ms, e.kind, e.duration_ms,"
-        " e.peak_picture_index, e.peak_reading_mg, r.sha256, v.name, e.review_status, r.pictures, r.seconds"
+        " e.peak_picture_index, e.peak_reading_mg, r.sha256, v.name, e.review_status, r.pictures, r.seconds,"
+        " r.id, s.label, r.start_ms"
         // Driven from the events (SQLite's CROSS JOIN keeps that order): the newest page is then
         // a walk down their time index that stops at the limit, not a sort of every event.
         " FROM events e CROSS JOIN records r LEFT JOIN vehicles v ON v.id = r.vehicle_id"
+        " LEFT JOIN sources s ON s.id = r.source_id"
         " WHERE r.id = e.record_id AND e.t IS NOT NULL");
     QVariantList values;
     auto side = [&](LocalMs bound, bool utc, const char* op) {
@@ -73,6 +76,9 @@ bool Fleet::Events(const EventQuery& query, std::vector<FleetEvent>* out, QStrin
         f.status = Str(q.value(16));
         f.record_pictures = q.value(17).toLongLong();
         f.record_seconds = q.value(18).toLongLong();
+        f.record_id = q.value(19).toLongLong();
+        f.source = Str(q.value(20));
+        f.record_start = q.value(21).isNull() ? kNoTime : q.value(21).toLongLong();
         out->push_back(std::move(f));
     }
     return true;
@@ -124,7 +130,8 @@ bool Fleet::ReviewOnce(int64_t event_id, const std::string& status, const std::s
     q = QSqlQuery();
     s = QSqlQuery();
     if (!AppendAudit(c, who, audit::kChangedStatus, sha, -1, -1,
-                     "event " + std::to_string(event_id) + ": " + status + (note.empty() ? "" : " (" + note + ")"), error))
+                     "event " + std::to_string(event_id) + ": " + status + (note.empty() ? "" : " (" + note + ")"), error) ||
+        !NotifyChange(c, "event " + std::to_string(event_id), error))
         return fail();
     return c.Commit(error) || fail();
 }
@@ -138,6 +145,31 @@ bool Fleet::ReviewStamp(std::string* stamp, QString* error) {
         return false;
     *stamp = Str(q.value(0)) + "/" + Str(q.value(1));
     return true;
+}
+
+bool Fleet::WatchChanges(QObject* context, std::function<void()> changed, QString* error) {
+    if (c_->dialect() != Dialect::Postgres) {
+        *error = c_->describe() + QStringLiteral(": no notices on SQLite");
+        return false;
+    }
+    QSqlDriver* driver = c_->db().driver();
+    if (!driver->subscribedToNotifications().contains(QLatin1String(kChangesChannel)) &&
+        !driver->subscribeToNotification(QLatin1String(kChangesChannel)))
+        return c_->Fail(driver->lastError(), error);
+    // This connection's own changes are already shown where they were made.
+    QObject::connect(driver, &QSqlDriver::notification, context,
+                     [changed = std::move(changed)](const QString& name, QSqlDriver::NotificationSource source,
+                                                    const QVariant&) {
+                         if (name == QLatin1String(kChangesChannel) && source != QSqlDriver::SelfSource) changed();
+                     });
+    return true;
+}
+
+bool NotifyChange(SqlConnection& c, const std::string& what, QString* error) {
+    if (c.dialect() != Dialect::Postgres) return true;
+    QSqlQuery q;
+    return c.Exec(q, QStringLiteral("SELECT pg_notify(?, ?)"), {QString::fromLatin1(Fleet::kChangesChannel), Text(what)},
+                  error);
 }
 
 bool Fleet::History(int64_t event_id, std::vector<ReviewRow>* out, QString* error) {

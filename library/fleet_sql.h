@@ -21,4 +21,8 @@ QString UtcText(const SqlConnection& c, const QString& column);
 bool AppendAudit(SqlConnection& c, const Actor& who, const std::string& action, const std::string& sha256,
                  int64_t from_picture, int64_t to_picture, const std::string& detail, QString* error);
 
+// PostgreSQL: tells the desks watching (Fleet::WatchChanges) that `what` changed, as the
+// transaction commits; nothing on SQLite.
+bool NotifyChange(SqlConnection& c, const std::string& what, QString* error);
+
 }  // namespace kov::library

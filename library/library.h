@@ -98,6 +98,7 @@ struct TripPiece {
     std::optional<RoutePoint> first_fix, last_fix;
     double min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;
     int64_t utc_shift_ms = 0;
+    int64_t pictures = 0;
 };
 
 struct PassPoint {  // a route point near a place, with its record

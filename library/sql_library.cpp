@@ -102,7 +102,7 @@ public:
             " r.distance_m, r.top_speed_kmh, r.events, r.first_lat, r.first_lon, r.last_lat,"
             " r.last_lon, r.min_lat, r.min_lon, r.max_lat, r.max_lon,"
             " CASE WHEN r.archive_path IS NULL THEN r.path_bytes ELSE r.archive_path_bytes END,"
-            " r.utc_shift_ms FROM records r WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
+            " r.utc_shift_ms, r.pictures FROM records r WHERE r.start_ms IS NOT NULL AND r.end_ms IS NOT NULL");
         QVariantList values;
         RangeConditions(range, "r.end_ms", "r.start_ms", &sql, &values);
         if (!source.empty()) {

@@ -29,6 +29,7 @@ void FillPiece(const Row& row, const std::map<int64_t, std::string>& labels, int
     // The path's bytes where they are not UTF-8, else its text.
     p->path = row.Null(16) ? row.Text(2) : row.Bytes(16);
     p->utc_shift_ms = row.Int(17);
+    p->pictures = row.Int(18);
     p->start = row.Int(3);
     p->end = row.Int(4);
     p->distance_m = row.Real(5);

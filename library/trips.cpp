@@ -95,6 +95,35 @@ bool FindTrips(Library& lib, const TimeRange& range, const std::string& source, 
     return true;
 }
 
+bool FindTripOf(Library& lib, const std::string& source, LocalMs start, int64_t record_id, int64_t gap_ms,
+                Trip* trip, std::vector<TripPiece>* pieces, QString* error) {
+    // A few hours around the record first; wider while the trip reaches the window's edge.
+    constexpr int64_t kHour = 3600 * 1000;
+    for (int64_t half = 6 * kHour;; half *= 4) {
+        TimeRange range;
+        range.from = start - half;
+        range.to = start + half;
+        std::vector<TripPiece> all;
+        if (!lib.TripPieces(range, source, &all, error)) return false;
+        for (Trip& t : BuildTrips(all, gap_ms)) {
+            if (std::find(t.record_ids.begin(), t.record_ids.end(), record_id) == t.record_ids.end()) continue;
+            if ((t.start - gap_ms <= range.from || t.end + gap_ms >= range.to) && half < 400 * 24 * kHour) break;
+            pieces->clear();
+            for (const TripPiece& p : all)
+                if (std::find(t.record_ids.begin(), t.record_ids.end(), p.id) != t.record_ids.end())
+                    pieces->push_back(p);
+            *trip = std::move(t);
+            return true;
+        }
+        bool found = false;
+        for (const TripPiece& p : all) found = found || p.id == record_id;
+        if (!found) {
+            *error = QStringLiteral("record %1 is not in the library's trips").arg(record_id);
+            return false;
+        }
+    }
+}
+
 bool FindPasses(Library& lib, double lat, double lon, double radius_m, const TimeRange& range,
                 std::vector<Pass>* out, QString* error) {
     std::vector<PassPoint> points;

@@ -48,6 +48,10 @@ std::vector<Pass> BuildPasses(const std::vector<PassPoint>& points, double lat, 
 // The asked questions on a library.
 bool FindTrips(Library& lib, const TimeRange& range, const std::string& source, int64_t gap_ms,
                std::vector<Trip>* out, QString* error);
+// The trip that holds record `record_id` of `source`, recorded from `start`, as FindTrips makes
+// it, and its records' pieces in order; false with the reason, or when no trip holds it.
+bool FindTripOf(Library& lib, const std::string& source, LocalMs start, int64_t record_id, int64_t gap_ms,
+                Trip* trip, std::vector<TripPiece>* pieces, QString* error);
 bool FindPasses(Library& lib, double lat, double lon, double radius_m, const TimeRange& range,
                 std::vector<Pass>* out, QString* error);
 

@@ -230,6 +230,21 @@ inline constexpr LangText EVENTS_VIEW{"EVENTS_VIEW", "EVENTS"};
 inline constexpr LangText TIP_EVENT_REVIEW{"TIP_EVENT_REVIEW",
                                            "In EVENTS: new, reviewed, dismissed, needs coaching, coached; "
                                            "T a note; Enter plays"};
+// The TRIPS and EVENTS views' filters and the EVENTS view's columns and statuses.
+inline constexpr LangText FILTER_ANY_DAY{"FILTER_ANY_DAY", "any"};
+inline constexpr LangText FILTER_ALL_VEHICLES{"FILTER_ALL_VEHICLES", "all vehicles"};
+inline constexpr LangText FILTER_ALL_KINDS{"FILTER_ALL_KINDS", "all kinds"};
+inline constexpr LangText FILTER_ALL_STATUSES{"FILTER_ALL_STATUSES", "all"};
+inline constexpr LangText EVENTS_VEHICLE{"EVENTS_VEHICLE", "Vehicle"};
+inline constexpr LangText EVENTS_KIND{"EVENTS_KIND", "Kind"};
+inline constexpr LangText EVENTS_PEAK{"EVENTS_PEAK", "Peak"};
+inline constexpr LangText EVENTS_STATUS{"EVENTS_STATUS", "Status"};
+inline constexpr LangText STATUS_NEW{"STATUS_NEW", "new"};
+inline constexpr LangText STATUS_REVIEWED{"STATUS_REVIEWED", "reviewed"};
+inline constexpr LangText STATUS_DISMISSED{"STATUS_DISMISSED", "dismissed"};
+inline constexpr LangText STATUS_NEEDS_COACHING{"STATUS_NEEDS_COACHING", "needs coaching"};
+inline constexpr LangText STATUS_COACHED{"STATUS_COACHED", "coached"};
+inline constexpr LangText EVENT_NOTE{"EVENT_NOTE", "Note for this event (kept with its status):"};
 
 // All entries above, for tools and tests that walk the table.
 inline constexpr LangText kAll[] = {
@@ -261,6 +276,8 @@ inline constexpr LangText kAll[] = {
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
     BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
     TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST, TIP_PRIVACY_REVIEW, EVENTS_VIEW, TIP_EVENT_REVIEW,
+    FILTER_ANY_DAY, FILTER_ALL_VEHICLES, FILTER_ALL_KINDS, FILTER_ALL_STATUSES, EVENTS_VEHICLE, EVENTS_KIND, EVENTS_PEAK,
+    EVENTS_STATUS, STATUS_NEW, STATUS_REVIEWED, STATUS_DISMISSED, STATUS_NEEDS_COACHING, STATUS_COACHED, EVENT_NOTE,
     RECORD_SKIPPED, RECORD_ENDED_EARLY,
     NOTHING_LOADED, CAPTURE_SAVED, BACKUP_DONE, SETUP_APPLIED, BACKUP_PROGRAM, BACKUP_CHOOSE,
     BACKUP_NO_RECORDS, EXPORT_NONE, EXPORT_COUNT, EXPORT_SIZES_DIFFER, SOUND_OFF, SOUND_ON,

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/main_view/elapsed_text.h"
-#include "trip/picture_planes.h"
+#include "app/main_view/small_key_picture.h"
 #include "trip/record_pictures.h"
 #include "ui/controls/bitmap_slider.h"
 #include "ui/widgets/thumbnail_popup.h"
@@ -117,21 +117,10 @@ void CHoverThumbnails::Decode(const Request& r, QImage* picture, QString* time) 
     CalendarTime start{}, at{};
     if (trip.picture_time(0, &start) && trip.picture_time(size_t(r.index), &at))
         *time = ElapsedText(start, at);
-    int64_t key = r.index;
-    while (key > 0 && !trip.pictures[size_t(key)].key) --key;
+    const int64_t key = KeyPictureAtOrBefore(*m_pictures, r.index);
     auto cached = m_cache.find(key);
-    if (cached == m_cache.end()) {
-        PicturePlanes planes;
-        QImage small;
-        if (m_pictures->key_picture(key, &planes) && planes.width > 0) {
-            const int w = CThumbnailPopup::kWidth;
-            const int h = std::max(1, static_cast<int>(int64_t(w) * planes.height / planes.width));
-            small = QImage(w, h, QImage::Format_RGB32);
-            if (!scale_to_rgb32(planes, w, h, small.bits(), static_cast<int>(small.bytesPerLine())))
-                small = QImage();
-        }
-        cached = m_cache.emplace(key, small).first;
-    }
+    if (cached == m_cache.end())
+        cached = m_cache.emplace(key, SmallKeyPicture(*m_pictures, key, CThumbnailPopup::kWidth)).first;
     *picture = cached->second;
 }
 

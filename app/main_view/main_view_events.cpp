@@ -1,36 +1,45 @@
 #include "app/main_view/main_view_events.h"
 
 #include <QComboBox>
-#include <QFileInfo>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cmath>
-#include <set>
 
-#include "app/main_view/view_host.h"
+#include "app/main_view/event_pictures.h"
+#include "app/main_view/main_view_export.h"
+#include "app/main_view/main_view_trip_filters.h"
 #include "app/main_view/main_view_trips.h"
 #include "app/main_view/record_file_list.h"
+#include "app/main_view/view_host.h"
+#include "library/library.h"
 #include "text/text_table.h"
+#include "trip/driving_events.h"
 #include "ui/controls/label.h"
 
 namespace kov {
 
 namespace {
 
-// Left of the TRIPS switch in the title bar; the list takes the file list's place.
+// Left of the TRIPS switch in the title bar; the days above the list, where the file list's
+// column titles stand; the list takes the file list's place below them.
 constexpr QRect kToggleRect(810, 23, 64, 17);
 constexpr QRect kFilterRect(712, 23, 96, 17);
 constexpr QRect kVehicleFilterRect(616, 23, 92, 17);
 constexpr QRect kKindFilterRect(520, 23, 92, 17);
-constexpr QRect kListRect(675, 76, 328, 167);
+constexpr QRect kFromRect(677, 77, 92, 18);
+constexpr QRect kToRect(773, 77, 92, 18);
+constexpr QRect kListRect(675, 97, 328, 146);
+constexpr QSize kPictureSize(CEventPictures::kWidth, 30);
 
 const char* const kButtonStyle =
     "QPushButton { color: white; background: #2b2b2b; border: 1px solid #5a5a5a; font: bold 11px; }"
@@ -48,6 +57,34 @@ const char* StatusOfKey(int key) {
     }
 }
 
+// A status as the user reads it (the library keeps the names of kReviewStatuses).
+QString StatusText(const std::string& status) {
+    static const LangText* const texts[] = {&lang::STATUS_NEW, &lang::STATUS_REVIEWED, &lang::STATUS_DISMISSED,
+                                            &lang::STATUS_NEEDS_COACHING, &lang::STATUS_COACHED};
+    for (size_t i = 0; i < std::size(library::kReviewStatuses); ++i)
+        if (status == library::kReviewStatuses[i]) return GetLangText(*texts[i]);
+    return QString::fromStdString(status);
+}
+
+constexpr EventKind kKinds[] = {EventKind::Braking, EventKind::Acceleration, EventKind::Cornering,
+                                EventKind::Impact, EventKind::Bump};
+
+QString KindText(const std::string& kind) {
+    for (EventKind k : kKinds)
+        if (kind == event_kind_name(k)) return EventKindText(k);
+    return QString::fromStdString(kind);
+}
+
+// What a row shows until its picture is made: the picture's room, so that rows keep one height.
+const QIcon& BlankPicture() {
+    static const QIcon blank = [] {
+        QPixmap p(kPictureSize);
+        p.fill(QColor(0x20, 0x20, 0x20));
+        return QIcon(p);
+    }();
+    return blank;
+}
+
 }  // namespace
 
 CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainViewTrips* trips,
@@ -63,10 +100,14 @@ CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainV
     m_watch = new QTimer(this);
     m_watch->setInterval(2000);
     connect(m_watch, &QTimer::timeout, this, &CMainViewEvents::LookForChanges);
+    m_soon = new QTimer(this);
+    m_soon->setSingleShot(true);
+    m_soon->setInterval(50);
+    connect(m_soon, &QTimer::timeout, this, &CMainViewEvents::LookForChanges);
 
     m_ask_note = [](QWidget* owner, QString* note) {
         bool ok = false;
-        *note = QInputDialog::getText(owner, GetLangText(lang::EVENTS_VIEW), GetLangText(lang::BOOKMARK_NOTE),
+        *note = QInputDialog::getText(owner, GetLangText(lang::EVENTS_VIEW), GetLangText(lang::EVENT_NOTE),
                                       QLineEdit::Normal, QString(), &ok);
         return ok;
     };
@@ -79,17 +120,6 @@ CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainV
     m_toggle->setStyleSheet(QLatin1String(kButtonStyle));
     connect(m_toggle, &QPushButton::toggled, this, &CMainViewEvents::ShowEvents);
 
-    m_filter = new QComboBox(view);
-    m_filter->setObjectName(QStringLiteral("eventStatusFilter"));
-    m_filter->setGeometry(kFilterRect);
-    m_filter->setFocusPolicy(Qt::NoFocus);
-    m_filter->addItem(QStringLiteral("all"), QString());
-    for (const char* s : library::kReviewStatuses) m_filter->addItem(QLatin1String(s), QLatin1String(s));
-    m_filter->setCurrentIndex(1);  // the queue: what is new
-    m_status = "new";
-    m_filter->hide();
-    connect(m_filter, &QComboBox::currentIndexChanged, this,
-            [this](int i) { SetStatusFilter(m_filter->itemData(i).toString().toStdString()); });
     auto combo = [view](const QRect& rect, const char* name, const QString& all) {
         auto* box = new QComboBox(view);
         box->setObjectName(QLatin1String(name));
@@ -99,21 +129,30 @@ CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainV
         box->hide();
         return box;
     };
-    m_vehicleFilter = combo(kVehicleFilterRect, "eventVehicleFilter", QStringLiteral("all vehicles"));
-    m_kindFilter = combo(kKindFilterRect, "eventKindFilter", QStringLiteral("all kinds"));
-    for (const char* k : {"braking", "acceleration", "cornering", "impact", "bump"})
-        m_kindFilter->addItem(QLatin1String(k), QLatin1String(k));
+    m_filter = combo(kFilterRect, "eventStatusFilter", GetLangText(lang::FILTER_ALL_STATUSES));
+    for (const char* s : library::kReviewStatuses) m_filter->addItem(StatusText(s), QLatin1String(s));
+    m_filter->setCurrentIndex(1);  // the queue: what is new
+    m_status = "new";
+    connect(m_filter, &QComboBox::currentIndexChanged, this,
+            [this](int i) { SetStatusFilter(m_filter->itemData(i).toString().toStdString()); });
+    m_vehicleFilter = MakeVehicleBox(view, kVehicleFilterRect, "eventVehicleFilter");
+    m_kindFilter = combo(kKindFilterRect, "eventKindFilter", GetLangText(lang::FILTER_ALL_KINDS));
+    for (EventKind k : kKinds) m_kindFilter->addItem(EventKindText(k), QLatin1String(event_kind_name(k)));
     connect(m_vehicleFilter, &QComboBox::currentIndexChanged, this,
             [this](int i) { SetVehicleFilter(m_vehicleFilter->itemData(i).toString().toStdString()); });
     connect(m_kindFilter, &QComboBox::currentIndexChanged, this,
             [this](int i) { SetKindFilter(m_kindFilter->itemData(i).toString().toStdString()); });
+    m_from = MakeDayEdit(view, kFromRect, "eventFrom");
+    m_to = MakeDayEdit(view, kToRect, "eventTo");
+    connect(m_from, &QDateEdit::dateChanged, this, &CMainViewEvents::ApplyDays);
+    connect(m_to, &QDateEdit::dateChanged, this, &CMainViewEvents::ApplyDays);
 
     m_list = new QTreeWidget(view);
     m_list->setObjectName(QStringLiteral("eventList"));
     m_list->setGeometry(kListRect);
     m_list->setColumnCount(5);
-    m_list->setHeaderLabels({GetLangText(lang::DATE), QStringLiteral("Vehicle"), QStringLiteral("Kind"),
-                             QStringLiteral("Peak"), QStringLiteral("Status")});
+    m_list->setHeaderLabels({GetLangText(lang::DATE), GetLangText(lang::EVENTS_VEHICLE), GetLangText(lang::EVENTS_KIND),
+                             GetLangText(lang::EVENTS_PEAK), GetLangText(lang::EVENTS_STATUS)});
     if (CRecordFileList* files = m_files) {
         m_list->setPalette(files->palette());
         m_list->setStyleSheet(files->styleSheet());
@@ -122,14 +161,39 @@ CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainV
     }
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
+    m_list->setIconSize(kPictureSize);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(false);
-    const int widths[] = {80, 60, 70, 44, 72};
+    // The picture and the day above the time in the first column.
+    const int widths[] = {88, 58, 68, 40, 72};
     for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
     m_list->installEventFilter(this);
     m_list->hide();
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { PlayEvent(m_list->indexOfTopLevelItem(item)); });
+
+    m_pictures = new CEventPictures(this);
+    connect(m_pictures, &CEventPictures::made, this,
+            [this](const QString& path, qint64 picture, const QImage&) { PictureMade(path, picture); });
+    m_onScreen = new QTimer(this);
+    m_onScreen->setSingleShot(true);
+    m_onScreen->setInterval(30);
+    connect(m_onScreen, &QTimer::timeout, this, [this] {
+        // The rows between the viewport's top and bottom, top first.
+        std::vector<CEventPictures::Wanted> wanted;
+        const QRect shown = m_list->viewport()->rect();
+        QTreeWidgetItem* item = m_list->itemAt(QPoint(1, 1));
+        for (int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+             row >= 0 && size_t(row) < m_events.size(); ++row) {
+            QTreeWidgetItem* it = m_list->topLevelItem(row);
+            if (!it || m_list->visualItemRect(it).top() > shown.bottom()) break;
+            const library::FleetEvent& e = m_events[size_t(row)];
+            wanted.push_back({QString::fromStdString(e.hit.path), e.hit.event.picture_index});
+        }
+        m_pictures->Want(wanted);
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &CMainViewEvents::WantVisiblePictures);
+
     // The trips shown take the place: the events step aside (the file list stays hidden).
     if (CMainViewTrips* trips = m_trips)
         connect(trips->ToggleButton(), &QPushButton::toggled, this, [this](bool trips_on) {
@@ -137,7 +201,8 @@ CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainV
             const QSignalBlocker quiet(m_toggle);
             m_toggle->setChecked(false);
             m_list->hide();
-            for (QComboBox* box : {m_filter, m_vehicleFilter, m_kindFilter}) box->hide();
+            for (QWidget* w : std::initializer_list<QWidget*>{m_filter, m_vehicleFilter, m_kindFilter, m_from, m_to})
+                w->hide();
             m_watch->stop();
         });
 }
@@ -147,11 +212,24 @@ CMainViewEvents::~CMainViewEvents() = default;
 void CMainViewEvents::SetLocation(const QString& location) {
     m_location = location;
     m_fleet.reset();
+    m_library.reset();
+    m_notified = false;
 }
 
 library::Fleet* CMainViewEvents::Open() {
-    if (!m_fleet) m_fleet = library::Fleet::Open(m_location, library::Access::ReadWrite, &m_error);
+    if (!m_fleet) {
+        m_fleet = library::Fleet::Open(m_location, library::Access::ReadWrite, &m_error);
+        if (m_fleet) Watch();
+    }
     return m_fleet.get();
+}
+
+void CMainViewEvents::Watch() {
+    QString why;
+    // The server's notice comes as the change commits; the look stays, seldom, for a notice
+    // lost with the connection. SQLite sends none: the look every two seconds.
+    m_notified = m_fleet->WatchChanges(this, [this] { m_soon->start(); }, &why);
+    m_watch->setInterval(m_notified ? 30000 : 2000);
 }
 
 bool CMainViewEvents::EventsShown() const { return m_list->isVisible(); }
@@ -164,16 +242,16 @@ void CMainViewEvents::ShowEvents(bool on) {
     // The trips and the events share the file list's place: one at a time.
     if (on && m_trips && m_trips->TripsShown()) m_trips->ToggleButton()->setChecked(false);
     m_list->setVisible(on);
-    for (QComboBox* box : {m_filter, m_vehicleFilter, m_kindFilter}) {
-        box->setVisible(on);
-        if (on) box->raise();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_filter, m_vehicleFilter, m_kindFilter, m_from, m_to}) {
+        w->setVisible(on);
+        if (on) w->raise();
     }
     if (m_files) m_files->setVisible(!on);
     for (CLabel* l : m_titles)
         if (l) l->setVisible(!on);
     if (on) {
         m_list->raise();
-        FillVehicles();
+        if (library::Fleet* fleet = Open()) FillVehicleBox(m_vehicleFilter, *fleet);
         ReloadOrSay();
         m_watch->start();
         m_list->setFocus();
@@ -212,19 +290,9 @@ void CMainViewEvents::SetKindFilter(const std::string& kind) {
     if (EventsShown()) ReloadOrSay();
 }
 
-void CMainViewEvents::FillVehicles() {
-    library::Fleet* fleet = Open();
-    std::vector<library::CardRow> cards;
-    QString error;
-    if (!fleet || !fleet->Cards(&cards, &error)) return;  // the list says why
-    std::set<QString> names;
-    for (const library::CardRow& c : cards)
-        if (!c.vehicle.empty()) names.insert(QString::fromStdString(c.vehicle));
-    const QSignalBlocker quiet(m_vehicleFilter);
-    m_vehicleFilter->clear();
-    m_vehicleFilter->addItem(QStringLiteral("all vehicles"), QString());
-    for (const QString& n : names) m_vehicleFilter->addItem(n, n);
-    m_vehicleFilter->setCurrentIndex(std::max(0, m_vehicleFilter->findData(QString::fromStdString(m_vehicle))));
+void CMainViewEvents::ApplyDays() {
+    m_days = DaysRange(m_from, m_to);
+    if (EventsShown()) ReloadOrSay();
 }
 
 void CMainViewEvents::LookForChanges() {
@@ -233,6 +301,17 @@ void CMainViewEvents::LookForChanges() {
     QString error;
     if (!m_fleet->ReviewStamp(&stamp, &error) || stamp == m_stamp) return;  // busy: the next look
     Reload();
+}
+
+void CMainViewEvents::FillRow(QTreeWidgetItem* item, const library::FleetEvent& e) {
+    const QString local = QString::fromStdString(library::LocalText(e.hit.event.time));  // YYYY-MM-DD hh:mm:ss
+    item->setText(0, local.mid(5, 5) + u'\n' + local.mid(11, 5));                      // MM-DD over hh:mm
+    const QImage* picture = m_pictures->Find(QString::fromStdString(e.hit.path), e.hit.event.picture_index);
+    item->setIcon(0, picture ? QIcon(QPixmap::fromImage(*picture)) : BlankPicture());
+    item->setText(1, QString::fromStdString(e.vehicle));
+    item->setText(2, KindText(e.hit.event.kind));
+    item->setText(3, QString::number(e.hit.event.peak_mg));
+    item->setText(4, StatusText(e.status));
 }
 
 bool CMainViewEvents::Reload() {
@@ -244,6 +323,7 @@ bool CMainViewEvents::Reload() {
     QString error;
     if (!fleet->ReviewStamp(&m_stamp, &error)) m_stamp.clear();
     library::EventQuery q;
+    q.range = m_days;
     q.status = m_status;
     q.vehicle = m_vehicle;
     q.kind = m_kind;
@@ -253,31 +333,33 @@ bool CMainViewEvents::Reload() {
     const QSignalBlocker quiet(m_list);
     m_list->clear();
     m_events = std::move(events);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(m_events.size()));
+    QTreeWidgetItem* chosen = nullptr;
     for (const library::FleetEvent& e : m_events) {
-        auto* item = new QTreeWidgetItem(m_list);
-        item->setText(0, QString::fromStdString(library::LocalText(e.hit.event.time)).mid(5, 11));  // MM-DD hh:mm
-        item->setText(1, QString::fromStdString(e.vehicle));
-        item->setText(2, QString::fromStdString(e.hit.event.kind));
-        item->setText(3, QString::number(e.hit.event.peak_mg));
-        item->setText(4, QString::fromStdString(e.status));
-        if (e.id == current) m_list->setCurrentItem(item);
+        auto* item = new QTreeWidgetItem;
+        FillRow(item, e);
+        if (e.id == current) chosen = item;
+        items << item;
     }
+    m_list->addTopLevelItems(items);
+    if (chosen) m_list->setCurrentItem(chosen);
+    WantVisiblePictures();
     return true;
 }
 
-void CMainViewEvents::PlayEvent(int row) {
-    if (row < 0 || size_t(row) >= m_events.size()) return;
-    const library::FleetEvent& e = m_events[size_t(row)];
-    const QString path = QString::fromStdString(e.hit.path);
-    if (!QFileInfo::exists(path)) {
-        m_message(m_view, GetLangText(lang::INVALID_FILE) + u'\n' + path);
-        return;
-    }
-    // The record's own picture rate back from the event's first picture.
-    const double rate = e.record_seconds > 0 ? double(e.record_pictures) / double(e.record_seconds) : 30.0;
-    const int64_t from = std::max<int64_t>(0, e.hit.event.picture_index - std::llround(rate * kLeadMs / 1000.0));
-    m_host.PlayRecord(path);
-    if (m_host.CurrentRecord() == path) m_host.SeekToPictureIndex(int(from));
+void CMainViewEvents::WantVisiblePictures() {
+    if (EventsShown()) m_onScreen->start();
+}
+
+void CMainViewEvents::PictureMade(const QString& path, qint64 picture) {
+    const QImage* image = m_pictures->Find(path, picture);
+    if (!image) return;
+    const std::string p = path.toStdString();
+    const QIcon icon(QPixmap::fromImage(*image));
+    for (size_t row = 0; row < m_events.size(); ++row)
+        if (m_events[row].hit.event.picture_index == picture && m_events[row].hit.path == p)
+            if (QTreeWidgetItem* item = m_list->topLevelItem(int(row))) item->setIcon(0, icon);
 }
 
 bool CMainViewEvents::SetStatus(int row, const std::string& status, const std::string& note) {
@@ -291,7 +373,7 @@ bool CMainViewEvents::SetStatus(int row, const std::string& status, const std::s
         return false;
     }
     m_events[size_t(row)].status = status;
-    if (QTreeWidgetItem* item = m_list->topLevelItem(row)) item->setText(4, QString::fromStdString(status));
+    if (QTreeWidgetItem* item = m_list->topLevelItem(row)) item->setText(4, StatusText(status));
     return true;
 }
 
