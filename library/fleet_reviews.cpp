@@ -152,15 +152,21 @@ bool Fleet::WatchChanges(QObject* context, std::function<void()> changed, QStrin
         *error = c_->describe() + QStringLiteral(": no notices on SQLite");
         return false;
     }
+    // A channel is the database's: the notices name their catalogue's schema.
+    QSqlQuery q;
+    if (!c_->Exec(q, QStringLiteral("SELECT current_schema()"), {}, error) || !q.next()) return false;
+    const QString mine = q.value(0).toString() + u' ';
     QSqlDriver* driver = c_->db().driver();
     if (!driver->subscribedToNotifications().contains(QLatin1String(kChangesChannel)) &&
         !driver->subscribeToNotification(QLatin1String(kChangesChannel)))
         return c_->Fail(driver->lastError(), error);
     // This connection's own changes are already shown where they were made.
     QObject::connect(driver, &QSqlDriver::notification, context,
-                     [changed = std::move(changed)](const QString& name, QSqlDriver::NotificationSource source,
-                                                    const QVariant&) {
-                         if (name == QLatin1String(kChangesChannel) && source != QSqlDriver::SelfSource) changed();
+                     [changed = std::move(changed), mine](const QString& name, QSqlDriver::NotificationSource source,
+                                                          const QVariant& payload) {
+                         if (name == QLatin1String(kChangesChannel) && source != QSqlDriver::SelfSource &&
+                             payload.toString().startsWith(mine))
+                             changed();
                      });
     return true;
 }
@@ -168,8 +174,8 @@ bool Fleet::WatchChanges(QObject* context, std::function<void()> changed, QStrin
 bool NotifyChange(SqlConnection& c, const std::string& what, QString* error) {
     if (c.dialect() != Dialect::Postgres) return true;
     QSqlQuery q;
-    return c.Exec(q, QStringLiteral("SELECT pg_notify(?, ?)"), {QString::fromLatin1(Fleet::kChangesChannel), Text(what)},
-                  error);
+    return c.Exec(q, QStringLiteral("SELECT pg_notify(?, current_schema() || ' ' || ?)"),
+                  {QString::fromLatin1(Fleet::kChangesChannel), Text(what)}, error);
 }
 
 bool Fleet::History(int64_t event_id, std::vector<ReviewRow>* out, QString* error) {
