@@ -2,12 +2,17 @@
 // with vehicle, kind, peak and status; keys set the status; another desk's change shows at the
 // next look; Enter plays the record from 5 s before the event.
 #include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <set>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "app/main_view/event_pictures.h"
 #include "app/main_view/main_view_events.h"
 #include "app/main_view/main_view_trips.h"
 #include "tests/main_view/view_fixture.h"
@@ -119,6 +124,105 @@ TEST_F(EventsViewTest, TheQueueShowsSetsStatusesSeesOtherDesksAndPlays) {
     view->Trips()->ToggleButton()->click();
     EXPECT_FALSE(e->EventsShown());
     EXPECT_TRUE(view->Trips()->TripsShown());
+}
+
+TEST_F(EventsViewTest, TheDaysChosenShowTheirEventsOnly) {
+    // A second vehicle's card on the 19th.
+    test::TempDir later;
+    SynthOptions o;
+    o.seconds = 20;
+    o.fps = 5;
+    o.audio = false;
+    o.start = test::calendar_time(2026, 12, 19, 23, 59, 50);  // its braking after midnight
+    make_record(later, o);
+    ASSERT_EQ(kovtool({"import", "--source", "card:KOV_X", later.path()}).exit_code, 0);
+    auto view = make_view();
+    CMainViewEvents* e = events_of(*view);
+    e->ToggleButton()->click();
+    e->SetStatusFilter("");
+    EXPECT_TRUE(e->From()->isVisible());
+    const size_t all = e->ShownEvents().size();
+    auto days_of_shown = [&] {
+        std::set<std::string> days;
+        for (const auto& ev : e->ShownEvents()) days.insert(library::LocalText(ev.hit.event.time).substr(0, 10));
+        return days;
+    };
+    ASSERT_EQ(days_of_shown(), (std::set<std::string>{"2026-12-18", "2026-12-19", "2026-12-20"}));
+    struct Case {
+        QDate from, to;  // invalid: any
+        std::set<std::string> days;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 19), {}, {"2026-12-19", "2026-12-20"}},
+        {QDate(2026, 12, 19), QDate(2026, 12, 19), {"2026-12-19"}},  // to the day's last moment
+        {{}, QDate(2026, 12, 18), {"2026-12-18"}},
+        {QDate(2026, 12, 21), {}, {}},
+    };
+    for (const Case& c : cases) {
+        e->From()->setDate(c.from.isValid() ? c.from : e->From()->minimumDate());
+        e->To()->setDate(c.to.isValid() ? c.to : e->To()->minimumDate());
+        EXPECT_EQ(days_of_shown(), c.days) << c.from.toString().toStdString() << " " << c.to.toString().toStdString();
+        EXPECT_EQ(size_t(e->EventList()->topLevelItemCount()), e->ShownEvents().size());
+    }
+    e->From()->setDate(e->From()->minimumDate());
+    e->To()->setDate(e->To()->minimumDate());
+    EXPECT_EQ(e->ShownEvents().size(), all);
+    EXPECT_EQ(e->From()->text(), QStringLiteral("any"));
+}
+
+TEST_F(EventsViewTest, TheRowsOnScreenGetTheirKeyPictures) {
+    // A record with a hard braking every two seconds: more events than the list shows at once.
+    test::TempDir many;
+    SynthOptions o;
+    o.seconds = 60;
+    o.fps = 5;
+    o.audio = false;
+    o.calm = true;
+    o.start = test::calendar_time(2026, 12, 17, 8, 0, 0);
+    for (int64_t p = 15; p < 300; p += 10) o.g_pulses.push_back({p, 1, -0.8, 2});
+    const std::string path = make_record(many, o);
+    ASSERT_EQ(kovtool({"import", "--source", "card:KOV_M", many.path()}).exit_code, 0);
+    auto view = make_view();
+    CMainViewEvents* e = events_of(*view);
+    e->ToggleButton()->click();
+    QTreeWidget* list = e->EventList();
+    const int rows = list->topLevelItemCount();
+    ASSERT_GT(rows, 20);
+    auto made = [&](int row) {
+        const auto& ev = e->ShownEvents()[size_t(row)];
+        return e->Pictures()->Find(QString::fromStdString(ev.hit.path), ev.hit.event.picture_index) != nullptr;
+    };
+    ASSERT_TRUE(wait_until([&] { return made(0); }));
+    const QImage* first = e->Pictures()->Find(QString::fromStdString(e->ShownEvents()[0].hit.path),
+                                              e->ShownEvents()[0].hit.event.picture_index);
+    EXPECT_EQ(first->width(), CEventPictures::kWidth);
+    EXPECT_EQ(first->height(), CEventPictures::kWidth * 480 / 640);
+    // Not one colour: a picture, not a blank.
+    EXPECT_NE(first->pixel(5, 5), first->pixel(first->width() / 2, first->height() / 2));
+    EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
+    // Only the rows on screen: the last rows wait until they are scrolled to.
+    const int last = rows - 1;
+    test::settle(20);
+    EXPECT_FALSE(made(last)) << "a row off screen was decoded";
+    list->scrollToItem(list->topLevelItem(last));
+    EXPECT_TRUE(wait_until([&] { return made(last); }));
+}
+
+TEST_F(EventsViewTest, TheViewSpeaksTheTextTablesLanguage) {
+    const std::string file = std::string(KOV_BIN_DIR) + "/kov_lang.ini";
+    if (!test::file_exists(file)) GTEST_SKIP() << "no kov_lang.ini in " << KOV_BIN_DIR;
+    SetLangFile(qs(file));
+    SetLangName(QStringLiteral("Korean"));
+    auto view = make_view();
+    CMainViewEvents* e = events_of(*view);
+    e->ToggleButton()->click();
+    SetLangName(QStringLiteral("English"));
+    const QString status = QString::fromUtf8("\xec\x83\x81\xed\x83\x9c");  // 상태
+    EXPECT_EQ(e->EventList()->headerItem()->text(4), status);
+    EXPECT_EQ(e->EventList()->topLevelItem(0)->text(4), QString::fromUtf8("\xec\x8b\xa0\xea\xb7\x9c"));  // 신규
+    EXPECT_EQ(e->VehicleFilter()->itemText(0), QString::fromUtf8("\xeb\xaa\xa8\xeb\x93\xa0 \xec\xb0\xa8\xeb\x9f\x89"));
+    EXPECT_EQ(e->StatusFilter()->currentData().toString(), QStringLiteral("new"));  // the library's name kept
+    EXPECT_EQ(e->From()->text(), QString::fromUtf8("\xec\xa0\x84\xec\xb2\xb4"));  // 전체
 }
 
 }  // namespace
