@@ -98,6 +98,7 @@ CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainV
         QMessageBox::information(owner, GetLangText(lang::MESSAGE_TITLE), text);
     };
     m_watch = new QTimer(this);
+    m_watch->setObjectName(QStringLiteral("eventsLook"));
     m_watch->setInterval(2000);
     connect(m_watch, &QTimer::timeout, this, &CMainViewEvents::LookForChanges);
     m_soon = new QTimer(this);
@@ -164,8 +165,11 @@ CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainV
     m_list->setIconSize(kPictureSize);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(false);
-    // The picture and the day above the time in the first column.
-    const int widths[] = {88, 58, 68, 40, 72};
+    // The picture and the day above the time in the first column; beside the vertical scroll
+    // bar the columns fill the width, a longer text cut with an ellipsis.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
+    const int widths[] = {84, 50, 70, 34, 76};
     for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
     m_list->installEventFilter(this);
     m_list->hide();

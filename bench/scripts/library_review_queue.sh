@@ -3,11 +3,14 @@
 # (KOV_BENCH_EVENTS, 1000000; 1 in 100 still new, the rest reviewed, spread over 10 vehicles)
 # made straight in SQL, on SQLite and (KOV_BENCH_PG_URI or KOV_TEST_PG_URI) on PostgreSQL, with
 # --vehicle as well, and the page of 500 the window's EVENTS view reads; against `kovtool library info` on the same catalogue (the program's start
-# and the catalogue's opening, timed in turn in the same run: bench/scripts/timing.sh).
+# and the catalogue's opening, timed in turn in the same run: bench/scripts/timing.sh). Then the
+# window's EVENTS view itself on the same catalogue (bench_events_view, offscreen): its first
+# page, its filters, and on PostgreSQL another desk's change seen, against their budgets.
 # Usage: library_review_queue.sh BUILD_DIR
 set -euo pipefail
 abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 kovtool="$(abs "${1:-build}")/bin/kovtool"
+view_bench="$(abs "${1:-build}")/bench/bench_events_view"
 . "$(dirname "$0")/timing.sh"
 n=${KOV_BENCH_EVENTS:-1000000}
 per=1000  # events a record
@@ -58,6 +61,9 @@ queue_bench() {  # name location
   pair_times 5 "'$kovtool' library --library '$loc' events --limit 500" "'$kovtool' library --library '$loc' info"
   echo "${name}: library events --status new --vehicle 'Van 3' (A) against library info (B)"
   pair_times 5 "'$kovtool' library --library '$loc' events --status new --vehicle 'Van 3'" "'$kovtool' library --library '$loc' info"
+  if [ -x "$view_bench" ]; then
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$view_bench" "$loc" 5 2>/dev/null | sed "s/^/${name} /"
+  fi
 }
 
 echo "review queue over $n events; cores: $(nproc)"

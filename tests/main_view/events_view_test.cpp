@@ -10,11 +10,14 @@
 #include <set>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QUuid>
 #include <QTreeWidget>
 
 #include "app/main_view/event_pictures.h"
 #include "app/main_view/main_view_events.h"
 #include "app/main_view/main_view_trips.h"
+#include "library/sql_connection.h"
 #include "tests/main_view/view_fixture.h"
 
 namespace kov {
@@ -124,6 +127,40 @@ TEST_F(EventsViewTest, TheQueueShowsSetsStatusesSeesOtherDesksAndPlays) {
     view->Trips()->ToggleButton()->click();
     EXPECT_FALSE(e->EventsShown());
     EXPECT_TRUE(view->Trips()->TripsShown());
+}
+
+TEST_F(EventsViewTest, AnotherDesksChangeArrivesAsTheServersNotice) {
+    const char* base = std::getenv("KOV_TEST_PG_URI");
+    if (!base || !*base) GTEST_SKIP() << "KOV_TEST_PG_URI is not set: no PostgreSQL server";
+    // A schema of its own on the server, the card imported into it.
+    const std::string schema = "t_" + QUuid::createUuid().toString(QUuid::Id128).toStdString();
+    library::SqlConnection admin;
+    QString error;
+    ASSERT_TRUE(admin.Open(QString::fromUtf8(base), &error)) << error.toStdString();
+    ASSERT_TRUE(admin.Exec(QString::fromStdString("CREATE SCHEMA " + schema), &error)) << error.toStdString();
+    location_ = std::string(base) + (std::string(base).find('?') == std::string::npos ? "?" : "&") +
+                "options=-csearch_path%3D" + schema;
+    ASSERT_EQ(kovtool({"import", "--source", "card:KOV_W", card_.path()}).exit_code, 0);
+    auto view = make_view();
+    CMainViewEvents* e = events_of(*view);
+    e->ToggleButton()->click();
+    ASSERT_TRUE(e->EventsShown());
+    ASSERT_TRUE(e->Notified());
+    // Without the look: what arrives now came as the server's notice.
+    auto* look = e->findChild<QTimer*>(QStringLiteral("eventsLook"));
+    ASSERT_TRUE(look);
+    look->stop();
+    const size_t shown = e->ShownEvents().size();
+    ASSERT_GE(shown, 1u);
+    const int64_t id = e->ShownEvents()[0].id;
+    ASSERT_EQ(kovtool({"review", std::to_string(id), "--status", "coached"}).exit_code, 0);
+    ASSERT_TRUE(wait_until([&] { return e->ShownEvents().size() == shown - 1; })) << "the queue kept the coached event";
+    for (const auto& ev : e->ShownEvents()) EXPECT_NE(ev.id, id);
+    // The desk's own change is shown where it is made, and is no notice to it.
+    e->EventList()->setCurrentItem(e->EventList()->topLevelItem(0));
+    ASSERT_TRUE(e->SetStatus(0, "reviewed"));
+    EXPECT_EQ(e->EventList()->topLevelItem(0)->text(4), QStringLiteral("reviewed"));
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'\n').toStdString();
 }
 
 TEST_F(EventsViewTest, TheDaysChosenShowTheirEventsOnly) {
