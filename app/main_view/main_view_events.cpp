@@ -169,7 +169,7 @@ CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainV
     // bar the columns fill the width, a longer text cut with an ellipsis.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideRight);
-    const int widths[] = {84, 50, 70, 34, 76};
+    const int widths[] = {84, 48, 74, 34, 74};
     for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
     m_list->installEventFilter(this);
     m_list->hide();
