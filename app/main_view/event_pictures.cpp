@@ -30,6 +30,8 @@ void CEventPictures::Want(const std::vector<Wanted>& wanted) {
         if (!Made(w.path, w.picture)) next.emplace_back(w.path.toStdString(), w.picture);
     {
         std::lock_guard<std::mutex> g(m_lock);
+        // The one on the worker now comes without being asked again.
+        next.erase(std::remove(next.begin(), next.end(), m_making), next.end());
         m_waiting = std::move(next);
         std::reverse(m_waiting.begin(), m_waiting.end());  // taken from the back
     }
@@ -50,6 +52,7 @@ void CEventPictures::Run() {
             if (m_stop) return;
             next = std::move(m_waiting.back());
             m_waiting.pop_back();
+            m_making = next;
         }
         const QImage image = Make(next.first, next.second);
         const QString path = QString::fromStdString(next.first);
@@ -61,6 +64,8 @@ void CEventPictures::Run() {
                 emit made(path, picture, image);
             },
             Qt::QueuedConnection);
+        std::lock_guard<std::mutex> g(m_lock);
+        m_making = {};
     }
 }
 

@@ -50,7 +50,8 @@ private:
     QCache<QString, QImage> m_kept{4000};  // the UI thread's
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::vector<std::pair<std::string, int64_t>> m_waiting;  // under m_lock, the next first
+    std::vector<std::pair<std::string, int64_t>> m_waiting;  // under m_lock, the next last
+    std::pair<std::string, int64_t> m_making;                // under m_lock: on the worker now
     bool m_stop = false;
     // The worker's own: the record open last (neighbouring events share records).
     std::unique_ptr<RecordPictures> m_open;
