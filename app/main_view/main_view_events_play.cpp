@@ -60,8 +60,9 @@ void CMainViewEvents::PlayEvent(int row) {
         if (m_host.CurrentRecord() == path) m_host.SeekToPictureIndex(int(start.picture));
         return;
     }
+    // The event's own record by the path found there (its copy in the archive or the original).
     QStringList list;
-    for (const library::TripPiece& p : there) list << QString::fromStdString(p.path);
+    for (const library::TripPiece& p : there) list << (p.id == e.record_id ? path : QString::fromStdString(p.path));
     const Start start = StartBefore(e, there, own, kLeadMs);
     const QString first = list[qsizetype(start.record)];
     m_host.PlayRecords(list);
