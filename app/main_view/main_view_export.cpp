@@ -43,17 +43,6 @@ constexpr int kProgressModeExport = 2;
 
 }  // namespace
 
-QString EventKindText(EventKind kind) {
-    switch (kind) {
-    case EventKind::Braking: return GetLangText(lang::EVENT_BRAKING);
-    case EventKind::Acceleration: return GetLangText(lang::EVENT_ACCELERATION);
-    case EventKind::Cornering: return GetLangText(lang::EVENT_CORNERING);
-    case EventKind::Impact: return GetLangText(lang::EVENT_IMPACT);
-    case EventKind::Bump: return GetLangText(lang::EVENT_BUMP);
-    }
-    return GetLangText(lang::EVENT_IMPACT);
-}
-
 QString EventTip(const DrivingEvent& e) {
     return GetLangText(lang::EVENT_TIP)
         .arg(EventKindText(e.kind))

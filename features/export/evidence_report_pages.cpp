@@ -15,7 +15,10 @@ constexpr double kCellPadding = 6;
 }  // namespace
 
 QFont ReportFont(double points, bool bold, bool mono) {
-    QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    // Hangul from Nanum (fonts-nanum), which DejaVu lacks: the PDF embeds what it draws with.
+    QFont f;
+    f.setFamilies(mono ? QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("NanumGothicCoding")}
+                       : QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("NanumGothic")});
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
