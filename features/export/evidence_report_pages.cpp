@@ -21,6 +21,9 @@ QFont ReportFont(double points, bool bold, bool mono) {
                        : QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("NanumGothic")});
     f.setPointSizeF(points);
     f.setBold(bold);
+    // No ligatures: "ff" or "fi" in a hash or a file name must copy and search as typed (Qt
+    // shapes without them once the letters are spaced at all).
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.05);
     return f;
 }
 
