@@ -347,7 +347,8 @@ void CMainViewExport::ExportEvidence() {
         if (to >= 0) req.to = ClipTime{ClipTime::Picture, to + 1};
     }
     if (m_seal && !m_seal(m_view, &req)) return;
-    req.action = "the window's \"Export evidence pack...\" of the record list";
+    req.action = TextOf(lang::REPORT_ACTION_WINDOW, TextUse::Data).toStdString();
+    req.action_shown = GetLangText(lang::REPORT_ACTION_WINDOW);
     req.library = ExistingUserLibrary();
     ExportOutcome outcome;
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {

@@ -61,6 +61,7 @@ struct EvidenceCustody {
     std::string clock_state;       // the system clock's state, as the kernel tells (adjtimex)
     QString clock_state_shown;     // the same in the window's language (the report)
     std::string action;            // the command line or the window's action
+    QString action_shown;          // the same in the window's language (the report); empty: action
     std::vector<CustodyOption> options;
     std::string library;           // where import times were looked up; empty: nowhere
     std::vector<CustodyRecord> records;

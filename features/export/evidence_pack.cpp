@@ -90,6 +90,7 @@ CustodyOption OptionOf(const LangText& name, const std::function<QString(TextUse
 EvidenceCustody CustodyOf(const EvidenceRequest& req) {
     EvidenceCustody c = CustodyNow();
     c.action = req.action.empty() ? std::string("(not given)") : req.action;
+    c.action_shown = req.action_shown;
     c.options = {
         OptionOf(lang::REPORT_OPTION_RANGE, [&](TextUse use) { return RangeText(req, use); }),
         OptionOf(lang::REPORT_OPTION_TILES,

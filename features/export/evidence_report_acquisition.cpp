@@ -31,7 +31,7 @@ void WriteAcquisitionPage(ReportPages& pages, const EvidenceCustody& c) {
         {T(lang::REPORT_USER), Q(c.user)},
         {T(lang::REPORT_MADE_UTC), Q(c.made_utc)},
         {T(lang::REPORT_SYSTEM_CLOCK), ShownOr(c.clock_state_shown, c.clock_state)},
-        {T(lang::REPORT_MADE_BY), Q(c.action)},
+        {T(lang::REPORT_MADE_BY), ShownOr(c.action_shown, c.action)},
     };
     for (const CustodyOption& o : c.options) made.push_back({T(o.name), ShownOr(o.shown, o.value)});
     made.push_back({T(lang::REPORT_LIBRARY), OrNone(c.library, lang::REPORT_NO_LIBRARY)});
