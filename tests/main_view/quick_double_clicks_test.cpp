@@ -27,8 +27,8 @@ TEST_F(QuickDoubleClicksTest, TheLastRowDoubleClickedPlays) {
     auto view = make_view();
     CRecordFileList* list = view->FileList();
     ASSERT_EQ(list->rowCount(), kRows);
-    // The clicks come from a timer, 50 ms apart: they also reach the window while a load runs
-    // its own event loop (the G-sensor dialog), as the window system's would.
+    // The clicks come from a timer, 50 ms apart: QTest hands them to the list at once, also
+    // while a load runs its own event loop (the G-sensor dialog).
     int next = 0;
     QString last;
     QTimer clicks;
