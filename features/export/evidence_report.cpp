@@ -290,7 +290,7 @@ void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
     pages.Text(T(lang::REPORT_ITEM_TIMES)
                    .arg(RecorderTimeText(t, it.picture), UtcTimeText(t, in.clocks[it.record], it.picture)),
                ReportFont(10));
-    pages.Text(T(lang::REPORT_ITEM_PICTURE).arg(RecordName(in, it.record)).arg(it.picture) +
+    pages.Text(T(lang::REPORT_ITEM_PICTURE).arg(RecordName(in, it.record), QString::number(it.picture)) +
                    (it.kind == EvidenceItem::Event
                         ? QLatin1Char(' ') + T(lang::REPORT_ITEM_PEAK).arg(it.event.peak)
                         : QString()),
