@@ -10,7 +10,7 @@ PKGS=(
   libjpeg62-turbo-dev libpng-dev libsdl2-dev
   libgtest-dev libgmock-dev ffmpeg
   fonts-liberation fonts-dejavu-core
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool
   fonts-nanum
   poppler-utils
   clang libclang-rt-14-dev

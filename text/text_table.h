@@ -209,6 +209,193 @@ inline constexpr LangText EVIDENCE_VERIFIED{"EVIDENCE_VERIFIED", "The evidence p
 inline constexpr LangText EVIDENCE_NOT_VERIFIED{"EVIDENCE_NOT_VERIFIED", "The evidence pack is written, but its check found faults:"};
 inline constexpr LangText EXPORT_WRITTEN{"EXPORT_WRITTEN", "Written to %1"};
 inline constexpr LangText OPEN_FOLDER{"OPEN_FOLDER", "Open folder"};
+// The evidence report (features/export/evidence_report*.cpp): its pages, and the custody
+// record's fixed texts as the report shows them (custody.json keeps the English).
+inline constexpr LangText REPORT_TITLE{"REPORT_TITLE", "Evidence report"};
+inline constexpr LangText REPORT_MADE{"REPORT_MADE", "Made %1 by %2 %3 from the records in %4."};
+inline constexpr LangText REPORT_RECORDS{
+    "REPORT_RECORDS",
+    "Records (masters: byte-for-byte copies in records/)"};
+inline constexpr LangText REPORT_RECORD{"REPORT_RECORD", "Record"};
+inline constexpr LangText REPORT_BYTES{"REPORT_BYTES", "Bytes"};
+inline constexpr LangText REPORT_TIME{"REPORT_TIME", "Time"};
+inline constexpr LangText REPORT_RECORDER_RANGE{"REPORT_RECORDER_RANGE", "Recorder time: %1 to %2"};
+inline constexpr LangText REPORT_UTC_RANGE{"REPORT_UTC_RANGE", "UTC: %1 to %2"};
+inline constexpr LangText REPORT_CLOCK_OF{"REPORT_CLOCK_OF", "Clock of %1: %2"};
+inline constexpr LangText REPORT_CLOCK_GPS{
+    "REPORT_CLOCK_GPS",
+    "%1, drift %2 s (from %3 GPS fixes)"};
+inline constexpr LangText REPORT_CLOCK_ZONE{
+    "REPORT_CLOCK_ZONE",
+    "%1 from the time zone %2 (no GPS time)"};
+inline constexpr LangText REPORT_CLOCK_UNKNOWN{"REPORT_CLOCK_UNKNOWN", "unknown"};
+inline constexpr LangText REPORT_ITEMS_FROM{"REPORT_ITEMS_FROM", "Events and bookmarks from: %1"};
+inline constexpr LangText REPORT_DRIVE{"REPORT_DRIVE", "Drive"};
+inline constexpr LangText REPORT_DRIVE_FIGURES{
+    "REPORT_DRIVE_FIGURES",
+    "Distance: %1    Top speed: %2 km/h    GPS fixes: %3"};
+inline constexpr LangText REPORT_DISTANCE_RULE{
+    "REPORT_DISTANCE_RULE",
+    "The distance runs along each record's GPS fixes, second by second; steps implying more than %1 km/h are left out as GPS jumps: %2 steps."};
+inline constexpr LangText REPORT_DISTANCE_RULE_ONE{
+    "REPORT_DISTANCE_RULE_ONE",
+    "The distance runs along each record's GPS fixes, second by second; steps implying more than %1 km/h are left out as GPS jumps: 1 step."};
+inline constexpr LangText REPORT_NO_GPS{"REPORT_NO_GPS", "No GPS position in these records."};
+inline constexpr LangText REPORT_EVENTS{"REPORT_EVENTS", "Events (%1)"};
+inline constexpr LangText REPORT_NONE{"REPORT_NONE", "None."};
+inline constexpr LangText REPORT_KIND{"REPORT_KIND", "Kind"};
+inline constexpr LangText REPORT_RECORDER_TIME{"REPORT_RECORDER_TIME", "Recorder time"};
+inline constexpr LangText REPORT_READING_MG{"REPORT_READING_MG", "Reading mg"};
+inline constexpr LangText REPORT_DEVIATION_MG{"REPORT_DEVIATION_MG", "Deviation mg"};
+inline constexpr LangText REPORT_LENGTH_S{"REPORT_LENGTH_S", "Length s"};
+inline constexpr LangText REPORT_READING_NOTE{
+    "REPORT_READING_NOTE",
+    "Reading: what the G-sensor read on the event's axis at its peak. Deviation: how far that lies from the running baseline (the median of the readings around it), which the event is found by."};
+inline constexpr LangText REPORT_BOOKMARKS{"REPORT_BOOKMARKS", "Bookmarks (%1)"};
+inline constexpr LangText REPORT_NOTE{"REPORT_NOTE", "Note"};
+inline constexpr LangText REPORT_PACK_FILES{"REPORT_PACK_FILES", "Files of the pack"};
+inline constexpr LangText REPORT_PACK_FILES_TEXT{
+    "REPORT_PACK_FILES_TEXT",
+    "records/ (the masters: the original records, bit for bit, never changed), route.gpx (the route in UTC), data.csv (one row per picture)%1, report.pdf (this report; its pictures are processed working copies with the overlay burnt in),"};
+inline constexpr LangText REPORT_PACK_FILES_CLIP{
+    "REPORT_PACK_FILES_CLIP",
+    ", clip.mp4 (a processed working copy: the video re-encoded with its overlay burnt in, not blurred)"};
+inline constexpr LangText REPORT_PACK_FILES_SUMS{
+    "REPORT_PACK_FILES_SUMS",
+    "custody.json (the acquisition), VERIFY.txt (how to check the pack); SHA256SUMS lists the SHA-256 of every other file, the masters first: 'sha256sum -c SHA256SUMS' in the pack's folder checks them."};
+inline constexpr LangText REPORT_NOT_SIGNED{"REPORT_NOT_SIGNED", "SHA256SUMS is not signed."};
+inline constexpr LangText REPORT_SIGNED{
+    "REPORT_SIGNED",
+    "SHA256SUMS is signed by %1 (SHA256SUMS.p7s)."};
+inline constexpr LangText REPORT_NO_TIME_STAMP{
+    "REPORT_NO_TIME_STAMP",
+    "The pack has no trusted time stamp."};
+inline constexpr LangText REPORT_TIME_STAMPED{
+    "REPORT_TIME_STAMPED",
+    "It is time-stamped by the authority at %1 (SHA256SUMS.tsr)."};
+inline constexpr LangText REPORT_VERIFY_HINT{
+    "REPORT_VERIFY_HINT",
+    "VERIFY.txt says how to check all of it with standard tools."};
+inline constexpr LangText REPORT_ROUTE{"REPORT_ROUTE", "Route"};
+inline constexpr LangText REPORT_ON_TILES{"REPORT_ON_TILES", "On the map tiles of %1."};
+inline constexpr LangText REPORT_ON_GRID{
+    "REPORT_ON_GRID",
+    "On a plain grid of round distances (north up)."};
+inline constexpr LangText REPORT_EVENT{"REPORT_EVENT", "Event"};
+inline constexpr LangText REPORT_BOOKMARK{"REPORT_BOOKMARK", "Bookmark"};
+inline constexpr LangText REPORT_STILL_NOTE{
+    "REPORT_STILL_NOTE",
+    "The picture is a processed working copy: decoded from the master, the overlay burnt in, not blurred."};
+inline constexpr LangText REPORT_NO_STILL{"REPORT_NO_STILL", "(The picture could not be decoded.)"};
+inline constexpr LangText REPORT_ITEM_TIMES{"REPORT_ITEM_TIMES", "Recorder time %1    UTC %2"};
+inline constexpr LangText REPORT_ITEM_PICTURE{"REPORT_ITEM_PICTURE", "Record %1, picture %2"};
+inline constexpr LangText REPORT_ITEM_PEAK{"REPORT_ITEM_PEAK", "(shown: picture %1, at the peak)"};
+inline constexpr LangText REPORT_SPEED_POSITION{
+    "REPORT_SPEED_POSITION",
+    "Speed %1 km/h    Position %2, %3"};
+inline constexpr LangText REPORT_NO_GPS_HERE{
+    "REPORT_NO_GPS_HERE",
+    "No GPS position at this picture."};
+inline constexpr LangText REPORT_PEAK_LINE{
+    "REPORT_PEAK_LINE",
+    "At the peak on %1: reading %2 mg, deviation from the running baseline %3 mg; length %4 s"};
+inline constexpr LangText REPORT_NOTE_LINE{"REPORT_NOTE_LINE", "Note: %1"};
+inline constexpr LangText REPORT_NOTHING{"REPORT_NOTHING", "(none)"};
+inline constexpr LangText REPORT_AXIS_X{"REPORT_AXIS_X", "x (lateral)"};
+inline constexpr LangText REPORT_AXIS_Y{"REPORT_AXIS_Y", "y (longitudinal)"};
+inline constexpr LangText REPORT_AXIS_Z{"REPORT_AXIS_Z", "z (vertical)"};
+inline constexpr LangText REPORT_ACQUISITION{"REPORT_ACQUISITION", "Acquisition"};
+inline constexpr LangText REPORT_IN_CUSTODY_JSON{
+    "REPORT_IN_CUSTODY_JSON",
+    "The same record is in custody.json in the pack."};
+inline constexpr LangText REPORT_WHAT{"REPORT_WHAT", "What"};
+inline constexpr LangText REPORT_PROGRAM{"REPORT_PROGRAM", "Program"};
+inline constexpr LangText REPORT_HOST{"REPORT_HOST", "Host"};
+inline constexpr LangText REPORT_USER{"REPORT_USER", "User"};
+inline constexpr LangText REPORT_MADE_UTC{"REPORT_MADE_UTC", "Made (UTC)"};
+inline constexpr LangText REPORT_SYSTEM_CLOCK{"REPORT_SYSTEM_CLOCK", "System clock"};
+inline constexpr LangText REPORT_MADE_BY{"REPORT_MADE_BY", "Made by"};
+inline constexpr LangText REPORT_LIBRARY{"REPORT_LIBRARY", "Library"};
+inline constexpr LangText REPORT_NO_LIBRARY{"REPORT_NO_LIBRARY", "not looked up (no library)"};
+inline constexpr LangText REPORT_SIGNATURE{"REPORT_SIGNATURE", "Signature"};
+inline constexpr LangText REPORT_NO_SIGNATURE{
+    "REPORT_NO_SIGNATURE",
+    "none: SHA256SUMS is not signed"};
+inline constexpr LangText REPORT_TIME_STAMP{"REPORT_TIME_STAMP", "Time stamp"};
+inline constexpr LangText REPORT_NO_TIME_STAMP_ROW{
+    "REPORT_NO_TIME_STAMP_ROW",
+    "none: the pack has no trusted time stamp"};
+inline constexpr LangText REPORT_TIME_STAMP_ROW{
+    "REPORT_TIME_STAMP_ROW",
+    "RFC 3161 token over SHA256SUMS from %1 in SHA256SUMS.tsr"};
+inline constexpr LangText REPORT_MASTER{"REPORT_MASTER", "%1 (master)"};
+inline constexpr LangText REPORT_FACT{"REPORT_FACT", "Fact"};
+inline constexpr LangText REPORT_ORIGINAL_PATH{"REPORT_ORIGINAL_PATH", "Original path"};
+inline constexpr LangText REPORT_FILE_SYSTEM{"REPORT_FILE_SYSTEM", "File system"};
+inline constexpr LangText REPORT_VOLUME_UNKNOWN{
+    "REPORT_VOLUME_UNKNOWN",
+    "no label or UUID known (mounted at %1)"};
+inline constexpr LangText REPORT_VOLUME{"REPORT_VOLUME", "label %1, UUID %2, mounted at %3"};
+inline constexpr LangText REPORT_NOT_KNOWN{"REPORT_NOT_KNOWN", "(not known)"};
+inline constexpr LangText REPORT_SIZE{"REPORT_SIZE", "Size"};
+inline constexpr LangText REPORT_SIZE_BYTES{"REPORT_SIZE_BYTES", "%1 bytes"};
+inline constexpr LangText REPORT_MODIFIED_UTC{"REPORT_MODIFIED_UTC", "Modified (UTC)"};
+inline constexpr LangText REPORT_IN_LIBRARY{"REPORT_IN_LIBRARY", "In the library"};
+inline constexpr LangText REPORT_NOT_IMPORTED{"REPORT_NOT_IMPORTED", "not imported"};
+inline constexpr LangText REPORT_RECORDER_CLOCK{"REPORT_RECORDER_CLOCK", "Recorder clock"};
+inline constexpr LangText REPORT_FILES{"REPORT_FILES", "Files"};
+inline constexpr LangText REPORT_FILE{"REPORT_FILE", "File"};
+inline constexpr LangText REPORT_HOW_MADE{"REPORT_HOW_MADE", "How it was made"};
+inline constexpr LangText REPORT_CLOCK_SYNCED{
+    "REPORT_CLOCK_SYNCED",
+    "synchronised (adjtimex: estimated error %1 us, maximum error %2 us)"};
+inline constexpr LangText REPORT_CLOCK_NOT_SYNCED{
+    "REPORT_CLOCK_NOT_SYNCED",
+    "not synchronised (adjtimex: no time source keeps it)"};
+inline constexpr LangText REPORT_CLOCK_STATE_UNKNOWN{
+    "REPORT_CLOCK_STATE_UNKNOWN",
+    "unknown (adjtimex failed)"};
+inline constexpr LangText REPORT_KIND_MASTER{"REPORT_KIND_MASTER", "master"};
+inline constexpr LangText REPORT_KIND_REPORT{"REPORT_KIND_REPORT", "report"};
+inline constexpr LangText REPORT_KIND_DERIVED{"REPORT_KIND_DERIVED", "derived data"};
+inline constexpr LangText REPORT_KIND_WORKING_COPY{
+    "REPORT_KIND_WORKING_COPY",
+    "processed working copy"};
+inline constexpr LangText REPORT_KIND_CUSTODY{"REPORT_KIND_CUSTODY", "custody record"};
+inline constexpr LangText REPORT_KIND_INSTRUCTIONS{"REPORT_KIND_INSTRUCTIONS", "instructions"};
+inline constexpr LangText REPORT_ABOUT_RECORDS{
+    "REPORT_ABOUT_RECORDS",
+    "the records, copied bit for bit and read back; never changed"};
+inline constexpr LangText REPORT_ABOUT_REPORT{
+    "REPORT_ABOUT_REPORT",
+    "made from the masters; its pictures are processed working copies (decoded, overlay burnt in, not blurred)"};
+inline constexpr LangText REPORT_ABOUT_GPX{
+    "REPORT_ABOUT_GPX",
+    "the GPS fixes of the masters, times in UTC"};
+inline constexpr LangText REPORT_ABOUT_CSV{
+    "REPORT_ABOUT_CSV",
+    "one row per picture of the masters"};
+inline constexpr LangText REPORT_ABOUT_CLIP{
+    "REPORT_ABOUT_CLIP",
+    "re-encoded H.264 with the overlay burnt in, not blurred; sound as AAC"};
+inline constexpr LangText REPORT_ABOUT_CUSTODY{"REPORT_ABOUT_CUSTODY", "this record"};
+inline constexpr LangText REPORT_ABOUT_VERIFY{"REPORT_ABOUT_VERIFY", "how to check the pack"};
+inline constexpr LangText REPORT_OPTION_RANGE{"REPORT_OPTION_RANGE", "range"};
+inline constexpr LangText REPORT_OPTION_TILES{"REPORT_OPTION_TILES", "map tiles"};
+inline constexpr LangText REPORT_OPTION_CLIP{"REPORT_OPTION_CLIP", "clip"};
+inline constexpr LangText REPORT_OPTION_THRESHOLD{"REPORT_OPTION_THRESHOLD", "event threshold"};
+inline constexpr LangText REPORT_TILES_NONE{"REPORT_TILES_NONE", "none (a plain grid)"};
+inline constexpr LangText REPORT_CLIP_BURNT{
+    "REPORT_CLIP_BURNT",
+    "clip.mp4 with the overlay burnt in"};
+inline constexpr LangText REPORT_CLIP_NONE{"REPORT_CLIP_NONE", "none"};
+inline constexpr LangText REPORT_RANGE_WHOLE{"REPORT_RANGE_WHOLE", "the whole records"};
+inline constexpr LangText REPORT_RANGE{"REPORT_RANGE", "%1 to %2"};
+inline constexpr LangText REPORT_RANGE_START{"REPORT_RANGE_START", "the start"};
+inline constexpr LangText REPORT_RANGE_END{"REPORT_RANGE_END", "the end"};
+inline constexpr LangText REPORT_RANGE_PICTURE{"REPORT_RANGE_PICTURE", "picture %1"};
+inline constexpr LangText REPORT_ACTION_WINDOW{
+    "REPORT_ACTION_WINDOW", "the window's \"Export evidence pack...\" of the record list"};
 // Bookmarks (main_view_bookmarks.cpp).
 inline constexpr LangText BOOKMARK_TITLE{"BOOKMARK_TITLE", "Bookmark"};
 inline constexpr LangText BOOKMARK_NOTE{"BOOKMARK_NOTE", "Note for the picture at %1 (optional):"};
@@ -273,6 +460,31 @@ inline constexpr LangText kAll[] = {
     CLOCK_GPS, CLOCK_DRIFT, CLOCK_ZONE, EXPORT_EVIDENCE, EVIDENCE_FOLDER,
     EVIDENCE_SEAL, EVIDENCE_SEAL_HELP, EVIDENCE_CERT, EVIDENCE_KEY, EVIDENCE_TSA,
     EVIDENCE_PASSPHRASE, EVIDENCE_VERIFIED, EVIDENCE_NOT_VERIFIED, EXPORT_WRITTEN, OPEN_FOLDER,
+    REPORT_TITLE, REPORT_MADE, REPORT_RECORDS, REPORT_RECORD, REPORT_BYTES, REPORT_TIME,
+    REPORT_RECORDER_RANGE, REPORT_UTC_RANGE, REPORT_CLOCK_OF, REPORT_CLOCK_GPS, REPORT_CLOCK_ZONE,
+    REPORT_CLOCK_UNKNOWN, REPORT_ITEMS_FROM, REPORT_DRIVE, REPORT_DRIVE_FIGURES,
+    REPORT_DISTANCE_RULE, REPORT_DISTANCE_RULE_ONE, REPORT_NO_GPS, REPORT_EVENTS, REPORT_NONE,
+    REPORT_KIND, REPORT_RECORDER_TIME, REPORT_READING_MG, REPORT_DEVIATION_MG, REPORT_LENGTH_S,
+    REPORT_READING_NOTE, REPORT_BOOKMARKS, REPORT_NOTE, REPORT_PACK_FILES, REPORT_PACK_FILES_TEXT,
+    REPORT_PACK_FILES_CLIP, REPORT_PACK_FILES_SUMS, REPORT_NOT_SIGNED, REPORT_SIGNED,
+    REPORT_NO_TIME_STAMP, REPORT_TIME_STAMPED, REPORT_VERIFY_HINT, REPORT_ROUTE, REPORT_ON_TILES,
+    REPORT_ON_GRID, REPORT_EVENT, REPORT_BOOKMARK, REPORT_STILL_NOTE, REPORT_NO_STILL,
+    REPORT_ITEM_TIMES, REPORT_ITEM_PICTURE, REPORT_ITEM_PEAK, REPORT_SPEED_POSITION,
+    REPORT_NO_GPS_HERE, REPORT_PEAK_LINE, REPORT_NOTE_LINE, REPORT_NOTHING, REPORT_AXIS_X,
+    REPORT_AXIS_Y, REPORT_AXIS_Z, REPORT_ACQUISITION, REPORT_IN_CUSTODY_JSON, REPORT_WHAT,
+    REPORT_PROGRAM, REPORT_HOST, REPORT_USER, REPORT_MADE_UTC, REPORT_SYSTEM_CLOCK, REPORT_MADE_BY,
+    REPORT_LIBRARY, REPORT_NO_LIBRARY, REPORT_SIGNATURE, REPORT_NO_SIGNATURE, REPORT_TIME_STAMP,
+    REPORT_NO_TIME_STAMP_ROW, REPORT_TIME_STAMP_ROW, REPORT_MASTER, REPORT_FACT,
+    REPORT_ORIGINAL_PATH, REPORT_FILE_SYSTEM, REPORT_VOLUME_UNKNOWN, REPORT_VOLUME,
+    REPORT_NOT_KNOWN, REPORT_SIZE, REPORT_SIZE_BYTES, REPORT_MODIFIED_UTC, REPORT_IN_LIBRARY,
+    REPORT_NOT_IMPORTED, REPORT_RECORDER_CLOCK, REPORT_FILES, REPORT_FILE, REPORT_HOW_MADE,
+    REPORT_CLOCK_SYNCED, REPORT_CLOCK_NOT_SYNCED, REPORT_CLOCK_STATE_UNKNOWN, REPORT_KIND_MASTER,
+    REPORT_KIND_REPORT, REPORT_KIND_DERIVED, REPORT_KIND_WORKING_COPY, REPORT_KIND_CUSTODY,
+    REPORT_KIND_INSTRUCTIONS, REPORT_ABOUT_RECORDS, REPORT_ABOUT_REPORT, REPORT_ABOUT_GPX,
+    REPORT_ABOUT_CSV, REPORT_ABOUT_CLIP, REPORT_ABOUT_CUSTODY, REPORT_ABOUT_VERIFY,
+    REPORT_OPTION_RANGE, REPORT_OPTION_TILES, REPORT_OPTION_CLIP, REPORT_OPTION_THRESHOLD,
+    REPORT_TILES_NONE, REPORT_CLIP_BURNT, REPORT_CLIP_NONE, REPORT_RANGE_WHOLE, REPORT_RANGE,
+    REPORT_RANGE_START, REPORT_RANGE_END, REPORT_RANGE_PICTURE, REPORT_ACTION_WINDOW,
     BOOKMARK_TITLE, BOOKMARK_NOTE, BOOKMARKS_TITLE, BOOKMARK_NOTE_COLUMN, BOOKMARK_GO, BOOKMARK_REMOVE,
     BOOKMARK_CLOSE, BOOKMARK_NONE, BOOKMARK_NO_RECORD, BOOKMARK_FAILED, BOOKMARK_UNREADABLE,
     TIP_BOOKMARK_ADD, TIP_BOOKMARK_JUMP, TIP_BOOKMARK_LIST, TIP_PRIVACY_REVIEW, EVENTS_VIEW, TIP_EVENT_REVIEW,

@@ -43,17 +43,6 @@ constexpr int kProgressModeExport = 2;
 
 }  // namespace
 
-QString EventKindText(EventKind kind) {
-    switch (kind) {
-    case EventKind::Braking: return GetLangText(lang::EVENT_BRAKING);
-    case EventKind::Acceleration: return GetLangText(lang::EVENT_ACCELERATION);
-    case EventKind::Cornering: return GetLangText(lang::EVENT_CORNERING);
-    case EventKind::Impact: return GetLangText(lang::EVENT_IMPACT);
-    case EventKind::Bump: return GetLangText(lang::EVENT_BUMP);
-    }
-    return GetLangText(lang::EVENT_IMPACT);
-}
-
 QString EventTip(const DrivingEvent& e) {
     return GetLangText(lang::EVENT_TIP)
         .arg(EventKindText(e.kind))
@@ -358,7 +347,8 @@ void CMainViewExport::ExportEvidence() {
         if (to >= 0) req.to = ClipTime{ClipTime::Picture, to + 1};
     }
     if (m_seal && !m_seal(m_view, &req)) return;
-    req.action = "the window's \"Export evidence pack...\" of the record list";
+    req.action = TextOf(lang::REPORT_ACTION_WINDOW, TextUse::Data).toStdString();
+    req.action_shown = GetLangText(lang::REPORT_ACTION_WINDOW);
     req.library = ExistingUserLibrary();
     ExportOutcome outcome;
     Run([&](const std::atomic<bool>& stop, const ExportProgress& progress) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "trip/driving_events.h"
+#include "features/export/evidence_report_text.h"
 #include "features/export/export_jobs.h"
 
 class QMenu;
@@ -35,8 +36,7 @@ class IViewHost;
 // for `fault`, a warning box with an "Open folder" button; true when that button was pressed.
 bool AskOpenWrittenFolder(QWidget* owner, const QString& text, bool fault);
 
-// An event's kind in the user's language, and the tip of its mark on the chart.
-QString EventKindText(EventKind kind);
+// The tip of an event's mark on the chart (its kind's text: EventKindText).
 QString EventTip(const DrivingEvent& e);
 
 class CMainViewExport : public QObject {

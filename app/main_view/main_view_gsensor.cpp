@@ -2,6 +2,8 @@
 // thread, the view waiting in the modal dialog, and the values handed over once it has closed.
 #include "app/main_view/main_view.h"
 
+#include <QEventLoop>
+
 #include <memory>
 
 #include "features/output/progress_dlg.h"
@@ -21,7 +23,15 @@ void C_mirn_eye_player_exe_view::RunGSensorLoading() {
             result = LoadGSensorValues(*player, chart, gps,
                                        [&d](unsigned msg, quintptr w, qintptr l) { d.Post(msg, w, l); });
         });
-        dlg.exec();
+        // The loader takes no input, and a modal loop would drop the clicks and keys that come
+        // while it runs (half of a double click on the list leaves its row selected, not
+        // played): they wait in the queue until it is done. The dialog stays modal so that
+        // nothing else, a close of the window among them, comes through meanwhile.
+        dlg.setWindowModality(Qt::ApplicationModal);
+        QEventLoop loop;
+        QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
+        dlg.show();
+        if (dlg.isVisible()) loop.exec(QEventLoop::ExcludeUserInputEvents);
         // The dialog joins its worker as it goes: the result is complete after this block.
     }
     m_nGpsFlag = result.has_gps;

@@ -1,4 +1,5 @@
 #include "features/export/evidence_custody.h"
+#include "features/export/evidence_report_text.h"
 #include "features/export/std_text.h"
 
 #include <QDateTime>
@@ -38,22 +39,17 @@ std::string IsoUtc(const struct timespec& t) {
 
 }  // namespace
 
-bool SystemClockSynchronised(std::string* state) {
+bool SystemClockSynchronised(std::string* state, QString* shown) {
     struct timex tx {};
     const int result = ::adjtimex(&tx);  // modes 0: read only
-    if (result < 0) {
-        *state = "unknown (adjtimex failed)";
-        return false;
-    }
-    const bool synced = result != TIME_ERROR && !(tx.status & STA_UNSYNC);
-    char line[160];
-    if (synced)
-        std::snprintf(line, sizeof line,
-                      "synchronised (adjtimex: estimated error %ld us, maximum error %ld us)",
-                      long(tx.esterror), long(tx.maxerror));
-    else
-        std::snprintf(line, sizeof line, "not synchronised (adjtimex: no time source keeps it)");
-    *state = line;
+    const bool synced = result >= 0 && result != TIME_ERROR && !(tx.status & STA_UNSYNC);
+    auto text = [&](TextUse use) {
+        if (result < 0) return TextOf(lang::REPORT_CLOCK_STATE_UNKNOWN, use);
+        if (!synced) return TextOf(lang::REPORT_CLOCK_NOT_SYNCED, use);
+        return TextOf(lang::REPORT_CLOCK_SYNCED, use).arg(long(tx.esterror)).arg(long(tx.maxerror));
+    };
+    *state = text(TextUse::Data).toStdString();
+    if (shown) *shown = text(TextUse::Shown);
     return synced;
 }
 
@@ -68,7 +64,7 @@ EvidenceCustody CustodyNow() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     c.made_utc = IsoUtc(now);
-    c.clock_synchronised = SystemClockSynchronised(&c.clock_state);
+    c.clock_synchronised = SystemClockSynchronised(&c.clock_state, &c.clock_state_shown);
     return c;
 }
 
@@ -105,7 +101,7 @@ QByteArray CustodyJson(const EvidenceCustody& c) {
     made[QStringLiteral("system_clock")] = Q(c.clock_state);
     made[QStringLiteral("action")] = Q(c.action);
     QJsonObject options;
-    for (const auto& [name, value] : c.options) options[Q(name)] = Q(value);
+    for (const CustodyOption& o : c.options) options[TextOf(o.name, TextUse::Data)] = Q(o.value);
     made[QStringLiteral("options")] = options;
 
     QJsonArray records;
@@ -138,8 +134,8 @@ QByteArray CustodyJson(const EvidenceCustody& c) {
     QJsonArray files;
     for (const CustodyFile& f : c.files)
         files.append(QJsonObject{{QStringLiteral("name"), Q(f.name)},
-                                 {QStringLiteral("kind"), Q(f.kind)},
-                                 {QStringLiteral("description"), Q(f.description)}});
+                                 {QStringLiteral("kind"), TextOf(f.kind, TextUse::Data)},
+                                 {QStringLiteral("description"), TextOf(f.description, TextUse::Data)}});
     QJsonObject root;
     root[QStringLiteral("made")] = made;
     root[QStringLiteral("library")] = OrNull(c.library);

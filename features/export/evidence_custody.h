@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/disk_links.h"
+#include "text/text_table.h"
 
 namespace kov {
 
@@ -32,13 +33,24 @@ struct CustodyRecord {
     std::string sha256;
     std::string imported_utc;       // when the library took it in; empty: not in it
     std::string clock;              // the recorder clock against UTC and how it was found
+    QString clock_shown;            // the same in the window's language (the report)
     std::vector<CustodyAuditLine> audit;  // the library's audit log about it, oldest first
 };
 
+// The fixed texts are kept as table entries: custody.json has their English, the report the
+// window's language.
 struct CustodyFile {
-    std::string name;         // in the pack
-    std::string kind;         // "master", "processed working copy", "derived data", "report"
-    std::string description;  // how it was made
+    std::string name;      // in the pack
+    LangText kind;         // "master", "processed working copy", "derived data", "report"
+    LangText description;  // how it was made
+};
+
+// One choice the pack was made with: custody.json keeps the English value, the report shows
+// `shown`.
+struct CustodyOption {
+    LangText name;
+    std::string value;
+    QString shown;
 };
 
 struct EvidenceCustody {
@@ -47,8 +59,10 @@ struct EvidenceCustody {
     std::string made_utc;          // ISO 8601 UTC
     bool clock_synchronised = false;
     std::string clock_state;       // the system clock's state, as the kernel tells (adjtimex)
+    QString clock_state_shown;     // the same in the window's language (the report)
     std::string action;            // the command line or the window's action
-    std::vector<std::pair<std::string, std::string>> options;
+    QString action_shown;          // the same in the window's language (the report); empty: action
+    std::vector<CustodyOption> options;
     std::string library;           // where import times were looked up; empty: nowhere
     std::vector<CustodyRecord> records;
     std::vector<CustodyFile> files;
@@ -59,8 +73,9 @@ struct EvidenceCustody {
 // Program, version, host, user, time and the system clock's state, now.
 EvidenceCustody CustodyNow();
 
-// The system clock's state: synchronised or not and a line saying so with its error bound.
-bool SystemClockSynchronised(std::string* state);
+// The system clock's state: synchronised or not and a line saying so with its error bound (in
+// English, and in the window's language in `shown`).
+bool SystemClockSynchronised(std::string* state, QString* shown = nullptr);
 
 // The file's own facts (path, volume, size, modification time); false when it cannot be read.
 bool CustodyOfFile(const std::string& path, CustodyRecord* out);

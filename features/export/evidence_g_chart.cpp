@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/text_table.h"
+
 namespace kov {
 
 namespace {
@@ -100,8 +102,8 @@ void DrawGChart(QPainter& p, const QRectF& r, const TripRecord& trip, const Evid
     p.setPen(QPen(QColor(0, 0, 0), 1.2, Qt::DashLine));
     p.drawLine(QPointF(x_of(long(item.picture)), plot.top()), QPointF(x_of(long(item.picture)), plot.bottom()));
     // The legend in the lines' own colours.
-    const QString names[3] = {QStringLiteral("x (lateral)"), QStringLiteral("y (longitudinal)"),
-                              QStringLiteral("z (vertical)")};
+    const QString names[3] = {GetLangText(lang::REPORT_AXIS_X), GetLangText(lang::REPORT_AXIS_Y),
+                              GetLangText(lang::REPORT_AXIS_Z)};
     double legend_x = plot.left() + 6;
     for (int axis = 0; axis < 3; ++axis) {
         p.setPen(colours[axis]);

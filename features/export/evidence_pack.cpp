@@ -12,6 +12,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "engine/file_io.h"
@@ -60,8 +61,8 @@ EvidenceResult Stopped() {
     return r;
 }
 
-QString RangeText(const EvidenceRequest& req) {
-    auto one = [](const ClipTime& t) {
+QString RangeText(const EvidenceRequest& req, TextUse use) {
+    auto one = [use](const ClipTime& t) {
         if (t.kind == ClipTime::Seconds) return QStringLiteral("%1 s").arg(double(t.ms) / 1000);
         if (t.kind == ClipTime::TimeOfDay) {
             const int64_t s = t.ms / 1000;
@@ -70,37 +71,45 @@ QString RangeText(const EvidenceRequest& req) {
                 .arg(s / 60 % 60, 2, 10, QChar('0'))
                 .arg(s % 60, 2, 10, QChar('0'));
         }
-        if (t.kind == ClipTime::Picture) return QStringLiteral("picture %1").arg(t.ms);
+        if (t.kind == ClipTime::Picture) return TextOf(lang::REPORT_RANGE_PICTURE, use).arg(t.ms);
         return QString();
     };
     if (req.from.kind == ClipTime::None && req.to.kind == ClipTime::None)
-        return QStringLiteral("the whole records");
-    return QStringLiteral("%1 to %2")
-        .arg(req.from.kind == ClipTime::None ? QStringLiteral("the start") : one(req.from),
-             req.to.kind == ClipTime::None ? QStringLiteral("the end") : one(req.to));
+        return TextOf(lang::REPORT_RANGE_WHOLE, use);
+    return TextOf(lang::REPORT_RANGE, use)
+        .arg(req.from.kind == ClipTime::None ? TextOf(lang::REPORT_RANGE_START, use) : one(req.from),
+             req.to.kind == ClipTime::None ? TextOf(lang::REPORT_RANGE_END, use) : one(req.to));
+}
+
+// One choice of the request, in English for custody.json and shown in the report.
+CustodyOption OptionOf(const LangText& name, const std::function<QString(TextUse)>& value) {
+    return {name, value(TextUse::Data).toStdString(), value(TextUse::Shown)};
 }
 
 // The custody record's part that does not come from the records.
 EvidenceCustody CustodyOf(const EvidenceRequest& req) {
     EvidenceCustody c = CustodyNow();
     c.action = req.action.empty() ? std::string("(not given)") : req.action;
-    c.options = {{"range", RangeText(req).toStdString()},
-                 {"map tiles", req.map_tiles.isEmpty() ? std::string("none (a plain grid)")
-                                                        : req.map_tiles.toStdString()},
-                 {"clip", req.clip ? "clip.mp4 with the overlay burnt in" : "none"},
-                 {"event threshold", std::to_string(req.events.threshold_mg) + " mg"}};
-    c.files.push_back({"records/", "master",
-                       "the records, copied bit for bit and read back; never changed"});
-    c.files.push_back({"report.pdf", "report",
-                       "made from the masters; its pictures are processed working copies "
-                       "(decoded, overlay burnt in, not blurred)"});
-    c.files.push_back({"route.gpx", "derived data", "the GPS fixes of the masters, times in UTC"});
-    c.files.push_back({"data.csv", "derived data", "one row per picture of the masters"});
-    if (req.clip)
-        c.files.push_back({"clip.mp4", "processed working copy",
-                           "re-encoded H.264 with the overlay burnt in, not blurred; sound as AAC"});
-    c.files.push_back({"custody.json", "custody record", "this record"});
-    c.files.push_back({kEvidenceVerifyName, "instructions", "how to check the pack"});
+    c.action_shown = req.action_shown;
+    c.options = {
+        OptionOf(lang::REPORT_OPTION_RANGE, [&](TextUse use) { return RangeText(req, use); }),
+        OptionOf(lang::REPORT_OPTION_TILES,
+                 [&](TextUse use) {
+                     return req.map_tiles.isEmpty() ? TextOf(lang::REPORT_TILES_NONE, use) : req.map_tiles;
+                 }),
+        OptionOf(lang::REPORT_OPTION_CLIP,
+                 [&](TextUse use) {
+                     return TextOf(req.clip ? lang::REPORT_CLIP_BURNT : lang::REPORT_CLIP_NONE, use);
+                 }),
+        OptionOf(lang::REPORT_OPTION_THRESHOLD,
+                 [&](TextUse) { return QStringLiteral("%1 mg").arg(req.events.threshold_mg); })};
+    c.files.push_back({"records/", lang::REPORT_KIND_MASTER, lang::REPORT_ABOUT_RECORDS});
+    c.files.push_back({"report.pdf", lang::REPORT_KIND_REPORT, lang::REPORT_ABOUT_REPORT});
+    c.files.push_back({"route.gpx", lang::REPORT_KIND_DERIVED, lang::REPORT_ABOUT_GPX});
+    c.files.push_back({"data.csv", lang::REPORT_KIND_DERIVED, lang::REPORT_ABOUT_CSV});
+    if (req.clip) c.files.push_back({"clip.mp4", lang::REPORT_KIND_WORKING_COPY, lang::REPORT_ABOUT_CLIP});
+    c.files.push_back({"custody.json", lang::REPORT_KIND_CUSTODY, lang::REPORT_ABOUT_CUSTODY});
+    c.files.push_back({kEvidenceVerifyName, lang::REPORT_KIND_INSTRUCTIONS, lang::REPORT_ABOUT_VERIFY});
     return c;
 }
 
@@ -221,8 +230,10 @@ private:
         if (stop_) return false;
         Report(kRead);
         clocks_ = recorder_clocks(trips_, req_.zone_name);
-        for (size_t r = 0; r < clocks_.size(); ++r)
-            custody_.records[r].clock = ClockDescription(clocks_[r]).toStdString();
+        for (size_t r = 0; r < clocks_.size(); ++r) {
+            custody_.records[r].clock = ClockDescription(clocks_[r], TextUse::Data).toStdString();
+            custody_.records[r].clock_shown = ClockDescription(clocks_[r], TextUse::Shown);
+        }
         LookUpImports(req_.library, &custody_);
         return true;
     }
@@ -234,7 +245,7 @@ private:
             const bool whole = req_.from.kind == ClipTime::None && req_.to.kind == ClipTime::None;
             return Fail(Q(JoinedPaths(req_.records)) +
                         (whole ? QStringLiteral(": the records hold no pictures")
-                               : QStringLiteral(": no pictures in the range asked for (%1)").arg(RangeText(req_))));
+                               : QStringLiteral(": no pictures in the range asked for (%1)").arg(RangeText(req_, TextUse::Data))));
         }
         std::vector<size_t> first_joined(trips_.size(), 0);
         for (size_t r = 1; r < trips_.size(); ++r)
@@ -305,7 +316,7 @@ private:
         in_.copies = copies_;
         in_.trips = &trips_;
         in_.clocks = clocks_;
-        in_.range_text = RangeText(req_);
+        in_.range_text = RangeText(req_, TextUse::Shown);
         in_.map_tiles = req_.map_tiles;
         in_.clip = req_.clip;
         in_.custody = &custody_;

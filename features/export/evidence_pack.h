@@ -31,6 +31,7 @@ struct EvidenceRequest {
     std::string zone_name;       // for records without GPS time
     const IBookmarkStore* bookmarks = nullptr;  // where a record's bookmarks are kept; null: none
     std::string action;          // for the custody record: the command line or window action
+    QString action_shown;        // the same in the window's language, for the report; empty: action
     QString library;             // a library to look the records' import up in; empty: none
     EvidenceSigning signing;     // who signs SHA256SUMS; empty: not signed
     QString tsa_url;             // an RFC 3161 time-stamp authority; empty: none

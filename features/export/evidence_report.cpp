@@ -16,6 +16,7 @@
 #include "engine/record_format.h"
 #include "features/export/evidence_g_chart.h"
 #include "features/export/evidence_report_pages.h"
+#include "features/export/evidence_report_text.h"
 #include "features/export/evidence_route_map.h"
 #include "platform/version.h"
 #include "trip/output_file.h"
@@ -30,11 +31,10 @@ constexpr int kDpi = 150;
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
+QString T(const LangText& text) { return GetLangText(text); }
+
 QString KindTitle(const EvidenceItem& item) {
-    if (item.kind == EvidenceItem::Bookmark) return QStringLiteral("Bookmark");
-    QString k = QString::fromLatin1(event_kind_name(item.event.kind));
-    k[0] = k[0].toUpper();
-    return k;
+    return item.kind == EvidenceItem::Bookmark ? T(lang::REPORT_BOOKMARK) : EventKindText(item.event.kind);
 }
 
 std::vector<RoutePointLL> RouteOf(const std::vector<TripRecord>& trips) {
@@ -78,7 +78,7 @@ QString Kilometres(double m) { return QString::number(m / 1000, 'f', 3) + QStrin
 
 QString RecorderTimeText(const TripRecord& trip, size_t picture) {
     CalendarTime t;
-    return trip.picture_time(picture, &t) ? Qs(calendar_text_ms(t)) : QString();
+    return trip.picture_time(picture, &t) ? ReportTimeText(t) : QString();
 }
 
 QString UtcTimeText(const TripRecord& trip, const RecorderClock& clock, size_t picture) {
@@ -87,19 +87,19 @@ QString UtcTimeText(const TripRecord& trip, const RecorderClock& clock, size_t p
     return Qs(iso_utc_text(clock.utc_ms(calendar_to_epoch_ms(t))));
 }
 
-QString ClockDescription(const RecorderClock& clock) {
+QString ClockDescription(const RecorderClock& clock, TextUse use) {
     const QString offset = QStringLiteral("UTC") + Qs(utc_offset_text(clock.utc_offset_minutes));
     switch (clock.source) {
     case RecorderClock::Gps:
-        return QStringLiteral("%1, drift %2%3 s (from %4 GPS fixes)")
-            .arg(offset, clock.drift_s > 0 ? QStringLiteral("+") : QString())
-            .arg(clock.drift_s, 0, 'f', 1)
+        return TextOf(lang::REPORT_CLOCK_GPS, use)
+            .arg(offset,
+                 (clock.drift_s > 0 ? QStringLiteral("+") : QString()) + QString::number(clock.drift_s, 'f', 1))
             .arg(clock.fixes);
     case RecorderClock::Zone:
-        return QStringLiteral("%1 from the time zone %2 (no GPS time)").arg(offset, Qs(clock.zone));
+        return TextOf(lang::REPORT_CLOCK_ZONE, use).arg(offset, Qs(clock.zone));
     case RecorderClock::None: break;
     }
-    return QStringLiteral("unknown");
+    return TextOf(lang::REPORT_CLOCK_UNKNOWN, use);
 }
 
 
@@ -115,12 +115,12 @@ QByteArray XmpMetadata(const QString& program) {
                "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
                "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
                " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n"
-               "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Evidence report</rdf:li></rdf:Alt></dc:title>\n"
+               "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%4</rdf:li></rdf:Alt></dc:title>\n"
                "<xmp:CreatorTool>%1</xmp:CreatorTool>\n"
                "<xmp:CreateDate>%2</xmp:CreateDate>\n"
                "<pdf:Producer>%1 (Qt %3)</pdf:Producer>\n"
                "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>")
-        .arg(program.toHtmlEscaped(), now, QLatin1String(qVersion()))
+        .arg(program.toHtmlEscaped(), now, QLatin1String(qVersion()), T(lang::REPORT_TITLE).toHtmlEscaped())
         .toUtf8();
 }
 
@@ -137,21 +137,21 @@ QString RecordName(const EvidenceReportInput& in, size_t record) {
 // Page 1: what the pack holds and proves.
 void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
     const std::vector<TripRecord>& trips = *in.trips;
-    pages.Text(QStringLiteral("Evidence report"), ReportFont(18, true));
+    pages.Text(T(lang::REPORT_TITLE), ReportFont(18, true));
     const QString made = in.custody ? Qs(in.custody->made_utc).left(19) + QStringLiteral("Z")
                                     : QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    pages.Text(QStringLiteral("Made %1 by %2 %3 from the records in %4.")
+    pages.Text(T(lang::REPORT_MADE)
                    .arg(made, QLatin1String(kProgramName), QLatin1String(kProgramVersion), in.source),
                ReportFont(9));
-    pages.Heading(QStringLiteral("Records (masters: byte-for-byte copies in records/)"));
+    pages.Heading(T(lang::REPORT_RECORDS));
     std::vector<QStringList> rows;
     for (const EvidenceRecordCopy& c : in.copies)
         rows.push_back({Qs(c.relative.substr(c.relative.find('/') + 1)),
                         QString::number(qulonglong(c.size)), Qs(c.sha256)});
-    pages.Table({QStringLiteral("Record"), QStringLiteral("Bytes"), QStringLiteral("SHA-256")}, rows,
+    pages.Table({T(lang::REPORT_RECORD), T(lang::REPORT_BYTES), QStringLiteral("SHA-256")}, rows,
                 {0.22, 0.11, 0.67}, ReportFont(7, false, true));
 
-    pages.Heading(QStringLiteral("Time"));
+    pages.Heading(T(lang::REPORT_TIME));
     size_t first_rec = 0, last_rec = 0;
     bool any = false;
     for (size_t r = 0; r < trips.size(); ++r)
@@ -163,18 +163,18 @@ void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
     if (any) {
         const TripRecord& a = trips[first_rec];
         const TripRecord& b = trips[last_rec];
-        pages.Text(QStringLiteral("Recorder time: %1 to %2")
+        pages.Text(T(lang::REPORT_RECORDER_RANGE)
                        .arg(RecorderTimeText(a, 0), RecorderTimeText(b, b.pictures.size() - 1)),
                    ReportFont(10));
-        pages.Text(QStringLiteral("UTC: %1 to %2")
+        pages.Text(T(lang::REPORT_UTC_RANGE)
                        .arg(UtcTimeText(a, in.clocks[first_rec], 0),
                             UtcTimeText(b, in.clocks[last_rec], b.pictures.size() - 1)),
                    ReportFont(10));
     }
     for (size_t r = 0; r < trips.size(); ++r)
-        pages.Text(QStringLiteral("Clock of %1: %2").arg(RecordName(in, r), ClockDescription(in.clocks[r])),
+        pages.Text(T(lang::REPORT_CLOCK_OF).arg(RecordName(in, r), ClockDescription(in.clocks[r], TextUse::Shown)),
                    ReportFont(9));
-    pages.Text(QStringLiteral("Events and bookmarks from: %1").arg(in.range_text), ReportFont(9));
+    pages.Text(T(lang::REPORT_ITEMS_FROM).arg(in.range_text), ReportFont(9));
 
     double distance = 0, top = 0;
     int fixes = 0, jumps = 0;
@@ -185,21 +185,18 @@ void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
         fixes += s.fixes;
         jumps += s.jumps;
     }
-    pages.Heading(QStringLiteral("Drive"));
+    pages.Heading(T(lang::REPORT_DRIVE));
     if (fixes) {
-        pages.Text(QStringLiteral("Distance: %1    Top speed: %2 km/h    GPS fixes: %3")
+        pages.Text(T(lang::REPORT_DRIVE_FIGURES)
                        .arg(Kilometres(distance))
                        .arg(top, 0, 'f', 1)
                        .arg(fixes),
                    ReportFont(10));
-        pages.Text(QStringLiteral("The distance runs along each record's GPS fixes, second by second; "
-                                  "steps implying more than %1 km/h are left out as GPS jumps: %2 %3.")
-                       .arg(kGpsJumpKmh, 0, 'f', 0)
-                       .arg(jumps)
-                       .arg(jumps == 1 ? QStringLiteral("step") : QStringLiteral("steps")),
+        pages.Text(jumps == 1 ? T(lang::REPORT_DISTANCE_RULE_ONE).arg(kGpsJumpKmh, 0, 'f', 0)
+                              : T(lang::REPORT_DISTANCE_RULE).arg(kGpsJumpKmh, 0, 'f', 0).arg(jumps),
                    ReportFont(8));
     } else {
-        pages.Text(QStringLiteral("No GPS position in these records."), ReportFont(10));
+        pages.Text(T(lang::REPORT_NO_GPS), ReportFont(10));
     }
 
     std::vector<QStringList> events, bookmarks;
@@ -219,57 +216,46 @@ void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
                                  UtcTimeText(t, in.clocks[it.record], it.picture), Qs(it.note),
                                  RecordName(in, it.record)});
     }
-    pages.Heading(QStringLiteral("Events (%1)").arg(events.size()));
+    pages.Heading(T(lang::REPORT_EVENTS).arg(events.size()));
     if (events.empty()) {
-        pages.Text(QStringLiteral("None."), ReportFont(9));
+        pages.Text(T(lang::REPORT_NONE), ReportFont(9));
     } else {
-        pages.Table({"#", "Kind", "Recorder time", "UTC", "Reading mg", "Deviation mg", "Length s",
-                     "Record"},
+        pages.Table({QStringLiteral("#"), T(lang::REPORT_KIND), T(lang::REPORT_RECORDER_TIME),
+                     QStringLiteral("UTC"), T(lang::REPORT_READING_MG), T(lang::REPORT_DEVIATION_MG),
+                     T(lang::REPORT_LENGTH_S), T(lang::REPORT_RECORD)},
                     events, {0.04, 0.10, 0.17, 0.19, 0.09, 0.09, 0.08, 0.24}, ReportFont(7));
-        pages.Text(QStringLiteral("Reading: what the G-sensor read on the event's axis at its peak. "
-                                  "Deviation: how far that lies from the running baseline (the "
-                                  "median of the readings around it), which the event is found by."),
-                   ReportFont(7));
+        pages.Text(T(lang::REPORT_READING_NOTE), ReportFont(7));
     }
-    pages.Heading(QStringLiteral("Bookmarks (%1)").arg(bookmarks.size()));
+    pages.Heading(T(lang::REPORT_BOOKMARKS).arg(bookmarks.size()));
     if (bookmarks.empty()) {
-        pages.Text(QStringLiteral("None."), ReportFont(9));
+        pages.Text(T(lang::REPORT_NONE), ReportFont(9));
     } else {
-        pages.Table({"#", "Recorder time", "UTC", "Note", "Record"}, bookmarks,
+        pages.Table({QStringLiteral("#"), T(lang::REPORT_RECORDER_TIME), QStringLiteral("UTC"), T(lang::REPORT_NOTE),
+                     T(lang::REPORT_RECORD)},
+                    bookmarks,
                     {0.05, 0.19, 0.21, 0.31, 0.24}, ReportFont(7));
     }
-    pages.Heading(QStringLiteral("Files of the pack"));
-    pages.Text(QStringLiteral("records/ (the masters: the original records, bit for bit, never "
-                              "changed), route.gpx (the route in UTC), data.csv (one row per picture)%1, "
-                              "report.pdf (this report; its pictures are processed working copies "
-                              "with the overlay burnt in), custody.json (the acquisition), VERIFY.txt "
-                              "(how to check the pack); SHA256SUMS lists the SHA-256 of every other "
-                              "file, the masters first: 'sha256sum -c SHA256SUMS' in the pack's "
-                              "folder checks them.")
-                   .arg(in.clip ? QStringLiteral(", clip.mp4 (a processed working copy: the video "
-                                                 "re-encoded with its overlay burnt in, not blurred)")
-                                : QString()),
+    pages.Heading(T(lang::REPORT_PACK_FILES));
+    pages.Text(T(lang::REPORT_PACK_FILES_TEXT).arg(in.clip ? T(lang::REPORT_PACK_FILES_CLIP) : QString()) +
+                   QLatin1Char(' ') + T(lang::REPORT_PACK_FILES_SUMS),
                ReportFont(9));
     if (in.custody) {
         const EvidenceCustody& c = *in.custody;
-        pages.Text((c.signature.empty() ? QStringLiteral("SHA256SUMS is not signed. ")
-                                        : QStringLiteral("SHA256SUMS is signed by %1 (SHA256SUMS.p7s). ")
-                                              .arg(Qs(c.signature))) +
-                       (c.time_stamp.empty()
-                            ? QStringLiteral("The pack has no trusted time stamp.")
-                            : QStringLiteral("It is time-stamped by the authority at %1 (SHA256SUMS.tsr).")
-                                  .arg(Qs(c.time_stamp))) +
-                       QStringLiteral(" VERIFY.txt says how to check all of it with standard tools."),
-                   ReportFont(9));
+        const QStringList seal{
+            c.signature.empty() ? T(lang::REPORT_NOT_SIGNED) : T(lang::REPORT_SIGNED).arg(Qs(c.signature)),
+            c.time_stamp.empty() ? T(lang::REPORT_NO_TIME_STAMP)
+                                 : T(lang::REPORT_TIME_STAMPED).arg(Qs(c.time_stamp)),
+            T(lang::REPORT_VERIFY_HINT)};
+        pages.Text(seal.join(QLatin1Char(' ')), ReportFont(9));
     }
 }
 
 void WriteRoutePage(ReportPages& pages, const EvidenceReportInput& in,
                     const std::vector<RoutePointLL>& route, const MbTilesFile* tiles) {
     pages.NewPage();
-    pages.Text(QStringLiteral("Route"), ReportFont(14, true));
-    pages.Text(tiles ? QStringLiteral("On the map tiles of %1.").arg(QFileInfo(in.map_tiles).fileName())
-                     : QStringLiteral("On a plain grid of round distances (north up)."),
+    pages.Text(T(lang::REPORT_ROUTE), ReportFont(14, true));
+    pages.Text(tiles ? T(lang::REPORT_ON_TILES).arg(QFileInfo(in.map_tiles).fileName())
+                     : T(lang::REPORT_ON_GRID),
                ReportFont(9));
     pages.Skip(10);
     const double map_h = std::min(pages.Left() - 10, pages.area().width());
@@ -285,7 +271,7 @@ void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
     QPainter& painter = pages.painter();
     pages.NewPage();
     pages.Text(QStringLiteral("%1 %2: %3")
-                   .arg(it.kind == EvidenceItem::Event ? QStringLiteral("Event") : QStringLiteral("Bookmark"),
+                   .arg(it.kind == EvidenceItem::Event ? T(lang::REPORT_EVENT) : T(lang::REPORT_BOOKMARK),
                         ItemLabel(in.items, i), KindTitle(it)),
                ReportFont(14, true));
     const double w = pages.area().width();
@@ -294,41 +280,36 @@ void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
         const double h = w * 0.8 * it.still.height() / it.still.width();
         painter.drawImage(QRectF(pages.area().left(), pages.y() + 6, w * 0.8, h), it.still);
         pages.Skip(h + 12);
-        pages.Text(QStringLiteral("The picture is a processed working copy: decoded from the master, "
-                                  "the overlay burnt in, not blurred."),
-                   ReportFont(7));
+        pages.Text(T(lang::REPORT_STILL_NOTE), ReportFont(7));
     } else {
-        pages.Text(QStringLiteral("(The picture could not be decoded.)"), ReportFont(9));
+        pages.Text(T(lang::REPORT_NO_STILL), ReportFont(9));
     }
     RoutePointLL at;
     double speed = 0;
     const bool located = PositionOf(t, it.picture, &at, &speed);
-    pages.Text(QStringLiteral("Recorder time %1    UTC %2")
+    pages.Text(T(lang::REPORT_ITEM_TIMES)
                    .arg(RecorderTimeText(t, it.picture), UtcTimeText(t, in.clocks[it.record], it.picture)),
                ReportFont(10));
-    pages.Text(QStringLiteral("Record %1, picture %2%3")
-                   .arg(RecordName(in, it.record))
-                   .arg(it.picture)
-                   .arg(it.kind == EvidenceItem::Event
-                            ? QStringLiteral(" (shown: picture %1, at the peak)").arg(it.event.peak)
-                            : QString()),
+    pages.Text(T(lang::REPORT_ITEM_PICTURE).arg(RecordName(in, it.record), QString::number(it.picture)) +
+                   (it.kind == EvidenceItem::Event
+                        ? QLatin1Char(' ') + T(lang::REPORT_ITEM_PEAK).arg(it.event.peak)
+                        : QString()),
                ReportFont(9));
-    pages.Text(located ? QStringLiteral("Speed %1 km/h    Position %2, %3")
+    pages.Text(located ? T(lang::REPORT_SPEED_POSITION)
                              .arg(speed, 0, 'f', 1)
                              .arg(at.latitude, 0, 'f', 6)
                              .arg(at.longitude, 0, 'f', 6)
-                       : QStringLiteral("No GPS position at this picture."),
+                       : T(lang::REPORT_NO_GPS_HERE),
                ReportFont(10));
     if (it.kind == EvidenceItem::Event)
-        pages.Text(QStringLiteral("At the peak on %1: reading %2 mg, deviation from the running "
-                                  "baseline %3 mg; length %4 s")
+        pages.Text(T(lang::REPORT_PEAK_LINE)
                        .arg(QString::fromLatin1(axis_name(it.event.axis)))
                        .arg(PeakReading(t, it.event))
                        .arg(it.event.peak_mg)
                        .arg(it.event.duration_ms / 1000, 0, 'f', 2),
                    ReportFont(10));
     else
-        pages.Text(QStringLiteral("Note: %1").arg(it.note.empty() ? QStringLiteral("(none)") : Qs(it.note)),
+        pages.Text(T(lang::REPORT_NOTE_LINE).arg(it.note.empty() ? T(lang::REPORT_NOTHING) : Qs(it.note)),
                    ReportFont(10));
     pages.Skip(8);
     const double chart_h = std::min(pages.Left() * 0.45, w * 0.28);
@@ -362,7 +343,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-        writer.setTitle(QStringLiteral("Evidence report"));
+        writer.setTitle(T(lang::REPORT_TITLE));
         const QString program = QStringLiteral("%1 %2").arg(QLatin1String(kProgramName),
                                                             QLatin1String(kProgramVersion));
         writer.setCreator(program);

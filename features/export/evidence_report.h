@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "features/export/evidence_custody.h"
+#include "features/export/evidence_report_text.h"
 #include "trip/driving_events.h"
 #include "trip/evidence_folder.h"
 #include "trip/recorder_clock.h"
@@ -42,12 +43,12 @@ struct EvidenceReportInput {
 // Writes the PDF to `path`. False with a message naming the file.
 bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QString* error);
 
-// "2026-12-18 08:30:00.000" / "2026-12-17T23:30:00.000Z" of a record's picture; empty before
-// the first info chunk.
+// "2026-12-18 08:30:00.000" (in English; see ReportTimeText) / "2026-12-17T23:30:00.000Z" of a
+// record's picture; empty before the first info chunk.
 QString RecorderTimeText(const TripRecord& trip, size_t picture);
 QString UtcTimeText(const TripRecord& trip, const RecorderClock& clock, size_t picture);
-// "UTC+09:00, drift +37.0 s (600 GPS fixes)" or "UTC+01:00 from the time zone Europe/Berlin
-// (no GPS time)".
-QString ClockDescription(const RecorderClock& clock);
+// "UTC+09:00, drift +37.0 s (from 600 GPS fixes)" or "UTC+01:00 from the time zone
+// Europe/Berlin (no GPS time)"; in the window's language when shown.
+QString ClockDescription(const RecorderClock& clock, TextUse use);
 
 }  // namespace kov

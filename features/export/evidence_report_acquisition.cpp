@@ -3,68 +3,68 @@
 #include <QStringList>
 
 #include "features/export/evidence_custody.h"
-#include "features/export/std_text.h"
 #include "features/export/evidence_report_pages.h"
+#include "features/export/evidence_report_text.h"
+#include "features/export/std_text.h"
 
 namespace kov {
 
 namespace {
 
-QString OrNone(const std::string& s, const char* none) {
-    return s.empty() ? QString::fromLatin1(none) : Q(s);
-}
+QString T(const LangText& text) { return GetLangText(text); }
+
+QString OrNone(const std::string& s, const LangText& none) { return s.empty() ? T(none) : Q(s); }
+
+// The shown form where there is one (an older record has none), else the data's own.
+QString ShownOr(const QString& shown, const std::string& data) { return shown.isEmpty() ? Q(data) : shown; }
 
 }  // namespace
 
 void WriteAcquisitionPage(ReportPages& pages, const EvidenceCustody& c) {
     pages.NewPage();
-    pages.Text(QStringLiteral("Acquisition"), ReportFont(14, true));
-    pages.Text(QStringLiteral("The same record is in custody.json in the pack."), ReportFont(8));
+    pages.Text(T(lang::REPORT_ACQUISITION), ReportFont(14, true));
+    pages.Text(T(lang::REPORT_IN_CUSTODY_JSON), ReportFont(8));
     pages.Skip(6);
     std::vector<QStringList> made{
-        {QStringLiteral("Program"), Q(c.program + " " + c.version)},
-        {QStringLiteral("Host"), Q(c.host)},
-        {QStringLiteral("User"), Q(c.user)},
-        {QStringLiteral("Made (UTC)"), Q(c.made_utc)},
-        {QStringLiteral("System clock"), Q(c.clock_state)},
-        {QStringLiteral("Made by"), Q(c.action)},
+        {T(lang::REPORT_PROGRAM), Q(c.program + " " + c.version)},
+        {T(lang::REPORT_HOST), Q(c.host)},
+        {T(lang::REPORT_USER), Q(c.user)},
+        {T(lang::REPORT_MADE_UTC), Q(c.made_utc)},
+        {T(lang::REPORT_SYSTEM_CLOCK), ShownOr(c.clock_state_shown, c.clock_state)},
+        {T(lang::REPORT_MADE_BY), ShownOr(c.action_shown, c.action)},
     };
-    for (const auto& [name, value] : c.options) made.push_back({Q(name), Q(value)});
-    made.push_back({QStringLiteral("Library"), OrNone(c.library, "not looked up (no library)")});
-    made.push_back({QStringLiteral("Signature"),
-                    OrNone(c.signature, "none: SHA256SUMS is not signed")});
-    made.push_back({QStringLiteral("Time stamp"),
-                    c.time_stamp.empty()
-                        ? QStringLiteral("none: the pack has no trusted time stamp")
-                        : QStringLiteral("RFC 3161 token over SHA256SUMS from %1 in SHA256SUMS.tsr")
-                              .arg(Q(c.time_stamp))});
-    pages.Table({QStringLiteral("What"), QStringLiteral("")}, made, {0.22, 0.78}, ReportFont(8));
+    for (const CustodyOption& o : c.options) made.push_back({T(o.name), ShownOr(o.shown, o.value)});
+    made.push_back({T(lang::REPORT_LIBRARY), OrNone(c.library, lang::REPORT_NO_LIBRARY)});
+    made.push_back({T(lang::REPORT_SIGNATURE), OrNone(c.signature, lang::REPORT_NO_SIGNATURE)});
+    made.push_back({T(lang::REPORT_TIME_STAMP),
+                    c.time_stamp.empty() ? T(lang::REPORT_NO_TIME_STAMP_ROW)
+                                         : T(lang::REPORT_TIME_STAMP_ROW).arg(Q(c.time_stamp))});
+    pages.Table({T(lang::REPORT_WHAT), QString()}, made, {0.22, 0.78}, ReportFont(8));
 
     for (const CustodyRecord& r : c.records) {
-        pages.Heading(Q(r.relative) + QStringLiteral(" (master)"));
+        pages.Heading(T(lang::REPORT_MASTER).arg(Q(r.relative)));
+        const QString mount = r.volume_mount.empty() ? QStringLiteral("?") : Q(r.volume_mount);
         const QString volume =
             r.volume_label.empty() && r.volume_uuid.empty()
-                ? QStringLiteral("no label or UUID known (mounted at %1)").arg(OrNone(r.volume_mount, "?"))
-                : QStringLiteral("label %1, UUID %2, mounted at %3")
-                      .arg(OrNone(r.volume_label, "(none)"), OrNone(r.volume_uuid, "(not known)"),
-                           OrNone(r.volume_mount, "?"));
+                ? T(lang::REPORT_VOLUME_UNKNOWN).arg(mount)
+                : T(lang::REPORT_VOLUME).arg(OrNone(r.volume_label, lang::REPORT_NOTHING),
+                                             OrNone(r.volume_uuid, lang::REPORT_NOT_KNOWN), mount);
         const std::vector<QStringList> rows{
-            {QStringLiteral("Original path"), Q(r.original_path)},
-            {QStringLiteral("File system"), volume},
-            {QStringLiteral("Size"), QStringLiteral("%1 bytes").arg(qulonglong(r.size))},
-            {QStringLiteral("Modified (UTC)"), Q(r.modified_utc)},
+            {T(lang::REPORT_ORIGINAL_PATH), Q(r.original_path)},
+            {T(lang::REPORT_FILE_SYSTEM), volume},
+            {T(lang::REPORT_SIZE), T(lang::REPORT_SIZE_BYTES).arg(qulonglong(r.size))},
+            {T(lang::REPORT_MODIFIED_UTC), Q(r.modified_utc)},
             {QStringLiteral("SHA-256"), Q(r.sha256)},
-            {QStringLiteral("In the library"), OrNone(r.imported_utc, "not imported")},
-            {QStringLiteral("Recorder clock"), Q(r.clock)},
+            {T(lang::REPORT_IN_LIBRARY), OrNone(r.imported_utc, lang::REPORT_NOT_IMPORTED)},
+            {T(lang::REPORT_RECORDER_CLOCK), ShownOr(r.clock_shown, r.clock)},
         };
-        pages.Table({QStringLiteral("Fact"), QStringLiteral("")}, rows, {0.22, 0.78},
-                    ReportFont(8, false, false));
+        pages.Table({T(lang::REPORT_FACT), QString()}, rows, {0.22, 0.78}, ReportFont(8, false, false));
     }
-    pages.Heading(QStringLiteral("Files"));
+    pages.Heading(T(lang::REPORT_FILES));
     std::vector<QStringList> files;
-    for (const CustodyFile& f : c.files) files.push_back({Q(f.name), Q(f.kind), Q(f.description)});
-    pages.Table({QStringLiteral("File"), QStringLiteral("Kind"), QStringLiteral("How it was made")},
-                files, {0.24, 0.2, 0.56}, ReportFont(8));
+    for (const CustodyFile& f : c.files) files.push_back({Q(f.name), T(f.kind), T(f.description)});
+    pages.Table({T(lang::REPORT_FILE), T(lang::REPORT_KIND), T(lang::REPORT_HOW_MADE)}, files,
+                {0.24, 0.2, 0.56}, ReportFont(8));
 }
 
 }  // namespace kov

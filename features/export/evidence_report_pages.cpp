@@ -15,9 +15,15 @@ constexpr double kCellPadding = 6;
 }  // namespace
 
 QFont ReportFont(double points, bool bold, bool mono) {
-    QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    // Hangul from Nanum (fonts-nanum), which DejaVu lacks: the PDF embeds what it draws with.
+    QFont f;
+    f.setFamilies(mono ? QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("NanumGothicCoding")}
+                       : QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("NanumGothic")});
     f.setPointSizeF(points);
     f.setBold(bold);
+    // No ligatures: "ff" or "fi" in a hash or a file name must copy and search as typed (Qt
+    // shapes without them once the letters are spaced at all).
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.05);
     return f;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "ui/widgets/mbtiles_file.h"
+#include "text/text_table.h"
 
 namespace kov {
 
@@ -94,7 +95,7 @@ void DrawRouteMap(QPainter& p, const QRectF& area, const std::vector<RoutePointL
     std::vector<RoutePointLL> all = route;
     for (const RouteMark& m : marks) all.push_back(m.at);
     if (all.empty()) {
-        p.drawText(area, Qt::AlignCenter, QStringLiteral("No GPS position in these records."));
+        p.drawText(area, Qt::AlignCenter, GetLangText(lang::REPORT_NO_GPS));
         p.restore();
         return;
     }

@@ -16,6 +16,7 @@
 #include "app/main_view/main_view_layout.h"
 #include "engine/client_site.h"
 #include "features/export/evidence_pack.h"
+#include "platform/qt/locale_format.h"
 #include "tests/main_view/view_fixture.h"
 #include "ui/controls/bitmap_slider.h"
 #include "app/main_view/main_view_export.h"
@@ -119,6 +120,39 @@ TEST_F(TripExportTest, AFailedExportSaysSoAndWritesNothing) {
     EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("There is no GPS position")));
     EXPECT_TRUE(messages_[0].contains(qs(silent)));
     EXPECT_FALSE(test::file_exists(dir_.file("route.gpx")));
+}
+
+// The window in Korean writes its evidence report in Korean, the recorder times in the file
+// list's dates, while custody.json keeps its English.
+TEST_F(TripExportTest, TheWindowsEvidenceReportIsInTheWindowsLanguage) {
+    struct Korean {
+        Korean() {
+            SetLangFile(QStringLiteral(KOV_BIN_DIR "/kov_lang.ini"));
+            SetLangName(QStringLiteral("Korean"));
+            set_system_locale_override(QLocale(QLocale::Korean, QLocale::SouthKorea));
+        }
+        ~Korean() {
+            SetLangName(SystemLangName());
+            clear_system_locale_override();
+        }
+    } korean;
+    const std::string a = record(3);
+    auto view = make_view();
+    CMainViewExport* e = view->Exports();
+    const std::string pack = dir_.file("pack");
+    answer(e, pack);
+    e->SetSealAsker([](QWidget*, EvidenceRequest*) { return true; });
+    view->FileList()->selectRow(row_of(*view, a));
+    trigger(e, "exportEvidence");
+    ASSERT_TRUE(test::file_exists(pack + "/report.pdf")) << messages_.join(u'\n').toStdString();
+    const test::RunResult text = test::run_program({"/usr/bin/pdftotext", pack + "/report.pdf", "-"});
+    for (const char* want : {"증거 보고서", "녹화기 시간: 2026. 12. 18. 08:30:00.000", "수집 경위",
+                             "프로그램 창의 파일 목록 메뉴 \"증거 자료 내보내기...\""})
+        EXPECT_NE(text.out.find(want), std::string::npos) << want << "\n" << text.out;
+    EXPECT_EQ(text.out.find("Evidence report"), std::string::npos) << text.out;
+    EXPECT_NE(test::read_text_file(pack + "/custody.json")
+                  .find("the window's \\\"Export evidence pack...\\\" of the record list"),
+              std::string::npos);
 }
 
 TEST_F(TripExportTest, TheEvidencePackGoesIntoTheChosenEmptyFolderAndSaysWhere) {
