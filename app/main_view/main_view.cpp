@@ -110,8 +110,12 @@ void C_mirn_eye_player_exe_view::OnInitialUpdate(const QString& record_folder) {
     });
     new CMainViewTripFilters(*this, m_pTrips);  // the trips' days and vehicle, owned as a child
     // The library's events and their review, owned as a child.
-    new CMainViewEvents(*this, m_pFileList, m_pTrips,
-                        {Label(idc::kDateTitle), Label(idc::kTimeTitle), Label(idc::kKindTitle)});
+    m_pEvents = new CMainViewEvents(
+        *this, m_pFileList, m_pTrips,
+        {Label(idc::kDateTitle), Label(idc::kTimeTitle), Label(idc::kKindTitle)});
+    connect(m_pEvents, &CMainViewEvents::eventsShown, this, [this] {
+        if (m_pFileList->playingPath().isEmpty()) SetPlayingRecord(QString());
+    });
     new CMainViewPrivacy(*this, m_pVideoWnd[0]);  // the blur review (key R), owned as a child
     m_pRowPreview = new CRowPreview(m_pVideoWnd[1], this);
 

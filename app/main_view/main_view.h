@@ -29,6 +29,7 @@ namespace kov {
 class CBitmapSlider;
 class CLabel;
 class CMainViewBookmarks;
+class CMainViewEvents;
 class CMainViewExport;
 class CMainViewTrips;
 class CMirnChart;
@@ -334,6 +335,7 @@ private:
 
     CMainViewExport* m_pExport = nullptr;
     CMainViewTrips* m_pTrips = nullptr;
+    CMainViewEvents* m_pEvents = nullptr;
     CNoticeBar* m_pNotice = nullptr;
     CSpeedMarks* m_pSpeedMarks = nullptr;
     // The record the latitude and longitude were reported for.

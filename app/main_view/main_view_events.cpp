@@ -262,6 +262,7 @@ void CMainViewEvents::ShowEvents(bool on) {
     } else {
         m_watch->stop();
     }
+    emit eventsShown(on);
 }
 
 void CMainViewEvents::Choose(QComboBox* box, const std::string& value) {

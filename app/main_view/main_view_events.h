@@ -98,6 +98,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
+
+signals:
+    void eventsShown(bool on);
+
 private:
     library::Fleet* Open();
     void Watch();

@@ -1,6 +1,7 @@
 // What the window tells the user besides the picture: the notices over it, the record playing
 // (its row, the title, the list's header), and a panel that shows nothing of a closed record.
 #include "app/main_view/main_view.h"
+#include "app/main_view/main_view_events.h"
 #include "app/main_view/main_view_trips.h"
 
 #include <QCoreApplication>
@@ -80,9 +81,12 @@ void C_mirn_eye_player_exe_view::SetPlayingRecord(const QString& path) {
     CLabel* header = Label(idc::kFileListTitle);
     if (path.isEmpty()) {
         window()->setWindowTitle(title);
-        // The list in the header's place names itself: the trips or the files.
+        // The list in the header's place names itself: the trips, the events or the files.
         const bool trips = m_pTrips && m_pTrips->TripsShown();
-        header->SetText(GetLangText(trips ? lang::TRIPS : lang::FILE_LIST));
+        const bool events = m_pEvents && m_pEvents->EventsShown();
+        header->SetText(GetLangText(trips    ? lang::TRIPS
+                                    : events ? lang::TRIP_EVENTS
+                                             : lang::FILE_LIST));
         header->setToolTip(QString());
         return;
     }

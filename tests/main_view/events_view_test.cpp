@@ -19,6 +19,8 @@
 #include "app/main_view/main_view_trips.h"
 #include "library/sql_connection.h"
 #include "tests/main_view/view_fixture.h"
+#include "ui/controls/label.h"
+#include "app/main_view/main_view_layout.h"
 
 namespace kov {
 namespace {
@@ -260,6 +262,17 @@ TEST_F(EventsViewTest, TheViewSpeaksTheTextTablesLanguage) {
     EXPECT_EQ(e->VehicleFilter()->itemText(0), QString::fromUtf8("\xeb\xaa\xa8\xeb\x93\xa0 \xec\xb0\xa8\xeb\x9f\x89"));
     EXPECT_EQ(e->StatusFilter()->currentData().toString(), QStringLiteral("new"));  // the library's name kept
     EXPECT_EQ(e->From()->text(), QString::fromUtf8("\xec\xa0\x84\xec\xb2\xb4"));  // 전체
+}
+
+TEST_F(EventsViewTest, TheListsHeaderNamesTheEventsWhileTheyShow) {
+    auto view = make_view();
+    CMainViewEvents* e = events_of(*view);
+    CLabel* header = view->Label(idc::kFileListTitle);
+    EXPECT_EQ(header->text(), GetLangText(lang::FILE_LIST));
+    e->ToggleButton()->click();
+    EXPECT_EQ(header->text(), GetLangText(lang::TRIP_EVENTS));
+    e->ToggleButton()->click();
+    EXPECT_EQ(header->text(), GetLangText(lang::FILE_LIST));
 }
 
 }  // namespace
