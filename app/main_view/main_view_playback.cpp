@@ -35,6 +35,8 @@ void C_mirn_eye_player_exe_view::SetPlaybackButtons(bool pause_enabled) {
 }
 
 void C_mirn_eye_player_exe_view::OnPlay() {
+    // Before reading starts: a short record is read to its end at once.
+    PrepareNeighbour(true);
     m_player.play(PlayState::Forward);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
@@ -44,6 +46,7 @@ void C_mirn_eye_player_exe_view::OnPlay() {
 }
 
 void C_mirn_eye_player_exe_view::SetPlayState(PlayState state) {
+    PrepareNeighbour(state != PlayState::Backward);
     m_player.set_state(state);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
@@ -53,6 +56,7 @@ void C_mirn_eye_player_exe_view::SetPlayState(PlayState state) {
 }
 
 void C_mirn_eye_player_exe_view::OnBackPlay() {
+    PrepareNeighbour(false);
     m_player.play(PlayState::Backward);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
