@@ -39,6 +39,9 @@ public:
     // (forward) or before its first (backward). It is opened and walked ahead, on a thread of its
     // own; once its first picture is shown it is the open record (record_serial changes), with
     // the same sound device and clock. The same path and direction again changes nothing.
+    // Once the player has gone on into it, say what follows it (prepare_next, or drop_next for
+    // nothing): until then reading waits at its end (a short record is read to its end at once,
+    // before the caller has seen it taken up).
     virtual bool prepare_next(const OpenParams& params, bool forward) = 0;
     virtual void drop_next() = 0;
     enum NextStatus { kNoNext = 0, kPreparing = 1, kNextReady = 2, kNextFailed = 3 };

@@ -77,6 +77,7 @@ void C_mirn_eye_player_exe_view::OnFrameTimer() {
 
 void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
     if (m_bLoading || !m_player.is_open()) return;
+    FollowPlayedOnRecord();
     const PackedDateTime start = m_player.get_start_time_packed();
     const PackedDateTime end = m_player.get_end_time_packed();
 
