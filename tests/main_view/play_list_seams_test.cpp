@@ -4,6 +4,7 @@
 // (however long that takes) and played on into on the same sound device.
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,10 @@ protected:
 
 // The seams' waits, printed for a reader (the test holds no figure of time).
 void print_seams(const char* way, const std::vector<Shown>& s) {
+    qint64 inside = 0;  // the longest wait between two pictures of one record, to compare with
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i].record == s[i - 1].record) inside = std::max(inside, s[i].ms - s[i - 1].ms);
+    std::printf("%s: longest wait inside a record %lld ms\n", way, static_cast<long long>(inside));
     for (size_t i = 1; i < s.size(); ++i) {
         if (s[i].record == s[i - 1].record) continue;
         std::printf("%s seam %d#%d -> %d#%d after %lld ms\n", way, s[i - 1].record, s[i - 1].index,
@@ -151,11 +156,13 @@ TEST_F(PlayListSeamsTest, EveryPictureOfATripOnceForwardAndBackward) {
 // before the last picture of the one playing is presented, the sound device stays open, and
 // once the trip has ended the window shows the last record's positions. The records are three
 // seconds at 10 pictures per second of 640 x 480 unless KOV_SEAM_SIZE (640x480 or 1280x1024)
-// and KOV_SEAM_FPS say otherwise (to measure the seams' waits, which are printed).
+// and KOV_SEAM_FPS say otherwise (to measure the seams' waits, which are printed; with
+// KOV_BENCH_DETAIL=recorder at the recorder's bitrates).
 TEST_F(PlayListSeamsTest, ASlowOpeningNextRecordIsReadBeforeTheSeamOnOneSoundDevice) {
     SynthOptions o;
     o.seconds = 3;
     o.fps = 10;
+    o.detail = bench_detail_from_environment();
     if (const char* fps = std::getenv("KOV_SEAM_FPS")) o.fps = std::atoi(fps);
     if (const char* size = std::getenv("KOV_SEAM_SIZE"); size && std::string(size) == "1280x1024") {
         o.width = 1280;
