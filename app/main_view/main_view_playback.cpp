@@ -35,9 +35,11 @@ void C_mirn_eye_player_exe_view::SetPlaybackButtons(bool pause_enabled) {
 }
 
 void C_mirn_eye_player_exe_view::OnPlay() {
-    // Before reading starts: a short record is read to its end at once.
+    // Before reading starts (a short record is read to its end at once), and again after: the
+    // record before, prepared for backward play, is replaced once reading has left it.
     PrepareNeighbour(true);
     m_player.play(PlayState::Forward);
+    PrepareNeighbour(true);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
     if (m_player.source()) m_player.set_volume(EffectiveVolume());
@@ -58,6 +60,7 @@ void C_mirn_eye_player_exe_view::SetPlayState(PlayState state) {
 void C_mirn_eye_player_exe_view::OnBackPlay() {
     PrepareNeighbour(false);
     m_player.play(PlayState::Backward);
+    PrepareNeighbour(false);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
     m_player.set_speed(SpeedCodeOfMark(mark));
