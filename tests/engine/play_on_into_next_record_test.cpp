@@ -35,6 +35,8 @@ struct Event {
     uint32_t serial;
     int64_t chunk;
     Steady::time_point at;
+    bool sound = false;    // the sound clock had a value when the picture was presented
+    int64_t sound_ms = 0;  // and this one
 };
 
 class PlayOnIntoNextRecord : public ::testing::Test {
@@ -77,8 +79,10 @@ protected:
     }
     static void on_picture(const FrameInfo& f, void* context) {
         auto* self = static_cast<PlayOnIntoNextRecord*>(context);
+        int64_t sound_ms = 0;
+        const bool sound = self->player_.read_sound_clock(&sound_ms);
         std::lock_guard<std::mutex> g(self->lock_);
-        self->events_.push_back({false, f.record, f.chunk_position, Steady::now()});
+        self->events_.push_back({false, f.record, f.chunk_position, Steady::now(), sound, sound_ms});
         self->changed_.notify_all();
     }
     // The index of a picture of `record` (0, 1, 2) by its chunk position, -1 when not one.
@@ -195,6 +199,19 @@ TEST_F(PlayOnIntoNextRecord, ForwardEveryPictureOnceOnTheSameSoundDevice) {
         ASSERT_GE(crossed, 0);
         ASSERT_GE(last, 0);
         EXPECT_LT(crossed, last);
+    }
+    // The sound went on into each record: the sound clock, heard at the last picture of the
+    // record before, went back to the start of the next one's timeline while it played.
+    for (const auto& seam : {std::tuple{first, 0, second}, std::tuple{second, 1, third}}) {
+        const int last = position_of_picture(ev, std::get<0>(seam), std::get<1>(seam), kPictures - 1);
+        ASSERT_GE(last, 0);
+        const Event& end = ev[size_t(last)];
+        ASSERT_TRUE(end.sound);
+        bool heard = false;
+        for (const Event& e : ev)
+            if (!e.crossing && e.serial == std::get<2>(seam) && e.sound && e.sound_ms + 500 < end.sound_ms)
+                heard = true;
+        EXPECT_TRUE(heard) << "no sound of the next record";
     }
     // One sound device all along: the same output, never reopened.
     EXPECT_EQ(source, player_.source());
