@@ -219,23 +219,23 @@ void C_mirn_eye_player_exe_view::TakeOpenRecord(const QString& path, bool played
         gps->SetTextColor(kGpsRed);
         gps->update();
         gps->SetText(kGpsIndicatorText);
-        if (played_on) {
-            // The map stays; it follows the pictures' positions from here.
-        } else if (m_latitude == m_lastLatitude && m_longitude == m_lastLongitude) {
-            m_latitude = m_longitude = 0;
-        } else {
-            m_lastLatitude = m_latitude;
-            m_lastLongitude = m_longitude;
-        }
-        if (played_on) {
-        } else if (m_latitude == 0 || m_longitude == 0) {
-            m_bMapShown = false;
-        } else {
-            // Without a fix the map keeps the last fixed position.
-            if (!(m_latitude == kNoFix && m_longitude == kNoFix))
-                m_pMap->Animate(m_latitude, m_longitude);
-            m_pMap->show();
-            m_bMapShown = true;
+        // Played on into, the map stays and follows the pictures' positions from here.
+        if (!played_on) {
+            if (m_latitude == m_lastLatitude && m_longitude == m_lastLongitude) {
+                m_latitude = m_longitude = 0;
+            } else {
+                m_lastLatitude = m_latitude;
+                m_lastLongitude = m_longitude;
+            }
+            if (m_latitude == 0 || m_longitude == 0) {
+                m_bMapShown = false;
+            } else {
+                // Without a fix the map keeps the last fixed position.
+                if (!(m_latitude == kNoFix && m_longitude == kNoFix))
+                    m_pMap->Animate(m_latitude, m_longitude);
+                m_pMap->show();
+                m_bMapShown = true;
+            }
         }
     } else {
         m_pVideoWnd[1]->setGeometry(kPreviewRect);
