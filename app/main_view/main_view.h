@@ -264,6 +264,8 @@ private:
     bool RefuseSeekPast(int index);
     // The G-sensor loading of a freshly opened record (main_view_gsensor.cpp).
     void RunGSensorLoading();
+    // The chart and G values of a record played on into, from its walk done ahead (no dialog).
+    void DrawWalkedGSensor();
     // Keys (main_view_keys.cpp): tooltips naming them, and key presses of the children.
     void InstallKeys();
     bool FilterKeys(QObject* watched, QEvent* e);

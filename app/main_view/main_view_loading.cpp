@@ -21,12 +21,10 @@
 #include "ui/controls/ui_track_look_button.h"
 #include "app/main_view/main_view_bookmarks.h"
 #include "app/main_view/main_view_export.h"
-#include "app/main_view/gsensor_loader.h"
 #include "app/main_view/main_view_layout.h"
 #include "app/main_view/row_preview.h"
 #include "app/main_view/record_file_list.h"
 #include "ui/widgets/google_map.h"
-#include "ui/widgets/mirn_chart.h"
 #include "ui/widgets/video_wnd.h"
 
 namespace kov {
@@ -198,20 +196,8 @@ void C_mirn_eye_player_exe_view::TakeOpenRecord(const QString& path, bool played
 
     m_pPositionSlider->SetRange(0, m_nPositionCount);
     UpdateMapRoute();
-    if (played_on) {
-        // The series were walked ahead with the record: drawn here, no dialog, no wait.
-        m_nGpsFlag = 0;
-        GSensorLoadResult result = LoadGSensorValues(m_player, m_pChart, 0,
-                                                     [](unsigned, quintptr, qintptr) {});
-        m_nGpsFlag = result.has_gps;
-        if (!result.loaded) m_pChart->ResetBackground();  // not the curves of the one before
-        m_gsensorX = std::move(result.x);
-        m_gsensorY = std::move(result.y);
-        m_gsensorZ = std::move(result.z);
-        m_pChart->update();
-    } else {
-        RunGSensorLoading();
-    }
+    if (played_on) DrawWalkedGSensor();
+    else RunGSensorLoading();
 
     if (m_nGpsFlag) {
         m_pVideoWnd[1]->setGeometry(kPreviewRect.x(), kPreviewRect.y(), 0, 0);
