@@ -25,6 +25,12 @@ CAudioPlay::CAudioPlay(void* window, Clock* clock) : window_(window), clock_(clo
 
 CAudioPlay::~CAudioPlay() { release(); }
 
+namespace {
+std::atomic<uint64_t> g_devices_opened{0};
+}  // namespace
+
+uint64_t CAudioPlay::devices_opened() { return g_devices_opened.load(); }
+
 bool CAudioPlay::open() { return open_device(SoundDevice::System); }
 
 bool CAudioPlay::open_device(SoundDevice device) {
@@ -51,6 +57,7 @@ bool CAudioPlay::open_device(SoundDevice device) {
     state_.store(kCreated);
     buffer_->set_volume(saved_volume_.load());
     error_.store(0);
+    g_devices_opened.fetch_add(1);
     return true;
 }
 

@@ -75,6 +75,9 @@ public:
     void feed_once();
 
     // Observers.
+    // Sound devices opened by every output of this process so far (a play list that plays on
+    // into its next record keeps its device).
+    static uint64_t devices_opened();
     int32_t state() const { return state_.load(); }
     bool is_audible() const { return audible_.load(); }
     bool underrun() const { return underrun_.load(); }

@@ -27,6 +27,8 @@
 //   - it may read the player's clock (clock()), which is atomic, and the sound clock
 //     (read_sound_clock()), and nothing else of the player.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -74,6 +76,11 @@ public:
     int32_t get_speed() override;
     int32_t get_reader_status() override;
     int64_t get_file_size() override;
+    bool prepare_next(const OpenParams& params, bool forward) override;
+    void drop_next() override;
+    NextStatus next_status(bool forward) override;
+    uint32_t record_serial() override;
+    std::string record_path() override;
 
     // The player's own operations.
     virtual int64_t get_current_frame_position();
@@ -104,14 +111,23 @@ public:
     // The open file's stages; null when no file was opened (or after close(true)).
     I_media_source* source() { return m_source.get(); }
     I_media_transform* transform() { return m_transform.get(); }
+    // Handed to every source opened from now on (c_mirn_eye_media_source::set_prepare_hook,
+    // set_crossing_observer): tests.
+    void set_prepare_hook(std::function<void(const std::string& path)> hook);
+    void set_crossing_observer(std::function<void(uint32_t serial)> observer);
 
 private:
+    // The source, first made to take up a record played on into once its picture is shown.
+    c_mirn_eye_media_source* current();
+
     // Closes the source, stops the transform, then deletes both.
     void release_objects();
 
     std::unique_ptr<c_mirn_eye_media_source> m_source;
     std::unique_ptr<c_ruza_media_transform> m_transform;
     RenderCallback m_callback = nullptr;
+    std::function<void(const std::string&)> m_prepare_hook;
+    std::function<void(uint32_t)> m_crossing_observer;
     Clock m_global_ts{0};
     // Held by the timer thread while it uses the source, and around replacing it.
     std::mutex m_source_lock;

@@ -52,6 +52,7 @@ struct MediaSample {
     uint8_t clock_reset = 0;
     int64_t position_offset = 0;
     int32_t reserved2[2] = {0, 0};
+    uint32_t record = 0;  // the open record it was read from (the player's serial)
 };
 
 // One decoded picture with the sample's data, handed to the render callback; valid during the
@@ -83,6 +84,7 @@ struct FrameInfo {
     double longitude = 0;
     int32_t status = 0;
     int32_t reserved2 = 0;
+    uint32_t record = 0;  // the sample's record
 };
 
 // Called for every presented picture, on the transform's decode or backward display thread.

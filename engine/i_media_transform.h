@@ -23,6 +23,8 @@ public:
     virtual int64_t get_shown_info_position_copy() = 0;
     virtual int64_t get_shown_position_offset() = 0;
     virtual int64_t get_shown_timestamp() = 0;
+    // The record (MediaSample::record) of the picture shown.
+    virtual uint32_t get_shown_record() = 0;
     virtual void get_shown_time_adjustment(int32_t* time_offset, int32_t* extra_hour) = 0;
     virtual int32_t get_queue_length() = 0;
     virtual void set_run(bool run) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The interface through which the user interface plays one record file.
 #include <cstdint>
+#include <string>
 
 #include "engine/engine_types.h"
 #include "engine/play_state.h"
@@ -33,6 +34,22 @@ public:
     virtual int32_t get_speed() = 0;
     virtual int32_t get_reader_status() = 0;
     virtual int64_t get_file_size() = 0;
+
+    // A play list's record to play on into without a break: after the open one's last picture
+    // (forward) or before its first (backward). It is opened and walked ahead, on a thread of its
+    // own; once its first picture is shown it is the open record (record_serial changes), with
+    // the same sound device and clock. The same path and direction again changes nothing.
+    // Once the player has gone on into it, say what follows it (prepare_next, or drop_next for
+    // nothing): until then reading waits at its end (a short record is read to its end at once,
+    // before the caller has seen it taken up).
+    virtual bool prepare_next(const OpenParams& params, bool forward) = 0;
+    virtual void drop_next() = 0;
+    enum NextStatus { kNoNext = 0, kPreparing = 1, kNextReady = 2, kNextFailed = 3 };
+    // The prepared record's state for this direction (kNoNext when prepared for the other).
+    virtual NextStatus next_status(bool forward) = 0;
+    // The open record: a number new with every open and every record played on into, its path.
+    virtual uint32_t record_serial() = 0;
+    virtual std::string record_path() = 0;
 };
 
 }  // namespace kov

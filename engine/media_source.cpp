@@ -32,7 +32,10 @@ int64_t previous_info(const std::vector<uint32_t>& infos, int64_t position) {
 
 c_mirn_eye_media_source::c_mirn_eye_media_source() = default;
 
-c_mirn_eye_media_source::~c_mirn_eye_media_source() { close(0); }
+c_mirn_eye_media_source::~c_mirn_eye_media_source() {
+    close(0);
+    drop_next();
+}
 
 bool c_mirn_eye_media_source::open_source(const OpenParams* params, I_media_transform* transform) {
     if (!params) return false;
@@ -55,24 +58,12 @@ bool c_mirn_eye_media_source::open_source(const OpenParams* params, I_media_tran
     m_clock = params->clock;
     m_transform = transform;
     if (m_transform) m_transform->set_sound_clock(&m_sound_clock);
-    m_params = *params;
-
-    m_first_info_position = -1;
-    m_last_info_position = -1;
-    m_start_time = 0;
-    m_end_time = 0;
-    m_file_size = 0;
-    m_index.reset();
-    if (m_params.file_marker == -1) {
-        m_file.open(m_params.path);
-        m_file_size = m_file.size();
-        const OpenScan scan = open_scan(m_file);
-        m_first_info_position = scan.first_info_position;
-        m_last_info_position = scan.last_info_position;
-        m_start_time = scan.start_time;
-        m_end_time = scan.end_time;
-        m_file.seek(0, m_first_info_position);
-    }
+    // A new file: nothing prepared for the one before is played on into.
+    drop_next();
+    m_rec = std::make_unique<OpenRecord>();
+    m_rec->params = *params;
+    m_rec->serial = ++m_serials;
+    if (m_rec->params.file_marker == -1) open_record(m_rec.get());
     m_state = PlayState::Paused;
     m_open = 1;
     return true;
@@ -84,6 +75,10 @@ void c_mirn_eye_media_source::stop_read_thread() {
     // on every mode change).
     if (m_transform) m_transform->wake_reader();
     if (m_read_thread.joinable()) m_read_thread.join();
+    // The next run starts in the record the caller sees; the prepared one stays prepared.
+    std::lock_guard<std::mutex> g(m_next_lock);
+    if (m_crossed && m_next) m_next->file.seek(0, m_next->first_info_position);
+    m_crossed = false;
 }
 
 void c_mirn_eye_media_source::silence_audio() {
@@ -117,10 +112,10 @@ void c_mirn_eye_media_source::restart(PlayState state, int64_t position, bool st
         m_transform->start(m_clock, &m_clock_started, &m_state,
                            pass_enable_audio ? &m_enable_audio : nullptr);
     }
-    m_file.seek(0, position == -1 ? 0 : position);
+    m_rec->file.seek(0, position == -1 ? 0 : position);
     m_stop = false;
     m_read_done = false;
-    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
+    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this, m_rec.get());
 }
 
 bool c_mirn_eye_media_source::play(PlayState mode) {
@@ -141,11 +136,11 @@ bool c_mirn_eye_media_source::play(PlayState mode) {
             return go_to_picture(std::min(shown + 1, picture_count() - 1), PlayState::Forward);
         if (mode == PlayState::Backward && shown >= 0) return start_reverse(shown - 1);
         if (mode == PlayState::Last && picture_count() > 0) return go_to_picture(picture_count() - 1, PlayState::Last);
-        if (mode == PlayState::First && m_index && picture_count() > 0) return go_to_picture(0, PlayState::First);
+        if (mode == PlayState::First && m_rec->index && picture_count() > 0) return go_to_picture(0, PlayState::First);
     }
     int64_t position = m_transform ? m_transform->get_shown_info_position() : -1;
-    if (mode == PlayState::First) position = m_first_info_position;
-    if (mode == PlayState::Last) position = m_last_info_position;
+    if (mode == PlayState::First) position = m_rec->first_info_position;
+    if (mode == PlayState::Last) position = m_rec->last_info_position;
     if (!channel0()) position = 0;  // the transform is not restarted either
     restart(mode, position, mode == PlayState::Last || mode == PlayState::First, -1, true);
     return true;
@@ -162,8 +157,9 @@ PlayState c_mirn_eye_media_source::get_state() { return m_state.load(); }
 
 void c_mirn_eye_media_source::close(int) {
     stop_read_thread();
-    m_file.close();
-    m_index.reset();
+    drop_next();
+    m_rec->file.close();
+    m_rec->index.reset();
     m_open = 0;
     if (m_audio) {
         m_audio->release();
@@ -185,8 +181,8 @@ void c_mirn_eye_media_source::set_audio_sync(int32_t value) {
     m_enable_audio = value != 0 ? 1 : 0;
 }
 
-PackedDateTime c_mirn_eye_media_source::get_start_time() { return m_open ? m_start_time : 0; }
-PackedDateTime c_mirn_eye_media_source::get_end_time() { return m_open ? m_end_time : 0; }
+PackedDateTime c_mirn_eye_media_source::get_start_time() { return m_open ? m_rec->start_time : 0; }
+PackedDateTime c_mirn_eye_media_source::get_end_time() { return m_open ? m_rec->end_time : 0; }
 
 int64_t c_mirn_eye_media_source::get_current_time() {
     if (!m_open) return 0;
@@ -196,10 +192,10 @@ int64_t c_mirn_eye_media_source::get_current_time() {
 }
 
 int64_t c_mirn_eye_media_source::get_first_info_position(int) {
-    return m_open ? m_first_info_position : 0;
+    return m_open ? m_rec->first_info_position : 0;
 }
 int64_t c_mirn_eye_media_source::get_last_info_position(int) {
-    return m_open ? m_last_info_position : 0;
+    return m_open ? m_rec->last_info_position : 0;
 }
 
 int64_t c_mirn_eye_media_source::get_current_frame_position(bool add_offset) {
@@ -236,7 +232,7 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
         silence_audio();
         m_audio_started = 0;
     }
-    const int64_t found = search_info_at_or_before(m_file, position);
+    const int64_t found = search_info_at_or_before(m_rec->file, position);
     const bool video = channel0() && m_transform;
     if (m_transform) {
         m_transform->stop(true);
@@ -251,10 +247,10 @@ void c_mirn_eye_media_source::seek(int64_t position, int32_t) {
         m_transform->set_step(IsPausedState(state), -1);
         m_transform->start(m_clock, &m_clock_started, &m_state, &m_enable_audio);
     }
-    m_file.seek(0, found < 0 ? 0 : found);
+    m_rec->file.seek(0, found < 0 ? 0 : found);
     m_stop = false;
     m_read_done = false;
-    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
+    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this, m_rec.get());
 }
 
 void c_mirn_eye_media_source::set_speed(int32_t speed) {
@@ -325,7 +321,7 @@ bool c_mirn_eye_media_source::step_backward() {
     m_audio_started = 0;
     m_enable_audio = 0;
     const int64_t info = m_transform ? m_transform->get_shown_info_position() : -1;
-    int64_t position = search_info_before(m_file, info);
+    int64_t position = search_info_before(m_rec->file, info);
     if (position < 0 || position >= info) position = 0;
     restart(PlayState::StepBackward, position, true, -1, false);
     return true;
@@ -334,16 +330,17 @@ bool c_mirn_eye_media_source::step_backward() {
 int32_t c_mirn_eye_media_source::get_speed() { return m_speed.load(); }
 
 int32_t c_mirn_eye_media_source::get_reader_status() {
-    return m_stop.load() ? 3 : m_params.request_kind;
+    return m_stop.load() ? 3 : m_rec->params.request_kind;
 }
 
-int64_t c_mirn_eye_media_source::get_file_size() { return m_open ? m_file_size : 0; }
+int64_t c_mirn_eye_media_source::get_file_size() { return m_open ? m_rec->file_size : 0; }
 
 bool c_mirn_eye_media_source::is_audio_sync() { return m_audio_sync.load() != 0; }
 
 void c_mirn_eye_media_source::get_g_sensor(std::vector<int32_t>* x, std::vector<int32_t>* y,
                                            std::vector<int32_t>* z, int32_t* has_gps) {
-    stop_read_thread();
+    // Only the first walk of the file stops reading (record_index): a record played on into
+    // was walked ahead, and its play goes on.
     const RecordIndex& index = record_index();
     if (x) x->insert(x->end(), index.x.begin(), index.x.end());
     if (y) y->insert(y->end(), index.y.begin(), index.y.end());
@@ -362,39 +359,56 @@ std::vector<uint32_t> c_mirn_eye_media_source::list_positions(int32_t kind) {
 const RecordIndex& c_mirn_eye_media_source::record_index() {
     // The main view asks for the picture positions and the G-sensor series right after opening;
     // both come from one walk of the file.
-    if (!m_index) {
+    if (!m_rec->index) {
         stop_read_thread();  // the walk moves the file that the read thread reads
-        m_index = index_record(m_file);
+        m_rec->index = index_record(m_rec->file);
     }
-    return *m_index;
+    return *m_rec->index;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The read thread
 
-void c_mirn_eye_media_source::do_read() {
+void c_mirn_eye_media_source::do_read(OpenRecord* rec) {
     ReadContext ctx;
     bool backward = false;
     std::vector<uint32_t> infos;  // info chunk positions, filled once backward play begins
     int64_t current_info = -1;
     std::vector<uint8_t> audio(kAudioPayloadSize);
-    ChunkWalker walker(m_file);
+    // `rec` is the caller's record; the prepared one follows once it ends in forward play.
+    std::optional<ChunkWalker> walker_store;
+    walker_store.emplace(rec->file);
     // The timestamp of the picture that forward play starts at, once it has been read.
     int64_t sound_from = m_sound_from_picture.load() >= 0 ? INT64_MAX : INT64_MIN;
     int64_t first_picture_ts = INT64_MIN;  // the first picture read in this run
     int64_t sound_start = INT64_MIN;
 
     while (!m_stop.load()) {
+        ChunkWalker& walker = *walker_store;
         Chunk chunk;
         const ChunkKind kind = walker.next(&chunk);
-        if (kind == ChunkKind::End) break;
+        if (kind == ChunkKind::End) {
+            // Forward play goes on into the prepared record from its first chunk: its pictures
+            // follow in this run, its sound after this one's without a break.
+            OpenRecord* next =
+                m_state == PlayState::Forward ? next_for_reading(true, rec) : nullptr;
+            if (!next) break;
+            rec = next;
+            rec->file.seek(0, std::max<int64_t>(rec->first_info_position, 0));
+            walker_store.emplace(rec->file);
+            ctx = ReadContext{};
+            sound_from = INT64_MIN;
+            sound_start = INT64_MIN;
+            if (m_crossing_observer) m_crossing_observer(rec->serial);
+            continue;
+        }
 
         if (kind == ChunkKind::Audio) {
             if (!m_audio) continue;  // the walk passes the payload
             if (!walker.read_payload(audio.data())) break;
             // On to the chunk's end: the same next chunk as stepping through its padding, without
             // the pause that unknown data gets.
-            m_file.seek(0, chunk.start + kAudioChunkSize);
+            rec->file.seek(0, chunk.start + kAudioChunkSize);
             // The speed check and the eight pieces belong together (see set_speed).
             std::lock_guard<std::recursive_mutex> live(m_audio->live_lock());
             if (m_state == PlayState::Forward && m_speed == 1) {
@@ -428,15 +442,16 @@ void c_mirn_eye_media_source::do_read() {
             if (backward) {
                 current_info = chunk.start;
                 if (infos.empty()) {
-                    infos = m_index ? m_index->info_positions
-                                    : kov::list_positions(m_file, kPositionsInfo, &m_stop);
+                    infos = rec->index ? rec->index->info_positions
+                                       : kov::list_positions(rec->file, kPositionsInfo, &m_stop);
                     current_info = previous_info(infos, chunk.start);
-                    m_file.seek(0, current_info);
+                    rec->file.seek(0, current_info);
                 }
             }
         } else if (kind == ChunkKind::Video) {
             std::unique_ptr<MediaSample> sample = read_media_sample(walker, chunk, ctx);
             if (!sample) break;
+            sample->record = rec->serial;
             if (sound_from == INT64_MAX && sample->chunk_position >= m_sound_from_picture.load())
                 sound_from = sample->timestamp;
             if (first_picture_ts == INT64_MIN) first_picture_ts = sample->timestamp;
@@ -449,7 +464,7 @@ void c_mirn_eye_media_source::do_read() {
                 if (video) m_transform->push(std::move(sample));
                 if (!infos.empty()) {
                     current_info = previous_info(infos, current_info);
-                    m_file.seek(0, current_info);
+                    rec->file.seek(0, current_info);
                 }
             }  // other frames are not shown in backward play
             // Held back until the decoder has taken half of what waits: a sleep of 30 ms left

@@ -8,8 +8,8 @@
 namespace kov {
 
 int64_t c_mirn_eye_media_source::index_of_picture(int64_t chunk_position) const {
-    if (!m_index || chunk_position < 0) return -1;
-    const auto& pictures = m_index->video_positions;
+    if (!m_rec->index || chunk_position < 0) return -1;
+    const auto& pictures = m_rec->index->video_positions;
     const auto it = std::lower_bound(pictures.begin(), pictures.end(),
                                      static_cast<uint32_t>(chunk_position));
     if (it == pictures.end() || *it != static_cast<uint32_t>(chunk_position)) return -1;
@@ -20,7 +20,10 @@ int64_t c_mirn_eye_media_source::shown_picture_index() {
     if (!m_transform || !m_open) return -1;
     const int64_t shown = m_transform->get_shown_chunk_position();
     if (shown < 0) return -1;
-    if (!m_index) record_index();
+    // A picture of the record played on into, not yet taken up: not one of this record's.
+    const uint32_t record = m_transform->get_shown_record();
+    if (record != 0 && record != m_rec->serial) return -1;
+    if (!m_rec->index) record_index();
     return index_of_picture(shown);
 }
 
@@ -76,7 +79,7 @@ bool c_mirn_eye_media_source::go_to_picture(int64_t index, PlayState state) {
     int64_t key = index;
     while (key > 0 && !ix.key_pictures[size_t(key)]) --key;
     int64_t from = ix.picture_infos[size_t(key)];
-    if (from < 0) from = m_first_info_position;
+    if (from < 0) from = m_rec->first_info_position;
 
     stop_read_thread();
     const bool play_on = !paused;
@@ -97,10 +100,10 @@ bool c_mirn_eye_media_source::go_to_picture(int64_t index, PlayState state) {
         m_transform->set_speed(paused ? 0 : m_speed.load());
         m_transform->start(m_clock, &m_clock_started, &m_state, &m_enable_audio);
     }
-    m_file.seek(0, from < 0 ? 0 : from);
+    m_rec->file.seek(0, from < 0 ? 0 : from);
     m_stop = false;
     m_read_done = false;
-    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this);
+    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read, this, m_rec.get());
     return true;
 }
 

@@ -3,6 +3,7 @@
 // its pictures in reverse order.
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "engine/media_source.h"
 #include "engine/record_format.h"
@@ -31,20 +32,34 @@ bool c_mirn_eye_media_source::start_reverse(int64_t from) {
     }
     m_stop = false;
     m_read_done = false;
-    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read_backward, this);
+    m_read_thread = std::thread(&c_mirn_eye_media_source::do_read_backward, this, m_rec.get());
     return true;
 }
 
-void c_mirn_eye_media_source::do_read_backward() {
-    const RecordIndex& ix = *m_index;
-    const auto& pictures = ix.video_positions;
+void c_mirn_eye_media_source::do_read_backward(OpenRecord* rec) {
+    const RecordIndex* ix = &*rec->index;
     int64_t last = m_reverse_from.load();  // the last picture of the group to read next
-    ChunkWalker walker(m_file);
-    while (!m_stop.load() && last >= 0) {
+    std::optional<ChunkWalker> walker_store;
+    walker_store.emplace(rec->file);
+    while (!m_stop.load()) {
+        if (last < 0) {
+            // On into the prepared record before this one, from its last picture: its last group
+            // closes this one's first.
+            OpenRecord* next = next_for_reading(false, rec);
+            if (!next) break;
+            rec = next;
+            ix = &*rec->index;
+            last = int64_t(ix->video_positions.size()) - 1;
+            walker_store.emplace(rec->file);
+            if (m_crossing_observer) m_crossing_observer(rec->serial);
+            continue;
+        }
+        ChunkWalker& walker = *walker_store;
+        const auto& pictures = ix->video_positions;
         int64_t key = last;
-        while (key > 0 && !ix.key_pictures[size_t(key)]) --key;
-        const int64_t info = ix.picture_infos[size_t(key)];
-        m_file.seek(0, info >= 0 ? info : std::max<int64_t>(m_first_info_position, 0));
+        while (key > 0 && !ix->key_pictures[size_t(key)]) --key;
+        const int64_t info = ix->picture_infos[size_t(key)];
+        rec->file.seek(0, info >= 0 ? info : std::max<int64_t>(rec->first_info_position, 0));
         ReadContext ctx;
         while (!m_stop.load()) {
             Chunk chunk;
@@ -58,6 +73,7 @@ void c_mirn_eye_media_source::do_read_backward() {
                 std::unique_ptr<MediaSample> sample = read_media_sample(walker, chunk, ctx);
                 if (!sample) break;
                 if (position < int64_t(pictures[size_t(key)])) continue;
+                sample->record = rec->serial;
                 if (channel0() && m_transform) m_transform->push(std::move(sample));
                 while (!m_stop.load() && channel0() && m_transform &&
                        transform_queue_full())

@@ -127,6 +127,7 @@ void c_ruza_media_transform::push(std::unique_ptr<MediaSample> sample) {
             m_shown.timestamp = sample->timestamp;
             m_shown.time_offset = sample->time_offset;
             m_shown.extra_hour = sample->extra_hour;
+            m_shown.record = sample->record;
         }
     }
     std::lock_guard<std::mutex> g(m_input_lock);
@@ -210,6 +211,10 @@ int64_t c_ruza_media_transform::get_shown_position_offset() {
 int64_t c_ruza_media_transform::get_shown_timestamp() {
     std::lock_guard<std::mutex> g(m_shown_lock);
     return m_shown.timestamp;
+}
+uint32_t c_ruza_media_transform::get_shown_record() {
+    std::lock_guard<std::mutex> g(m_shown_lock);
+    return m_shown.record;
 }
 void c_ruza_media_transform::get_shown_time_adjustment(int32_t* time_offset, int32_t* extra_hour) {
     std::lock_guard<std::mutex> g(m_shown_lock);
@@ -305,6 +310,7 @@ FrameInfo c_ruza_media_transform::describe(const MediaSample& sample) {
     info.latitude = sample.latitude;
     info.longitude = sample.longitude;
     info.status = sample.status;
+    info.record = sample.record;
     return info;
 }
 
@@ -433,6 +439,7 @@ void c_ruza_media_transform::present(const FrameInfo& info) {
     f.timestamp = info.timestamp;
     f.time_offset = info.time_offset;
     f.extra_hour = info.extra_hour;
+    f.record = info.record;
     set_shown(f);
     if (!m_stop.load() && m_callback) m_callback(info, m_callback_context);
 }

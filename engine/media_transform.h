@@ -76,6 +76,7 @@ public:
     int64_t get_shown_info_position_copy() override;
     int64_t get_shown_position_offset() override;
     int64_t get_shown_timestamp() override;
+    uint32_t get_shown_record() override;
     void get_shown_time_adjustment(int32_t* time_offset, int32_t* extra_hour) override;
     int32_t get_queue_length() override;
     void set_run(bool run) override;
@@ -127,6 +128,7 @@ private:
         int64_t timestamp = 0;
         int32_t time_offset = -1;
         int32_t extra_hour = -1;
+        uint32_t record = 0;
     };
 
     void do_decode();

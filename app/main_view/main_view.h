@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "app/main_view/view_host.h"
@@ -240,6 +241,19 @@ private:
     void StepIntoNextRecord(int interval_ms);
     void StepIntoPreviousRecord(int interval_ms);
     void PlayOnAfterInterval(int interval_ms, int index, PlayState state);
+    // The play list's record that play in this direction goes on into, handed to the player to
+    // prepare (opened and walked ahead, then played on into without a break); none at the
+    // list's end.
+    void PrepareNeighbour(bool forward);
+    // Once the player has gone on into the prepared record (its first picture shown), the view
+    // takes it up as loaded, before the reports of that picture are shown.
+    void FollowPlayedOnRecord();
+    // What loading sets from the player's open record: positions, slider, map, chart, GPS,
+    // buttons, the list's mark. `played_on`: the player went on into it while playing (nothing
+    // is reopened, paused or cleared; the chart is drawn from the walk done ahead).
+    void TakeOpenRecord(const QString& path, bool played_on);
+    // A record's route, read once per file version (the map's route of a play list).
+    const std::vector<RouteSecond>& RouteOf(const QString& path);
     // A freshly loaded record put in a play state (forward or backward) at the speed slider's
     // speed, its buttons set; its pictures come with the next seek.
     void SetPlayState(PlayState state);
@@ -251,6 +265,8 @@ private:
     bool RefuseSeekPast(int index);
     // The G-sensor loading of a freshly opened record (main_view_gsensor.cpp).
     void RunGSensorLoading();
+    // The chart and G values of a record played on into, from its walk done ahead (no dialog).
+    void DrawWalkedGSensor();
     // Keys (main_view_keys.cpp): tooltips naming them, and key presses of the children.
     void InstallKeys();
     bool FilterKeys(QObject* watched, QEvent* e);
@@ -355,6 +371,13 @@ private:
     bool m_bCutShort = false;
     CalendarTime m_cutEndTime;
     QElapsedTimer m_crossingClock;
+    uint32_t m_nRecordSerial = 0;  // the player's record the view has loaded
+    struct CachedRoute {
+        qint64 size = -1;
+        qint64 modified = 0;
+        std::vector<RouteSecond> seconds;
+    };
+    std::map<QString, CachedRoute> m_routes;
     QElapsedTimer m_mapClock;  // since the map last moved  // since the last picture of the record before
     PictureObserver m_pictureObserver;  // under the main window's lock
     bool m_bMuted = false;

@@ -1,5 +1,6 @@
 // The G-sensor loading of a freshly opened record: the loader on the progress dialog's worker
-// thread, the view waiting in the modal dialog, and the values handed over once it has closed.
+// thread, the view waiting in the modal dialog, and the values handed over once it has closed;
+// for a record played on into, the chart drawn at once from the walk done ahead.
 #include "app/main_view/main_view.h"
 
 #include <QEventLoop>
@@ -8,6 +9,7 @@
 
 #include "features/output/progress_dlg.h"
 #include "app/main_view/gsensor_loader.h"
+#include "ui/widgets/mirn_chart.h"
 
 namespace kov {
 
@@ -39,6 +41,17 @@ void C_mirn_eye_player_exe_view::RunGSensorLoading() {
     m_gsensorX = std::move(result.x);
     m_gsensorY = std::move(result.y);
     m_gsensorZ = std::move(result.z);
+}
+
+void C_mirn_eye_player_exe_view::DrawWalkedGSensor() {
+    // The series come from the walk done with the record's preparation: no file is read.
+    GSensorLoadResult result = LoadGSensorValues(m_player, m_pChart, 0, [](unsigned, quintptr, qintptr) {});
+    m_nGpsFlag = result.has_gps;
+    if (!result.loaded) m_pChart->ResetBackground();  // not the curves of the record before
+    m_gsensorX = std::move(result.x);
+    m_gsensorY = std::move(result.y);
+    m_gsensorZ = std::move(result.z);
+    m_pChart->update();
 }
 
 }  // namespace kov

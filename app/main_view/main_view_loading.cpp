@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSignalBlocker>
@@ -178,16 +181,23 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
     if (!m_player.open(&params, &C_mirn_eye_player_exe_view::PlaybackRenderCallback, this, false))
         return invalid_file();
 
+    m_nRecordSerial = m_player.record_serial();
+    if (m_player.list_positions(kPositionsVideo).empty()) return invalid_file();
+    TakeOpenRecord(path, false);
+    return true;
+}
+
+void C_mirn_eye_player_exe_view::TakeOpenRecord(const QString& path, bool played_on) {
     m_nLoadedFileSize = m_player.get_file_size();
     m_bCutShort = false;
     m_framePositions = m_player.list_positions(kPositionsVideo);
     m_infoPositions = m_player.list_positions(kPositionsInfo);
     m_nPositionCount = static_cast<int32_t>(m_framePositions.size());
-    if (m_nPositionCount == 0) return invalid_file();
 
     m_pPositionSlider->SetRange(0, m_nPositionCount);
     UpdateMapRoute();
-    RunGSensorLoading();
+    if (played_on) DrawWalkedGSensor();
+    else RunGSensorLoading();
 
     if (m_nGpsFlag) {
         m_pVideoWnd[1]->setGeometry(kPreviewRect.x(), kPreviewRect.y(), 0, 0);
@@ -195,20 +205,23 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
         gps->SetTextColor(kGpsRed);
         gps->update();
         gps->SetText(kGpsIndicatorText);
-        if (m_latitude == m_lastLatitude && m_longitude == m_lastLongitude) {
-            m_latitude = m_longitude = 0;
-        } else {
-            m_lastLatitude = m_latitude;
-            m_lastLongitude = m_longitude;
-        }
-        if (m_latitude == 0 || m_longitude == 0) {
-            m_bMapShown = false;
-        } else {
-            // Without a fix the map keeps the last fixed position.
-            if (!(m_latitude == kNoFix && m_longitude == kNoFix))
-                m_pMap->Animate(m_latitude, m_longitude);
-            m_pMap->show();
-            m_bMapShown = true;
+        // Played on into, the map stays and follows the pictures' positions from here.
+        if (!played_on) {
+            if (m_latitude == m_lastLatitude && m_longitude == m_lastLongitude) {
+                m_latitude = m_longitude = 0;
+            } else {
+                m_lastLatitude = m_latitude;
+                m_lastLongitude = m_longitude;
+            }
+            if (m_latitude == 0 || m_longitude == 0) {
+                m_bMapShown = false;
+            } else {
+                // Without a fix the map keeps the last fixed position.
+                if (!(m_latitude == kNoFix && m_longitude == kNoFix))
+                    m_pMap->Animate(m_latitude, m_longitude);
+                m_pMap->show();
+                m_bMapShown = true;
+            }
         }
     } else {
         m_pVideoWnd[1]->setGeometry(kPreviewRect);
@@ -218,16 +231,64 @@ bool C_mirn_eye_player_exe_view::LoadRecord(const QString& path) {
         update();
     }
 
-    // A play list's next record starts playing at its own picture (StepIntoNextRecord).
-    if (!m_bKeepPicture) m_player.play(PlayState::First);
-    m_pPositionSlider->Enable(true);
-    m_pPositionSlider->update();
-    Button(idc::kPlay)->setEnabled(false);
-    for (int id : {idc::kFirst, idc::kSetup, idc::kPause}) Button(id)->setEnabled(true);
+    if (!played_on) {
+        // A play list's next record starts playing at its own picture (StepIntoNextRecord).
+        if (!m_bKeepPicture) m_player.play(PlayState::First);
+        m_pPositionSlider->Enable(true);
+        m_pPositionSlider->update();
+        Button(idc::kPlay)->setEnabled(false);
+        for (int id : {idc::kFirst, idc::kSetup, idc::kPause}) Button(id)->setEnabled(true);
+    }
     if (m_pExport) m_pExport->OnRecordLoaded(path);
     SetPlayingRecord(path);
     if (m_pBookmarks) m_pBookmarks->OnRecordLoaded(path);
-    return true;
+}
+
+void C_mirn_eye_player_exe_view::FollowPlayedOnRecord() {
+    if (m_bLoading || m_nRecordSerial == 0) return;
+    const uint32_t serial = m_player.record_serial();
+    if (serial == m_nRecordSerial) return;
+    m_nRecordSerial = serial;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(m_player.record_path()));
+    m_strCurrentRecord = path;
+    m_strPositionRecord = path;
+    // Nothing of the record before stays: its positions, times and G values go; the picture
+    // shown and its reports are already this record's.
+    m_startTime = m_currentTime = m_endTime = CalendarTime{};
+    m_gsensorX.clear();
+    m_gsensorY.clear();
+    m_gsensorZ.clear();
+    m_pRowPreview->Cancel();
+    m_pVideoWnd[1]->Clear();
+    TakeOpenRecord(path, true);
+    // On into the record after it, in the direction played.
+    const PlayState state = m_player.get_state();
+    if (state == PlayState::Forward || state == PlayState::Backward)
+        PrepareNeighbour(state == PlayState::Forward);
+}
+
+void C_mirn_eye_player_exe_view::PrepareNeighbour(bool forward) {
+    const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
+    const qsizetype next = forward ? at + 1 : at - 1;
+    if (at < 0 || next < 0 || next >= m_playList.size()) {
+        m_player.drop_next();
+        return;
+    }
+    OpenParams params = MakeOpenParams(m_playList[next], this);
+    m_player.prepare_next(params, forward);
+}
+
+const std::vector<RouteSecond>& C_mirn_eye_player_exe_view::RouteOf(const QString& path) {
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    CachedRoute& cached = m_routes[path];
+    if (cached.size != size || cached.modified != modified) {
+        cached.seconds = CClientSite::read_route(QFile::encodeName(path).toStdString());
+        cached.size = size;
+        cached.modified = modified;
+    }
+    return cached.seconds;
 }
 
 void C_mirn_eye_player_exe_view::PlaybackRenderCallback(const FrameInfo& frame, void* context) {

@@ -20,7 +20,7 @@ void C_mirn_eye_player_exe_view::UpdateMapRoute() {
     for (const QString& record : records) {
         // Only the loaded record's points lead to its pictures; the others are drawn.
         const bool loaded = record == m_strCurrentRecord;
-        for (const RouteSecond& s : CClientSite::read_route(QFile::encodeName(record).toStdString())) {
+        for (const RouteSecond& s : RouteOf(record)) {
             if (loaded) m_secondStarts.push_back(s.first_picture);
             points.push_back({s.latitude, s.longitude, s.speed * kKnotsToKmh,
                               loaded ? static_cast<int>(s.first_picture) : -1});

@@ -35,7 +35,11 @@ void C_mirn_eye_player_exe_view::SetPlaybackButtons(bool pause_enabled) {
 }
 
 void C_mirn_eye_player_exe_view::OnPlay() {
+    // Before reading starts (a short record is read to its end at once), and again after: the
+    // record before, prepared for backward play, is replaced once reading has left it.
+    PrepareNeighbour(true);
     m_player.play(PlayState::Forward);
+    PrepareNeighbour(true);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
     if (m_player.source()) m_player.set_volume(EffectiveVolume());
@@ -44,6 +48,7 @@ void C_mirn_eye_player_exe_view::OnPlay() {
 }
 
 void C_mirn_eye_player_exe_view::SetPlayState(PlayState state) {
+    PrepareNeighbour(state != PlayState::Backward);
     m_player.set_state(state);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
@@ -53,7 +58,9 @@ void C_mirn_eye_player_exe_view::SetPlayState(PlayState state) {
 }
 
 void C_mirn_eye_player_exe_view::OnBackPlay() {
+    PrepareNeighbour(false);
     m_player.play(PlayState::Backward);
+    PrepareNeighbour(false);
     const int mark = SnapSpeedMark(m_pSpeedSlider->GetPosition());
     m_pSpeedSlider->SetPosition(mark);
     m_player.set_speed(SpeedCodeOfMark(mark));

@@ -43,6 +43,8 @@ CalendarTime unpack(PackedDateTime packed) {
 }  // namespace
 
 void C_mirn_eye_player_exe_view::OnVideoSpeed(quintptr wParam, qintptr lParam) {
+    // The first report of a picture: one of a record played on into takes that record up.
+    FollowPlayedOnRecord();
     // The word parameter is the scale of the knots in the long one (1: whole knots).
     const double knots = static_cast<double>(lParam) / static_cast<double>(wParam > 1 ? wParam : 1);
     SetLabelText(Label(idc::kSpeedKmh), SpeedKmhText(knots));
@@ -75,6 +77,7 @@ void C_mirn_eye_player_exe_view::OnFrameTimer() {
 
 void C_mirn_eye_player_exe_view::UpdatePositionPanel() {
     if (m_bLoading || !m_player.is_open()) return;
+    FollowPlayedOnRecord();
     const PackedDateTime start = m_player.get_start_time_packed();
     const PackedDateTime end = m_player.get_end_time_packed();
 
@@ -149,6 +152,7 @@ void C_mirn_eye_player_exe_view::ShowPosition(bool move_map) {
 
 void C_mirn_eye_player_exe_view::OnVideoFrame() {
     if (m_bLoading) return;
+    FollowPlayedOnRecord();
     const PlayState state = m_player.get_state();
     const int64_t shown = m_player.shown_picture_index();
     ++m_nFramesSinceTick;
@@ -176,6 +180,19 @@ void C_mirn_eye_player_exe_view::ScheduleCrossing(bool forward) {
     const qsizetype at = m_playList.indexOf(m_strCurrentRecord);
     if (at < 0 || (forward ? at + 1 >= m_playList.size() : at == 0)) return;  // the list's end
     if (m_bCrossing) return;
+    // A record prepared ahead is played on into by the player itself; one still being opened
+    // is waited for, one that failed is loaded here (and named and skipped).
+    const IPlayer::NextStatus next = m_player.next_status(forward);
+    if (next == IPlayer::kNextReady) return;
+    if (next == IPlayer::kPreparing) {
+        const QString record = m_strCurrentRecord;
+        const PlayState state = forward ? PlayState::Forward : PlayState::Backward;
+        QTimer::singleShot(20, this, [this, forward, record, state] {
+            if (m_strCurrentRecord == record && !m_bLoading && m_player.get_state() == state)
+                ScheduleCrossing(forward);
+        });
+        return;
+    }
     m_bCrossing = true;
     const int fps = m_pVideoWnd[0]->LastFrame().frame_rate;
     const int interval_ms = fps > 0 ? 1000 / fps : 33;
