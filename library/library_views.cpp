@@ -95,17 +95,20 @@ QString Neighbour(const QString& s, const QString& start, const QString& id, con
         .arg(s, start, id, QLatin1String(cmp), QLatin1String(dir));
 }
 
-// The links of the records `x` that `where` picks, worked out again.
-QStringList Relink(const QString& where) {
+// The link of record `id` worked out again (every record's without one). One record at a time:
+// a list of them would make SQLite build a temporary table on every change of records.
+QStringList Relink(const QString& id = {}) {
     const QString hop = QString(Haversine("p.last_lat", "p.last_lon", "x.first_lat", "x.first_lon"))
                             .replace(QLatin1String("min_of"), QLatin1String("min"));
-    return {QStringLiteral("DELETE FROM trip_links WHERE record_id IN (SELECT x.id FROM records x WHERE %1)").arg(where),
+    return {id.isEmpty() ? QStringLiteral("DELETE FROM trip_links")
+                         : QStringLiteral("DELETE FROM trip_links WHERE record_id = %1").arg(id),
             QStringLiteral("INSERT INTO trip_links (record_id, gap_ms, hop_m)"
                            " SELECT x.id, x.start_ms - p.end_ms, CASE WHEN p.id IS NULL THEN NULL"
                            " WHEN p.last_lat IS NOT NULL AND x.first_lat IS NOT NULL THEN %2 ELSE 0 END"
                            " FROM records x LEFT JOIN records p ON p.id = %3"
-                           " WHERE (%1) AND x.start_ms IS NOT NULL AND x.end_ms IS NOT NULL")
-                .arg(where, hop, Neighbour("x.source_id", "x.start_ms", "x.id", "<", "DESC"))};
+                           " WHERE %1 x.start_ms IS NOT NULL AND x.end_ms IS NOT NULL")
+                .arg(id.isEmpty() ? QString() : QStringLiteral("x.id = %1 AND").arg(id), hop,
+                     Neighbour("x.source_id", "x.start_ms", "x.id", "<", "DESC"))};
 }
 
 QString Trigger(const QString& head, const QStringList& body) {
@@ -140,18 +143,18 @@ QStringList TripLinkStatements() {
     QStringList s = {
         "CREATE TABLE trip_links (record_id INTEGER PRIMARY KEY REFERENCES records(id) ON DELETE CASCADE,"
         " gap_ms BIGINT, hop_m DOUBLE PRECISION)"};
-    s << Relink(QStringLiteral("1"));
+    s << Relink();
     // A record in, out or moved changes its own link and that of the record after it (where it
     // was and where it is).
     s << Trigger(QStringLiteral("trip_links_insert AFTER INSERT ON records"),
-                 Relink(QStringLiteral("x.id IN (NEW.id, %1)").arg(after("NEW"))));
+                 Relink(QStringLiteral("NEW.id")) << Relink(after("NEW")));
     s << Trigger(QStringLiteral("trip_links_delete AFTER DELETE ON records"),
                  QStringList{QStringLiteral("DELETE FROM trip_links WHERE record_id = OLD.id")}
-                     << Relink(QStringLiteral("x.id IN (%1)").arg(after("OLD"))));
+                     << Relink(after("OLD")));
     s << Trigger(QStringLiteral("trip_links_update AFTER UPDATE OF id, source_id, start_ms, end_ms, first_lat,"
                                 " first_lon, last_lat, last_lon ON records"),
                  QStringList{QStringLiteral("DELETE FROM trip_links WHERE record_id = OLD.id")}
-                     << Relink(QStringLiteral("x.id IN (NEW.id, %1, %2)").arg(after("OLD"), after("NEW"))));
+                     << Relink(QStringLiteral("NEW.id")) << Relink(after("OLD")) << Relink(after("NEW")));
     return s;
 }
 
