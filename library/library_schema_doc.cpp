@@ -110,8 +110,8 @@ const std::vector<RelationDoc>& SchemaDocs() {
          "with both times), kept by triggers on records; kov_trips reads it.",
          {{"record_id", "records.id"},
           {"gap_ms", "its start minus the end of the record before it, ms; NULL for a source's first record"},
-          {"hop_m", "metres from the record before it's last fix to its first; 0 when either has no fix, "
-                    "NULL for a source's first record"}},
+          {"hop_m", "metres (great circle) from the last fix of the record before it to its own first fix; 0 when "
+                    "either has no fix, NULL for a source's first record"}},
          10},
         {"kov_records", true, nullptr, "One row per record, for reading: source, times in UTC and on the recorder's clock, what it holds.",
          {{"record_id", "records.id"},
