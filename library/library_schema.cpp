@@ -177,7 +177,10 @@ QStringList Version7(Dialect d) {
           << "ALTER TABLE records ALTER COLUMN cut_at_end TYPE BOOLEAN USING cut_at_end <> 0"
           << "ALTER TABLE records ALTER COLUMN imported_at TYPE TIMESTAMPTZ USING imported_at::timestamptz"
           << "ALTER TABLE bookmarks ALTER COLUMN created_at TYPE TIMESTAMPTZ USING created_at::timestamptz";
-    s << ViewStatements(d);
+    // SQLite's kov_trips reads trip_links, which comes with it in version 10.
+    for (const QString& v : ViewStatements(d))
+        if (d == Dialect::Postgres || !v.startsWith(QLatin1String("CREATE VIEW kov_trips ")))
+            s << v;
     if (d == Dialect::Postgres) s << CommentStatements(false);
     return s;
 }
@@ -218,6 +221,15 @@ bool SpatialStep(SqlConnection& c, QString* error) {
     return true;
 }
 
+// SQLite: each record's link to the one before it, kept by triggers, and kov_trips made again to
+// read it (the figures stay the same). The server works its trips out fast enough in the view.
+QStringList Version10(Dialect d) {
+    if (d == Dialect::Postgres) return {};
+    QStringList s = TripLinkStatements();
+    s << "DROP VIEW IF EXISTS kov_trips" << TripsView(d);
+    return s;
+}
+
 struct Step {
     std::function<QStringList(Dialect)> ddl;
     bool (*fill)(SqlConnection&, QString*) = nullptr;  // run after the statements
@@ -227,7 +239,7 @@ const std::vector<Step>& Steps() {
     static const std::vector<Step> steps = {{Version1}, {Version2}, {Version3}, {Version4},
                                             {Version5, FillClocks}, {Version6}, {Version7},
                                             {[](Dialect) { return QStringList(); }, SpatialStep},
-                                            {FleetSchemaStatements, FleetSchemaFill}};
+                                            {FleetSchemaStatements, FleetSchemaFill}, {Version10}};
     return steps;
 }
 

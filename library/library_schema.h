@@ -7,7 +7,7 @@ namespace kov::library {
 
 class SqlConnection;
 
-inline constexpr int kSchemaVersion = 9;
+inline constexpr int kSchemaVersion = 10;
 // The version whose step adds vehicles, event reviews and the audit log.
 inline constexpr int kFleetSchemaVersion = 9;
 

@@ -105,6 +105,14 @@ const std::vector<RelationDoc>& SchemaDocs() {
           {"max_lat", "the point's latitude (rounded outwards)"},
           {"min_lon", "the point's longitude (rounded outwards)"},
           {"max_lon", "the point's longitude (rounded outwards)"}}},
+        {"trip_links", false, "sqlite",
+         "Each record's link to the record before it in its source (in order of start, then id; records "
+         "with both times), kept by triggers on records; kov_trips reads it.",
+         {{"record_id", "records.id"},
+          {"gap_ms", "its start minus the end of the record before it, ms; NULL for a source's first record"},
+          {"hop_m", "metres (great circle) from the last fix of the record before it to its own first fix; 0 when "
+                    "either has no fix, NULL for a source's first record"}},
+         10},
         {"kov_records", true, nullptr, "One row per record, for reading: source, times in UTC and on the recorder's clock, what it holds.",
          {{"record_id", "records.id"},
           {"sha256", "SHA-256 of the file"},

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The catalogue as analysts read it, on SQLite and (KOV_BENCH_PG_URI or KOV_TEST_PG_URI) on
-# PostgreSQL: the view kov_trips over N records (KOV_BENCH_TRIP_RECORDS, 100000) against
-# `kovtool library trips` on the same catalogue, and the upgrade of a catalogue of M records
+# PostgreSQL: `SELECT * FROM kov_trips` over N records (KOV_BENCH_TRIP_RECORDS, 100000) through
+# the database's own client against `kovtool library trips` on the same catalogue, in turn
+# KOV_BENCH_RUNS times (7; bench/scripts/timing.sh), and the upgrade of a catalogue of M records
 # (KOV_BENCH_UPGRADE_RECORDS, 10000; schema version 4, each with 60 route points and 2 events)
 # to this version, against a read of the upgraded one. Rows are made in SQL, not imported.
 # Usage: library_analysts.sh BUILD_DIR
 set -euo pipefail
+. "$(dirname "$0")/timing.sh"
 abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 kovtool="$(abs "${1:-build}")/bin/kovtool"
 n=${KOV_BENCH_TRIP_RECORDS:-100000}
 m=${KOV_BENCH_UPGRADE_RECORDS:-10000}
+runs=${KOV_BENCH_RUNS:-7}
 pg=${KOV_BENCH_PG_URI:-${KOV_TEST_PG_URI:-}}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -36,17 +39,12 @@ records_sql() {
     540, 0, 'gps', 32400000 FROM $( [ "$1" = sqlite ] && echo series || echo "generate_series(1::bigint, $2) AS series(i)");"
 }
 
-trips_bench() {  # name location query_command...
+trips_bench() {  # name location view_query_command...
   local name=$1 loc=$2; shift 2
-  local view=() tool=()
-  for k in 1 2 3; do
-    view+=("$(ms "$@")")
-    tool+=("$(ms "$kovtool" library --library "$loc" trips)")
-  done
-  local v t; v=$(median3 "${view[@]}"); t=$(median3 "${tool[@]}")
-  echo "${name}_kov_trips_ms: $v"
-  echo "${name}_library_trips_ms: $t"
-  echo "${name}_kov_trips_vs_library_trips: $(awk -v a="$v" -v b="$t" 'BEGIN { printf "%.3f", a / b }')"
+  local view tool
+  view=$(printf '%q ' "$@"); tool=$(printf '%q ' "$kovtool" library --library "$loc" trips)
+  echo "$name: A = SELECT * FROM kov_trips, B = kovtool library trips"
+  echo "$name: $(pair_times "$runs" "$view" "$tool")"
 }
 
 echo "kov_trips over $n records; upgrade of $m records; cores: $(nproc)"
@@ -54,7 +52,8 @@ echo "kov_trips over $n records; upgrade of $m records; cores: $(nproc)"
 "$kovtool" library --library "$dir/trips.sqlite" trips >/dev/null
 sqlite3 "$dir/trips.sqlite" "$(records_sql sqlite "$n")"
 echo "sqlite_records: $(sqlite3 "$dir/trips.sqlite" 'SELECT COUNT(*) FROM records')"
-trips_bench sqlite "$dir/trips.sqlite" sqlite3 "$dir/trips.sqlite" "SELECT COUNT(*), SUM(distance_m) FROM kov_trips"
+echo "sqlite_trips: $(sqlite3 "$dir/trips.sqlite" 'SELECT COUNT(*), SUM(distance_m) FROM kov_trips')"
+trips_bench sqlite "$dir/trips.sqlite" sqlite3 "$dir/trips.sqlite" "SELECT * FROM kov_trips"
 if [ -n "$pg" ]; then
   s="bench_an_$$"
   psql "$pg" -Xqc "CREATE SCHEMA $s" >/dev/null
@@ -62,14 +61,21 @@ if [ -n "$pg" ]; then
   "$kovtool" library --library "$loc" trips >/dev/null
   psql "$pg" -Xq -c "SET search_path TO $s" -c "$(records_sql postgres "$n")" >/dev/null
   psql "$pg" -Xq -c "SET search_path TO $s; ANALYZE" >/dev/null
-  trips_bench postgres "$loc" psql "$pg" -XAtq -c "SET search_path TO $s" -c "SELECT COUNT(*), SUM(distance_m) FROM kov_trips"
+  echo "postgres_trips: $(psql "$pg" -XAtq -c "SET search_path TO $s" -c "SELECT COUNT(*), SUM(distance_m) FROM kov_trips")"
+  trips_bench postgres "$loc" psql "$pg" -XAtq -c "SET search_path TO $s" -c "SELECT * FROM kov_trips"
   psql "$pg" -Xqc "DROP SCHEMA $s CASCADE" >/dev/null 2>&1
 fi
 
 # The upgrade: a version 7 catalogue made, taken back to version 4, opened.
-undo4() {  # what versions 5-8 added (and on the server the types of 7; no PostGIS here)
-  echo "DELETE FROM kov_library WHERE key = 'spatial';"
+undo4() {  # what versions 5-10 added (and on the server the types of 7; no PostGIS here)
   echo "DROP VIEW kov_trips; DROP VIEW kov_route; DROP VIEW kov_events; DROP VIEW kov_records;"
+  [ "$1" = sqlite ] && echo "DROP TRIGGER trip_links_insert; DROP TRIGGER trip_links_delete;
+    DROP TRIGGER trip_links_update; DROP TABLE trip_links;"
+  echo "DROP TABLE audit_log; DROP TABLE event_reviews; DROP INDEX events_by_status;
+    ALTER TABLE events DROP COLUMN review_status; DROP INDEX records_by_vehicle;
+    ALTER TABLE records DROP COLUMN vehicle_id; DROP TABLE cards; DROP TABLE vehicles;"
+  [ "$1" = postgres ] && echo "DROP FUNCTION kov_audit_append_only();"
+  echo "DELETE FROM kov_library WHERE key = 'spatial';"
   [ "$1" = postgres ] && echo "ALTER TABLE records ALTER COLUMN has_gps TYPE INTEGER USING CASE WHEN has_gps THEN 1 ELSE 0 END;
     ALTER TABLE records ALTER COLUMN cut_at_end TYPE INTEGER USING CASE WHEN cut_at_end THEN 1 ELSE 0 END;
     ALTER TABLE records ALTER COLUMN imported_at TYPE TEXT; ALTER TABLE bookmarks ALTER COLUMN created_at TYPE TEXT;"

@@ -33,7 +33,12 @@ inline void downgrade_catalogue(const std::string& location, int version) {
         {"DROP TABLE audit_log", "DROP TABLE event_reviews", "DROP INDEX events_by_status",
          "ALTER TABLE events DROP COLUMN review_status", "DROP INDEX records_by_vehicle",
          "ALTER TABLE records DROP COLUMN vehicle_id", "DROP TABLE cards", "DROP TABLE vehicles"},
+        {},  // SQLite's trip links: below
     };
+    // Version 10 on SQLite (its view before it read the links goes too; the upgrade makes the view).
+    const std::vector<std::string> trip_links = {
+        "DROP VIEW kov_trips", "DROP TRIGGER trip_links_insert", "DROP TRIGGER trip_links_delete",
+        "DROP TRIGGER trip_links_update", "DROP TABLE trip_links"};
     // Version 8 with PostGIS.
     const std::vector<std::string> postgis = {
         "DROP VIEW kov_trips", "DROP VIEW kov_route", "DROP VIEW kov_events", "DROP VIEW kov_records",
@@ -57,6 +62,8 @@ inline void downgrade_catalogue(const std::string& location, int version) {
             if (q.next() && q.value(0).toString() == QLatin1String("postgis"))
                 steps.insert(steps.end(), postgis.begin(), postgis.end());
         }
+        if (v == 10 && c.dialect() == library::Dialect::Sqlite)
+            steps.insert(steps.end(), trip_links.begin(), trip_links.end());
         if (v == 9 && c.dialect() == library::Dialect::Postgres)
             steps.push_back("DROP FUNCTION kov_audit_append_only()");
         if (v == 7 && c.dialect() == library::Dialect::Postgres)

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "library/library_schema.h"
+#include "tests/library/library_downgrade.h"
 #include "tests/library/library_json.h"
 
 namespace kov::test {
@@ -30,6 +31,25 @@ protected:
         }
         return out;
     }
+
+    // kov_trips (rows `where` picks) gives the trips kovtool library trips gives (`args`); their count.
+    size_t ExpectTripsOfKovtool(const QString& where, std::vector<std::string> args) {
+        args.insert(args.begin(), "trips");
+        const auto trips = json_lines(kovtool_library(args).out);
+        const auto rows = Rows(QStringLiteral("SELECT start_utc, distance_m, events, records FROM kov_trips %1"
+                                              " ORDER BY start_utc").arg(where));
+        EXPECT_EQ(rows.size(), trips.size());
+        for (size_t i = 0; i < std::min(rows.size(), trips.size()); ++i) {
+            const QString utc = rows[i][0].typeId() == QMetaType::QDateTime
+                                    ? rows[i][0].toDateTime().toUTC().toString(Qt::ISODateWithMs)
+                                    : rows[i][0].toString();
+            EXPECT_EQ(utc.toStdString(), str(trips[i], "start_utc")) << i;
+            EXPECT_NEAR(rows[i][1].toDouble(), trips[i].value("distance_m").toDouble(), 0.06) << i;
+            EXPECT_EQ(rows[i][2].toInt(), trips[i].value("events").toInt()) << i;
+            EXPECT_EQ(rows[i][3].toInt(), trips[i].value("records").toArray().size()) << i;
+        }
+        return rows.size();
+    }
 };
 KOV_LIBRARY_BACKENDS(LibraryViews);
 
@@ -40,21 +60,9 @@ TEST_P(LibraryViews, TheEverydayQuestionsMatchKovtool) {
     ASSERT_EQ(kovtool_library({"import", card.path()}).exit_code, 0);
 
     // Which trips on a day.
-    const auto trips = json_lines(kovtool_library({"trips", "--from", "2026-12-18", "--to", "2026-12-18"}).out);
-    const auto rows = Rows(QStringLiteral("SELECT start_utc, distance_m, events, records FROM kov_trips"
-                                          " WHERE start_local >= '2026-12-18' AND start_local < '2026-12-19'"
-                                          " ORDER BY start_utc"));
-    ASSERT_EQ(trips.size(), 2u);
-    ASSERT_EQ(rows.size(), trips.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QString utc = rows[i][0].typeId() == QMetaType::QDateTime
-                                ? rows[i][0].toDateTime().toUTC().toString(Qt::ISODateWithMs)
-                                : rows[i][0].toString();
-        EXPECT_EQ(utc.toStdString(), str(trips[i], "start_utc")) << i;
-        EXPECT_NEAR(rows[i][1].toDouble(), trips[i].value("distance_m").toDouble(), 0.06) << i;
-        EXPECT_EQ(rows[i][2].toInt(), trips[i].value("events").toInt()) << i;
-        EXPECT_EQ(rows[i][3].toInt(), trips[i].value("records").toArray().size()) << i;
-    }
+    EXPECT_EQ(ExpectTripsOfKovtool(QStringLiteral("WHERE start_local >= '2026-12-18' AND start_local < '2026-12-19'"),
+                                   {"--from", "2026-12-18", "--to", "2026-12-18"}),
+              2u);
 
     // Events per record.
     std::map<std::string, int> per_record;
@@ -83,6 +91,36 @@ TEST_P(LibraryViews, TheEverydayQuestionsMatchKovtool) {
         near_view.insert(r[0].toString().toStdString());
     EXPECT_FALSE(near.empty());
     EXPECT_EQ(near_view, near);
+}
+
+// Records imported later that fill a gap, and records changed or removed in SQL, give the
+// trips kovtool works out from the records as they are then; so does an upgraded catalogue.
+TEST_P(LibraryViews, TripsFollowRecordsThatComeLateOrChange) {
+    TempDir card;
+    for (int m : {0, 10}) make_record(card, small_record(calendar_time(2026, 12, 18, 8, m, 0), 30));
+    ASSERT_EQ(kovtool_library({"import", card.path()}).exit_code, 0);
+    EXPECT_EQ(ExpectTripsOfKovtool({}, {}), 2u);
+
+    for (int m : {8, 2, 6, 4}) make_record(card, small_record(calendar_time(2026, 12, 18, 8, m, 0), 30));
+    ASSERT_EQ(kovtool_library({"import", card.path()}).exit_code, 0);
+    EXPECT_EQ(ExpectTripsOfKovtool({}, {}), 1u);
+
+    // The 8:04 record an hour later, and then the 8:08 one gone: 8:00-8:02, 8:06, 8:10, 9:04.
+    const auto start = [&](int m) {
+        return Rows(QStringLiteral("SELECT MIN(start_ms) FROM records")).at(0).at(0).toLongLong() + m * 60000LL;
+    };
+    const qlonglong at_4 = start(4), at_8 = start(8);
+    Rows(QStringLiteral("UPDATE records SET start_ms = start_ms + 3600000, end_ms = end_ms + 3600000"
+                        " WHERE start_ms = ?"), {at_4});
+    EXPECT_EQ(ExpectTripsOfKovtool({}, {}), 3u);
+    Rows(QStringLiteral("DELETE FROM events WHERE record_id IN (SELECT id FROM records WHERE start_ms = ?)"), {at_8});
+    Rows(QStringLiteral("DELETE FROM route_points WHERE record_id IN (SELECT id FROM records WHERE start_ms = ?)"), {at_8});
+    Rows(QStringLiteral("DELETE FROM records WHERE start_ms = ?"), {at_8});
+    EXPECT_EQ(ExpectTripsOfKovtool({}, {}), 4u);
+
+    // A catalogue from before the links gets them from its records when it is upgraded.
+    downgrade_catalogue(location_, library::kFleetSchemaVersion);
+    EXPECT_EQ(ExpectTripsOfKovtool({}, {}), 4u);
 }
 
 // The spatial index chosen for the catalogue, said by library info; with PostGIS the points and
