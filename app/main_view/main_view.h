@@ -65,7 +65,7 @@ public:
     // emptied, so playback stops at its last picture).
     void PlayRecord(const QString& path) override;
     // Loads the first of `paths` and plays them on as one play list (as ADD does).
-    void PlayRecords(const QStringList& paths) override;
+    void PlayRecords(const QStringList& paths, int first = 0, int picture = -1) override;
     // Loads a record for playback: the player opens it, the position slider gets its range,
     // the G-sensor values are loaded, the first picture is shown. False when it cannot be
     // played (nothing is left open then).

@@ -64,10 +64,7 @@ void CMainViewEvents::PlayEvent(int row) {
     QStringList list;
     for (const library::TripPiece& p : there) list << (p.id == e.record_id ? path : QString::fromStdString(p.path));
     const Start start = StartBefore(e, there, own, kLeadMs);
-    const QString first = list[qsizetype(start.record)];
-    m_host.PlayRecords(list);
-    if (m_host.CurrentRecord() == first) m_host.SeekToPictureIndex(int(start.picture));
-    else if (m_host.CurrentRecord() == list.front()) m_host.GoToPlayListRecord(first, int(start.picture));
+    m_host.PlayRecords(list, int(start.record), int(start.picture));
 }
 
 }  // namespace kov

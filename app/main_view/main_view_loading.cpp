@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/heap_arenas.h"
@@ -115,15 +116,18 @@ void C_mirn_eye_player_exe_view::PlayRecord(const QString& path) {
     if (LoadRecord(path)) OnPlay();
 }
 
-void C_mirn_eye_player_exe_view::PlayRecords(const QStringList& paths) {
+void C_mirn_eye_player_exe_view::PlayRecords(const QStringList& paths, int first, int picture) {
     if (paths.isEmpty()) return;
+    first = std::clamp(first, 0, int(paths.size()) - 1);
     m_nGpsFlag = 0;
     m_playList = paths;
-    m_strCurrentRecord = paths.front();
+    m_strCurrentRecord = paths[first];
     WaitCursor wait;
     const bool loaded = LoadRecord(m_strCurrentRecord);
     wait.end();
-    if (loaded) OnPlay();
+    if (!loaded) return;
+    OnPlay();
+    if (picture >= 0) SeekToPictureIndex(picture);
 }
 
 void C_mirn_eye_player_exe_view::GoToPlayListRecord(const QString& path, int index) {

@@ -45,7 +45,9 @@ public:
     virtual void GoToPlayListRecord(const QString& path, int index) = 0;
     // Plays a record, or records as one play list, as a double click / ADD does.
     virtual void PlayRecord(const QString& path) = 0;
-    virtual void PlayRecords(const QStringList& paths) = 0;
+    // Plays `paths` as a play list from `paths[first]`, with an exact seek to its picture
+    // `picture` when one is given.
+    virtual void PlayRecords(const QStringList& paths, int first = 0, int picture = -1) = 0;
     // The short message over the picture.
     virtual void ShowNotice(const QString& text, const QString& details = QString()) = 0;
 

@@ -31,10 +31,9 @@ constexpr int kDpi = 150;
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
-QString T(const LangText& text) { return GetLangText(text); }
 
 QString KindTitle(const EvidenceItem& item) {
-    return item.kind == EvidenceItem::Bookmark ? T(lang::REPORT_BOOKMARK) : EventKindText(item.event.kind);
+    return item.kind == EvidenceItem::Bookmark ? ShownText(lang::REPORT_BOOKMARK) : EventKindText(item.event.kind);
 }
 
 std::vector<RoutePointLL> RouteOf(const std::vector<TripRecord>& trips) {
@@ -120,7 +119,7 @@ QByteArray XmpMetadata(const QString& program) {
                "<xmp:CreateDate>%2</xmp:CreateDate>\n"
                "<pdf:Producer>%1 (Qt %3)</pdf:Producer>\n"
                "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>")
-        .arg(program.toHtmlEscaped(), now, QLatin1String(qVersion()), T(lang::REPORT_TITLE).toHtmlEscaped())
+        .arg(program.toHtmlEscaped(), now, QLatin1String(qVersion()), ShownText(lang::REPORT_TITLE).toHtmlEscaped())
         .toUtf8();
 }
 
@@ -137,21 +136,21 @@ QString RecordName(const EvidenceReportInput& in, size_t record) {
 // Page 1: what the pack holds and proves.
 void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
     const std::vector<TripRecord>& trips = *in.trips;
-    pages.Text(T(lang::REPORT_TITLE), ReportFont(18, true));
+    pages.Text(ShownText(lang::REPORT_TITLE), ReportFont(18, true));
     const QString made = in.custody ? Qs(in.custody->made_utc).left(19) + QStringLiteral("Z")
                                     : QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    pages.Text(T(lang::REPORT_MADE)
+    pages.Text(ShownText(lang::REPORT_MADE)
                    .arg(made, QLatin1String(kProgramName), QLatin1String(kProgramVersion), in.source),
                ReportFont(9));
-    pages.Heading(T(lang::REPORT_RECORDS));
+    pages.Heading(ShownText(lang::REPORT_RECORDS));
     std::vector<QStringList> rows;
     for (const EvidenceRecordCopy& c : in.copies)
         rows.push_back({Qs(c.relative.substr(c.relative.find('/') + 1)),
                         QString::number(qulonglong(c.size)), Qs(c.sha256)});
-    pages.Table({T(lang::REPORT_RECORD), T(lang::REPORT_BYTES), QStringLiteral("SHA-256")}, rows,
+    pages.Table({ShownText(lang::REPORT_RECORD), ShownText(lang::REPORT_BYTES), QStringLiteral("SHA-256")}, rows,
                 {0.22, 0.11, 0.67}, ReportFont(7, false, true));
 
-    pages.Heading(T(lang::REPORT_TIME));
+    pages.Heading(ShownText(lang::REPORT_TIME));
     size_t first_rec = 0, last_rec = 0;
     bool any = false;
     for (size_t r = 0; r < trips.size(); ++r)
@@ -163,18 +162,18 @@ void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
     if (any) {
         const TripRecord& a = trips[first_rec];
         const TripRecord& b = trips[last_rec];
-        pages.Text(T(lang::REPORT_RECORDER_RANGE)
+        pages.Text(ShownText(lang::REPORT_RECORDER_RANGE)
                        .arg(RecorderTimeText(a, 0), RecorderTimeText(b, b.pictures.size() - 1)),
                    ReportFont(10));
-        pages.Text(T(lang::REPORT_UTC_RANGE)
+        pages.Text(ShownText(lang::REPORT_UTC_RANGE)
                        .arg(UtcTimeText(a, in.clocks[first_rec], 0),
                             UtcTimeText(b, in.clocks[last_rec], b.pictures.size() - 1)),
                    ReportFont(10));
     }
     for (size_t r = 0; r < trips.size(); ++r)
-        pages.Text(T(lang::REPORT_CLOCK_OF).arg(RecordName(in, r), ClockDescription(in.clocks[r], TextUse::Shown)),
+        pages.Text(ShownText(lang::REPORT_CLOCK_OF).arg(RecordName(in, r), ClockDescription(in.clocks[r], TextUse::Shown)),
                    ReportFont(9));
-    pages.Text(T(lang::REPORT_ITEMS_FROM).arg(in.range_text), ReportFont(9));
+    pages.Text(ShownText(lang::REPORT_ITEMS_FROM).arg(in.range_text), ReportFont(9));
 
     double distance = 0, top = 0;
     int fixes = 0, jumps = 0;
@@ -185,18 +184,18 @@ void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
         fixes += s.fixes;
         jumps += s.jumps;
     }
-    pages.Heading(T(lang::REPORT_DRIVE));
+    pages.Heading(ShownText(lang::REPORT_DRIVE));
     if (fixes) {
-        pages.Text(T(lang::REPORT_DRIVE_FIGURES)
+        pages.Text(ShownText(lang::REPORT_DRIVE_FIGURES)
                        .arg(Kilometres(distance))
                        .arg(top, 0, 'f', 1)
                        .arg(fixes),
                    ReportFont(10));
-        pages.Text(jumps == 1 ? T(lang::REPORT_DISTANCE_RULE_ONE).arg(kGpsJumpKmh, 0, 'f', 0)
-                              : T(lang::REPORT_DISTANCE_RULE).arg(kGpsJumpKmh, 0, 'f', 0).arg(jumps),
+        pages.Text(jumps == 1 ? ShownText(lang::REPORT_DISTANCE_RULE_ONE).arg(kGpsJumpKmh, 0, 'f', 0)
+                              : ShownText(lang::REPORT_DISTANCE_RULE).arg(kGpsJumpKmh, 0, 'f', 0).arg(jumps),
                    ReportFont(8));
     } else {
-        pages.Text(T(lang::REPORT_NO_GPS), ReportFont(10));
+        pages.Text(ShownText(lang::REPORT_NO_GPS), ReportFont(10));
     }
 
     std::vector<QStringList> events, bookmarks;
@@ -216,36 +215,36 @@ void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
                                  UtcTimeText(t, in.clocks[it.record], it.picture), Qs(it.note),
                                  RecordName(in, it.record)});
     }
-    pages.Heading(T(lang::REPORT_EVENTS).arg(events.size()));
+    pages.Heading(ShownText(lang::REPORT_EVENTS).arg(events.size()));
     if (events.empty()) {
-        pages.Text(T(lang::REPORT_NONE), ReportFont(9));
+        pages.Text(ShownText(lang::REPORT_NONE), ReportFont(9));
     } else {
-        pages.Table({QStringLiteral("#"), T(lang::REPORT_KIND), T(lang::REPORT_RECORDER_TIME),
-                     QStringLiteral("UTC"), T(lang::REPORT_READING_MG), T(lang::REPORT_DEVIATION_MG),
-                     T(lang::REPORT_LENGTH_S), T(lang::REPORT_RECORD)},
+        pages.Table({QStringLiteral("#"), ShownText(lang::REPORT_KIND), ShownText(lang::REPORT_RECORDER_TIME),
+                     QStringLiteral("UTC"), ShownText(lang::REPORT_READING_MG), ShownText(lang::REPORT_DEVIATION_MG),
+                     ShownText(lang::REPORT_LENGTH_S), ShownText(lang::REPORT_RECORD)},
                     events, {0.04, 0.10, 0.17, 0.19, 0.09, 0.09, 0.08, 0.24}, ReportFont(7));
-        pages.Text(T(lang::REPORT_READING_NOTE), ReportFont(7));
+        pages.Text(ShownText(lang::REPORT_READING_NOTE), ReportFont(7));
     }
-    pages.Heading(T(lang::REPORT_BOOKMARKS).arg(bookmarks.size()));
+    pages.Heading(ShownText(lang::REPORT_BOOKMARKS).arg(bookmarks.size()));
     if (bookmarks.empty()) {
-        pages.Text(T(lang::REPORT_NONE), ReportFont(9));
+        pages.Text(ShownText(lang::REPORT_NONE), ReportFont(9));
     } else {
-        pages.Table({QStringLiteral("#"), T(lang::REPORT_RECORDER_TIME), QStringLiteral("UTC"), T(lang::REPORT_NOTE),
-                     T(lang::REPORT_RECORD)},
+        pages.Table({QStringLiteral("#"), ShownText(lang::REPORT_RECORDER_TIME), QStringLiteral("UTC"), ShownText(lang::REPORT_NOTE),
+                     ShownText(lang::REPORT_RECORD)},
                     bookmarks,
                     {0.05, 0.19, 0.21, 0.31, 0.24}, ReportFont(7));
     }
-    pages.Heading(T(lang::REPORT_PACK_FILES));
-    pages.Text(T(lang::REPORT_PACK_FILES_TEXT).arg(in.clip ? T(lang::REPORT_PACK_FILES_CLIP) : QString()) +
-                   QLatin1Char(' ') + T(lang::REPORT_PACK_FILES_SUMS),
+    pages.Heading(ShownText(lang::REPORT_PACK_FILES));
+    pages.Text(ShownText(lang::REPORT_PACK_FILES_TEXT).arg(in.clip ? ShownText(lang::REPORT_PACK_FILES_CLIP) : QString()) +
+                   QLatin1Char(' ') + ShownText(lang::REPORT_PACK_FILES_SUMS),
                ReportFont(9));
     if (in.custody) {
         const EvidenceCustody& c = *in.custody;
         const QStringList seal{
-            c.signature.empty() ? T(lang::REPORT_NOT_SIGNED) : T(lang::REPORT_SIGNED).arg(Qs(c.signature)),
-            c.time_stamp.empty() ? T(lang::REPORT_NO_TIME_STAMP)
-                                 : T(lang::REPORT_TIME_STAMPED).arg(Qs(c.time_stamp)),
-            T(lang::REPORT_VERIFY_HINT)};
+            c.signature.empty() ? ShownText(lang::REPORT_NOT_SIGNED) : ShownText(lang::REPORT_SIGNED).arg(Qs(c.signature)),
+            c.time_stamp.empty() ? ShownText(lang::REPORT_NO_TIME_STAMP)
+                                 : ShownText(lang::REPORT_TIME_STAMPED).arg(Qs(c.time_stamp)),
+            ShownText(lang::REPORT_VERIFY_HINT)};
         pages.Text(seal.join(QLatin1Char(' ')), ReportFont(9));
     }
 }
@@ -253,9 +252,9 @@ void WriteSummaryPage(ReportPages& pages, const EvidenceReportInput& in) {
 void WriteRoutePage(ReportPages& pages, const EvidenceReportInput& in,
                     const std::vector<RoutePointLL>& route, const MbTilesFile* tiles) {
     pages.NewPage();
-    pages.Text(T(lang::REPORT_ROUTE), ReportFont(14, true));
-    pages.Text(tiles ? T(lang::REPORT_ON_TILES).arg(QFileInfo(in.map_tiles).fileName())
-                     : T(lang::REPORT_ON_GRID),
+    pages.Text(ShownText(lang::REPORT_ROUTE), ReportFont(14, true));
+    pages.Text(tiles ? ShownText(lang::REPORT_ON_TILES).arg(QFileInfo(in.map_tiles).fileName())
+                     : ShownText(lang::REPORT_ON_GRID),
                ReportFont(9));
     pages.Skip(10);
     const double map_h = std::min(pages.Left() - 10, pages.area().width());
@@ -271,7 +270,7 @@ void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
     QPainter& painter = pages.painter();
     pages.NewPage();
     pages.Text(QStringLiteral("%1 %2: %3")
-                   .arg(it.kind == EvidenceItem::Event ? T(lang::REPORT_EVENT) : T(lang::REPORT_BOOKMARK),
+                   .arg(it.kind == EvidenceItem::Event ? ShownText(lang::REPORT_EVENT) : ShownText(lang::REPORT_BOOKMARK),
                         ItemLabel(in.items, i), KindTitle(it)),
                ReportFont(14, true));
     const double w = pages.area().width();
@@ -280,36 +279,36 @@ void WriteItemPage(ReportPages& pages, const EvidenceReportInput& in, size_t i,
         const double h = w * 0.8 * it.still.height() / it.still.width();
         painter.drawImage(QRectF(pages.area().left(), pages.y() + 6, w * 0.8, h), it.still);
         pages.Skip(h + 12);
-        pages.Text(T(lang::REPORT_STILL_NOTE), ReportFont(7));
+        pages.Text(ShownText(lang::REPORT_STILL_NOTE), ReportFont(7));
     } else {
-        pages.Text(T(lang::REPORT_NO_STILL), ReportFont(9));
+        pages.Text(ShownText(lang::REPORT_NO_STILL), ReportFont(9));
     }
     RoutePointLL at;
     double speed = 0;
     const bool located = PositionOf(t, it.picture, &at, &speed);
-    pages.Text(T(lang::REPORT_ITEM_TIMES)
+    pages.Text(ShownText(lang::REPORT_ITEM_TIMES)
                    .arg(RecorderTimeText(t, it.picture), UtcTimeText(t, in.clocks[it.record], it.picture)),
                ReportFont(10));
-    pages.Text(T(lang::REPORT_ITEM_PICTURE).arg(RecordName(in, it.record), QString::number(it.picture)) +
+    pages.Text(ShownText(lang::REPORT_ITEM_PICTURE).arg(RecordName(in, it.record), QString::number(it.picture)) +
                    (it.kind == EvidenceItem::Event
-                        ? QLatin1Char(' ') + T(lang::REPORT_ITEM_PEAK).arg(it.event.peak)
+                        ? QLatin1Char(' ') + ShownText(lang::REPORT_ITEM_PEAK).arg(it.event.peak)
                         : QString()),
                ReportFont(9));
-    pages.Text(located ? T(lang::REPORT_SPEED_POSITION)
+    pages.Text(located ? ShownText(lang::REPORT_SPEED_POSITION)
                              .arg(speed, 0, 'f', 1)
                              .arg(at.latitude, 0, 'f', 6)
                              .arg(at.longitude, 0, 'f', 6)
-                       : T(lang::REPORT_NO_GPS_HERE),
+                       : ShownText(lang::REPORT_NO_GPS_HERE),
                ReportFont(10));
     if (it.kind == EvidenceItem::Event)
-        pages.Text(T(lang::REPORT_PEAK_LINE)
+        pages.Text(ShownText(lang::REPORT_PEAK_LINE)
                        .arg(QString::fromLatin1(axis_name(it.event.axis)))
                        .arg(PeakReading(t, it.event))
                        .arg(it.event.peak_mg)
                        .arg(it.event.duration_ms / 1000, 0, 'f', 2),
                    ReportFont(10));
     else
-        pages.Text(T(lang::REPORT_NOTE_LINE).arg(it.note.empty() ? T(lang::REPORT_NOTHING) : Qs(it.note)),
+        pages.Text(ShownText(lang::REPORT_NOTE_LINE).arg(it.note.empty() ? ShownText(lang::REPORT_NOTHING) : Qs(it.note)),
                    ReportFont(10));
     pages.Skip(8);
     const double chart_h = std::min(pages.Left() * 0.45, w * 0.28);
@@ -343,7 +342,7 @@ bool WriteEvidenceReport(const QString& path, const EvidenceReportInput& in, QSt
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-        writer.setTitle(T(lang::REPORT_TITLE));
+        writer.setTitle(ShownText(lang::REPORT_TITLE));
         const QString program = QStringLiteral("%1 %2").arg(QLatin1String(kProgramName),
                                                             QLatin1String(kProgramVersion));
         writer.setCreator(program);

@@ -14,6 +14,7 @@ namespace kov {
 enum class TextUse { Shown, Data };
 
 QString TextOf(const LangText& text, TextUse use);
+inline QString ShownText(const LangText& text) { return TextOf(text, TextUse::Shown); }
 
 // "Impact", "충격": the kind of a driving event in the window's language.
 QString EventKindText(EventKind kind);
