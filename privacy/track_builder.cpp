@@ -67,10 +67,11 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
     if (first_picture_ < 0) first_picture_ = picture;
 
     // Follow every track onto this picture.
+    const FollowPicture shared(luma);
     std::vector<bool> followed(active_.size(), false);
     std::vector<Box> boxes(active_.size());
     for (size_t i = 0; i < active_.size(); ++i)
-        followed[i] = active_[i]->follower.step(luma, &boxes[i]);
+        followed[i] = active_[i]->follower.step(shared, &boxes[i]);
 
     if (detect) {
         std::vector<Detection> found;
@@ -120,7 +121,7 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
                 const cv::Rect& r = found[size_t(best)].box;
                 boxes[i] = Box{r.x, r.y, r.width, r.height};
                 followed[i] = true;
-                a.follower.start(luma, boxes[i]);
+                a.follower.start(shared, boxes[i]);
                 ++a.hits;
                 a.misses = 0;
                 a.last_hit = picture;
@@ -138,7 +139,7 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
             a->track.kind = found[j].kind;
             const cv::Rect& r = found[j].box;
             const Box b{r.x, r.y, r.width, r.height};
-            a->follower.start(luma, b);
+            a->follower.start(shared, b);
             a->track.boxes.push_back({picture, b});
             a->found.push_back({picture, b});
             a->sure = found[j].sure;
