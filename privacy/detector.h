@@ -57,7 +57,7 @@ struct DetectorOptions {
     int min_face = 40;               // smallest face for the cascades, pixels
     int min_plate_width = 60;
     double scale = 0.5;              // cascades run on the picture scaled by this
-    int text_width = 640;            // the text model runs on the picture reduced to this width
+    int text_width = 512;            // the text model runs on the picture reduced to this width
 };
 
 // The detectors for the options; false with `error` naming a missing cascade or model file.
