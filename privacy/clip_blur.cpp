@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "privacy/detection_pool.h"
-#include "privacy/record_picture_source.h"
+#include "privacy/record_finding.h"
 #include "privacy/track_review.h"
 #include "privacy/track_store.h"
 #include "privacy/tracks_json.h"
@@ -113,23 +112,17 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
             return false;
         }
         if (req.find) {
-            std::vector<DetectorSet> detectors;
-            std::vector<std::string> notes;
-            const int threads = req.build.threads > 0 ? req.build.threads : finding_threads();
-            if (!make_detector_sets(req.detector, threads, &detectors, error, &notes)) return false;
-            out->finders = finder_summary(detectors.front());
-            if (out->notes.empty()) out->notes = std::move(notes);
-            std::string why;
+            RecordFinding found;
             auto progress = [&](int64_t d, int64_t) {
                 if (req.progress) req.progress(done + d, total);
             };
-            BuildOptions build = req.build;
-            if (build.detect_every <= 0)
-                build.detect_every = finds_every(src.trip().picture_duration_ms(size_t(begin[r])));
-            std::vector<Track> found = find_tracks(src, begin[r], end[r], std::move(detectors),
-                                                   build, req.stop, progress, &why);
+            if (!find_record_tracks(src, begin[r], end[r], req.detector, req.build, req.stop,
+                                    progress, &found, error))
+                return false;
+            out->finders = found.finders;
+            if (out->notes.empty()) out->notes = std::move(found.notes);
             TrackReview review(std::move(set));
-            review.merge_found(std::move(found));
+            review.merge_found(std::move(found.tracks));
             set = review.set();
         }
         done += end[r] - begin[r];

@@ -1,5 +1,7 @@
 #include "privacy/detection_pool.h"
 
+#include <opencv2/core/utility.hpp>
+
 namespace kov::privacy {
 
 bool make_detector_sets(const DetectorOptions& options, int count, std::vector<DetectorSet>* out,
@@ -14,6 +16,9 @@ bool make_detector_sets(const DetectorOptions& options, int count, std::vector<D
 }
 
 DetectionPool::DetectionPool(std::vector<DetectorSet> sets) : sets_(std::move(sets)) {
+    // OpenCV's own pool would lend every core to one worker at a time beside the others:
+    // finding uses the pool's threads and no more.
+    cv::setNumThreads(0);
     threads_.reserve(sets_.size());
     for (DetectorSet& s : sets_) threads_.emplace_back([this, &s] { run(&s); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Finding on several pictures at once: one thread per set of detectors (a detector is used
 // by its own thread only), each taking the next queued picture. Results come back in futures,
-// so that the caller keeps the pictures' order.
+// so that the caller keeps the pictures' order. OpenCV's own threads are switched off for the
+// process (its work then runs on the calling thread).
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -13,7 +14,6 @@
 #include "privacy/track_builder.h"
 
 namespace kov::privacy {
-
 
 // `count` sets of the detectors for the options (see make_detectors; the notes of the first).
 bool make_detector_sets(const DetectorOptions& options, int count, std::vector<DetectorSet>* out,
