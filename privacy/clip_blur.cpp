@@ -32,11 +32,33 @@ int record_of(const TrackSet& set, const std::vector<std::string>& files) {
 
 PicturePainter ClipBlur::painter() const {
     auto blurs = records;
-    return [blurs](uint8_t* const planes[3], const int strides[3], int w, int h, size_t record,
-                   size_t picture) {
-        if (record < blurs.size() && blurs[record])
+    auto finds = finding;
+    return [blurs, finds](uint8_t* const planes[3], const int strides[3], int w, int h,
+                          size_t record, size_t picture) {
+        if (record < finds.size() && finds[record])
+            finds[record]->apply(planes, strides, w, h, int64_t(picture));
+        else if (record < blurs.size() && blurs[record])
             blurs[record]->apply(planes, strides, w, h, int64_t(picture));
     };
+}
+
+bool ClipBlur::finish(std::string* error) {
+    bool ok = true;
+    for (size_t r = 0; r < finding.size(); ++r) {
+        if (!finding[r]) continue;
+        std::vector<Track> found;
+        std::string why;
+        if (!finding[r]->finish(&found, &why) && ok) {
+            ok = false;
+            *error = tracks[r].record + ": " + why;
+        }
+        tracks[r].tracks = std::move(found);
+        track_count += int(tracks[r].tracks.size());
+        if (!tracks[r].tracks.empty())
+            records[r] = std::make_shared<PictureBlur>(tracks[r].tracks, blur);
+    }
+    finding.clear();
+    return ok;
 }
 
 bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* error) {
@@ -82,6 +104,8 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
     for (size_t r = 0; r < n; ++r) total += std::max<int64_t>(0, end[r] - begin[r]);
     out->records.resize(n);
     out->tracks.resize(n);
+    out->finding.resize(n);
+    out->blur = req.blur;
     for (size_t r = 0; r < n; ++r) {
         if (end[r] <= begin[r]) continue;
         RecordPictureSource& src = *sources[r];
@@ -110,6 +134,20 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
         if (!complete_tracks(&set, &src, begin[r], end[r], req.complete, req.stop, error)) {
             *error = req.files[r] + ": " + *error;
             return false;
+        }
+        if (req.find && req.alongside && set.tracks.empty() && set.removed.empty()) {
+            // Nothing given or reviewed to merge the finds with: found while the export runs.
+            BuildOptions build = req.build;
+            std::vector<DetectorSet> sets;
+            RecordFinding what;
+            if (!prepare_finding(src, begin[r], req.detector, &build, &sets, &what, error)) return false;
+            out->finders = what.finders;
+            if (out->notes.empty()) out->notes = std::move(what.notes);
+            out->tracks[r] = std::move(set);
+            out->finding[r] = std::make_shared<FindingBlur>(std::move(sources[r]), begin[r], end[r],
+                                                            std::move(sets), build, req.blur, req.stop);
+            done += end[r] - begin[r];
+            continue;
         }
         if (req.find) {
             RecordFinding found;

@@ -21,6 +21,12 @@ struct RecordFinding {
     std::string damaged;             // a picture that could not be decoded (tracks held over it)
 };
 
+// The detector sets a finding from picture `begin` of the source uses, with build->threads
+// and build->detect_every filled in as below and out->finders, out->notes set.
+bool prepare_finding(const RecordPictureSource& source, int64_t begin,
+                     const DetectorOptions& detector, BuildOptions* build,
+                     std::vector<DetectorSet>* sets, RecordFinding* out, std::string* error);
+
 // Finds over pictures [begin, end) of the source. `build.detect_every` <= 0: finds_every() of
 // the record's rate at `begin`; `build.threads` <= 0: finding_threads(). False with `error` when
 // the detectors cannot be made; a stop returns what was found so far.
