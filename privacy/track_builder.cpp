@@ -277,7 +277,8 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
     const size_t threads = std::max<size_t>(1, workers.size());
     DetectionPool pool(std::move(workers));
     // Pictures read but not yet followed onto, each with its finds when it is one to find on.
-    // Reading runs ahead by as many finds as there are threads, so that they all have work.
+    // Reading runs ahead by twice as many finds as there are threads, so that they all have
+    // work while this thread follows.
     struct Pending {
         int64_t picture;
         cv::Mat luma;
@@ -317,7 +318,8 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
             ++finds_pending;
         }
         pending.push_back(std::move(item));
-        while (finds_pending > threads || (finds_pending == threads && !pending.front().find))
+        const size_t ahead = 2 * threads;
+        while (finds_pending > ahead || (finds_pending == ahead && !pending.front().find))
             follow_oldest();
     }
     if (!(stop && stop->load(std::memory_order_relaxed)))
