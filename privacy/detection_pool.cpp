@@ -32,15 +32,29 @@ DetectionPool::~DetectionPool() {
     for (std::thread& t : threads_) t.join();
 }
 
-std::future<std::vector<Detection>> DetectionPool::submit(const cv::Mat& luma) {
-    Job job{luma.clone(), {}};
-    auto f = job.result.get_future();
+std::vector<Detection> DetectionPool::Finds::get() {
+    std::vector<Detection> found;
+    for (auto& part : parts_) {
+        std::vector<Detection> f = part.get();
+        found.insert(found.end(), f.begin(), f.end());
+    }
+    return found;
+}
+
+DetectionPool::Finds DetectionPool::submit(const cv::Mat& luma) {
+    const cv::Mat copy = luma.clone();
+    Finds finds;
+    const size_t detectors = sets_.empty() ? 0 : sets_.front().size();
     {
         std::lock_guard lock(m_);
-        jobs_.push_back(std::move(job));
+        for (size_t d = 0; d < detectors; ++d) {
+            Job job{copy, d, {}};
+            finds.parts_.push_back(job.result.get_future());
+            jobs_.push_back(std::move(job));
+        }
     }
-    cv_.notify_one();
-    return f;
+    cv_.notify_all();
+    return finds;
 }
 
 void DetectionPool::run(DetectorSet* set) {
@@ -54,12 +68,7 @@ void DetectionPool::run(DetectorSet* set) {
             jobs_.pop_front();
         }
         try {
-            std::vector<Detection> found;
-            for (auto& d : *set) {
-                std::vector<Detection> f = d->detect(job.luma);
-                found.insert(found.end(), f.begin(), f.end());
-            }
-            job.result.set_value(std::move(found));
+            job.result.set_value((*set)[job.detector]->detect(job.luma));
         } catch (...) {
             job.result.set_exception(std::current_exception());
         }

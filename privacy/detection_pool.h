@@ -1,7 +1,8 @@
 #pragma once
 // Finding on several pictures at once: one thread per set of detectors (a detector is used
-// by its own thread only), each taking the next queued picture. Results come back in futures,
-// so that the caller keeps the pictures' order. OpenCV's own threads are switched off for the
+// by its own thread only), each taking the next queued job: one picture for one detector of
+// its set (a face pass and a plate pass of one picture run on two threads at once). Results
+// come back in futures, so that the caller keeps the pictures' order. OpenCV's own threads are switched off for the
 // process (its work then runs on the calling thread).
 #include <condition_variable>
 #include <deque>
@@ -26,13 +27,25 @@ public:
     DetectionPool(const DetectionPool&) = delete;
     DetectionPool& operator=(const DetectionPool&) = delete;
 
+    // A picture's finds, one part per detector of a set.
+    class Finds {
+    public:
+        // Waits for every part: the finds in the order of the set's detectors.
+        std::vector<Detection> get();
+
+    private:
+        friend class DetectionPool;
+        std::vector<std::future<std::vector<Detection>>> parts_;
+    };
+
     size_t threads() const { return threads_.size(); }
     // Queues a copy of the picture for every detector of a set.
-    std::future<std::vector<Detection>> submit(const cv::Mat& luma);
+    Finds submit(const cv::Mat& luma);
 
 private:
     struct Job {
-        cv::Mat luma;
+        cv::Mat luma;  // shared by the picture's jobs, read only
+        size_t detector = 0;
         std::promise<std::vector<Detection>> result;
     };
     void run(DetectorSet* set);

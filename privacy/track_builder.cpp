@@ -283,7 +283,7 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
         int64_t picture;
         cv::Mat luma;
         bool find;
-        std::future<std::vector<Detection>> found;
+        DetectionPool::Finds found;
     };
     std::deque<Pending> pending;
     size_t finds_pending = 0;
