@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         find.build.threads = 4;
         double t_overlay = 1e30, t_boxes = 1e30, t_find = 1e30, t_find_first = 1e30, t_find_only = 1e30;
         ClipBlur found;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {  // the fastest of three: the machine may be shared
             auto t0 = SteadyClock::now();
             if (!export_once({})) return 1;
             t_overlay = std::min(t_overlay, seconds_since(t0));
