@@ -33,8 +33,9 @@ int record_of(const TrackSet& set, const std::vector<std::string>& files) {
 PicturePainter ClipBlur::painter() const {
     auto blurs = records;
     auto finds = finding;
-    return [blurs, finds](uint8_t* const planes[3], const int strides[3], int w, int h,
-                          size_t record, size_t picture) {
+    auto run = runner;  // the finding goes on while a painter is in use
+    return [blurs, finds, run](uint8_t* const planes[3], const int strides[3], int w, int h,
+                               size_t record, size_t picture) {
         if (record < finds.size() && finds[record])
             finds[record]->apply(planes, strides, w, h, int64_t(picture));
         else if (record < blurs.size() && blurs[record])
@@ -43,12 +44,14 @@ PicturePainter ClipBlur::painter() const {
 }
 
 bool ClipBlur::finish(std::string* error) {
+    if (runner) runner->join();
+    runner.reset();
     bool ok = true;
     for (size_t r = 0; r < finding.size(); ++r) {
         if (!finding[r]) continue;
         std::vector<Track> found;
         std::string why;
-        if (!finding[r]->finish(&found, &why) && ok) {
+        if (!finding[r]->result(&found, &why) && ok) {
             ok = false;
             *error = tracks[r].record + ": " + why;
         }
@@ -106,6 +109,9 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
     out->tracks.resize(n);
     out->finding.resize(n);
     out->blur = req.blur;
+    // The records found alongside the export, in turn on one pool of detector sets.
+    std::vector<DetectorSet> sets;
+    std::vector<std::shared_ptr<FindingBlur>> alongside;
     for (size_t r = 0; r < n; ++r) {
         if (end[r] <= begin[r]) continue;
         RecordPictureSource& src = *sources[r];
@@ -138,14 +144,18 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
         if (req.find && req.alongside && set.tracks.empty() && set.removed.empty()) {
             // Nothing given or reviewed to merge the finds with: found while the export runs.
             BuildOptions build = req.build;
-            std::vector<DetectorSet> sets;
             RecordFinding what;
-            if (!prepare_finding(src, begin[r], req.detector, &build, &sets, &what, error)) return false;
-            out->finders = what.finders;
-            if (out->notes.empty()) out->notes = std::move(what.notes);
+            if (!prepare_finding(src, begin[r], req.detector, &build, sets.empty() ? &sets : nullptr,
+                                 &what, error))
+                return false;
+            if (!what.finders.empty()) {
+                out->finders = what.finders;
+                out->notes = std::move(what.notes);
+            }
             out->tracks[r] = std::move(set);
             out->finding[r] = std::make_shared<FindingBlur>(std::move(sources[r]), begin[r], end[r],
-                                                            std::move(sets), build, req.blur, req.stop);
+                                                            build, req.blur, req.stop);
+            alongside.push_back(out->finding[r]);
             done += end[r] - begin[r];
             continue;
         }
@@ -169,6 +179,7 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
             out->records[r] = std::make_shared<PictureBlur>(set.tracks, req.blur);
         out->tracks[r] = std::move(set);
     }
+    if (!alongside.empty()) out->runner = std::make_shared<FindingRunner>(std::move(alongside), std::move(sets));
     return true;
 }
 

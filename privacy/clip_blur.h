@@ -40,6 +40,7 @@ struct ClipBlurRequest {
 struct ClipBlur {
     std::vector<std::shared_ptr<const PictureBlur>> records;  // by file, null: nothing to hide
     std::vector<std::shared_ptr<FindingBlur>> finding;        // by file: still being found
+    std::shared_ptr<FindingRunner> runner;                    // finds them in turn
     std::vector<TrackSet> tracks;                             // what is hidden, by file
     int track_count = 0;                                      // (after finish() when finding)
     std::string finders;                                      // what found them (finding only)

@@ -5,22 +5,15 @@
 namespace kov::privacy {
 
 FindingBlur::FindingBlur(std::unique_ptr<RecordPictureSource> source, int64_t begin, int64_t end,
-                         std::vector<DetectorSet> sets, BuildOptions build, BlurOptions blur,
-                         const std::atomic<bool>* stop)
+                         BuildOptions build, BlurOptions blur, const std::atomic<bool>* stop)
     : source_(std::move(source)),
       begin_(begin),
       end_(end),
+      build_(build),
       blur_(blur),
       outer_stop_(stop),
       published_(begin),
-      settled_before_(begin) {
-    thread_ = std::thread([this, s = std::move(sets), build]() mutable { run(std::move(s), build); });
-}
-
-FindingBlur::~FindingBlur() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-}
+      settled_before_(begin) {}
 
 void FindingBlur::publish(const TrackBuilder& builder) {
     if (outer_stop_ && outer_stop_->load(std::memory_order_relaxed)) stop_ = true;
@@ -40,13 +33,15 @@ void FindingBlur::publish(const TrackBuilder& builder) {
     changed_.notify_all();
 }
 
-void FindingBlur::run(std::vector<DetectorSet> sets, BuildOptions build) {
+void FindingBlur::run(DetectionPool& pool) {
     std::vector<Track> tracks;
     std::string failure;
     try {
+        if (outer_stop_ && outer_stop_->load(std::memory_order_relaxed)) stop_ = true;
         std::string damaged;  // a damaged picture: the tracks are held over it
-        tracks = find_tracks(*source_, begin_, end_, std::move(sets), build, &stop_, {}, &damaged,
-                             [this](const TrackBuilder& b) { publish(b); });
+        if (!stop_)
+            tracks = find_tracks(*source_, begin_, end_, pool, build_, &stop_, {}, &damaged,
+                                 [this](const TrackBuilder& b) { publish(b); });
         if (stop_) failure = "the finding was stopped";
     } catch (const std::exception& e) {
         failure = std::string("the finding failed: ") + e.what();
@@ -94,12 +89,33 @@ void FindingBlur::apply(uint8_t* const planes[3], const int strides[3], int widt
     blur_boxes(planes, strides, width, height, b, blur_);
 }
 
-bool FindingBlur::finish(std::vector<Track>* tracks, std::string* error) {
-    if (thread_.joinable()) thread_.join();
+bool FindingBlur::result(std::vector<Track>* tracks, std::string* error) const {
+    std::lock_guard lock(m_);
+    if (!ended_) {
+        if (error) *error = "the finding has not ended";
+        return false;
+    }
     *tracks = tracks_;
     if (failure_.empty()) return true;
     if (error) *error = failure_;
     return false;
+}
+
+FindingRunner::FindingRunner(std::vector<std::shared_ptr<FindingBlur>> findings,
+                             std::vector<DetectorSet> sets)
+    : findings_(std::move(findings)), pool_(std::move(sets)) {
+    thread_ = std::thread([this] {
+        for (const auto& f : findings_) f->run(pool_);
+    });
+}
+
+FindingRunner::~FindingRunner() {
+    for (const auto& f : findings_) f->stop();
+    join();
+}
+
+void FindingRunner::join() {
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace kov::privacy

@@ -10,8 +10,10 @@ bool prepare_finding(const RecordPictureSource& source, int64_t begin,
                      const DetectorOptions& detector, BuildOptions* build,
                      std::vector<DetectorSet>* sets, RecordFinding* out, std::string* error) {
     if (build->threads <= 0) build->threads = finding_threads();
-    if (!make_detector_sets(detector, build->threads, sets, error, &out->notes)) return false;
-    out->finders = finder_summary(sets->front());
+    if (sets) {
+        if (!make_detector_sets(detector, build->threads, sets, error, &out->notes)) return false;
+        out->finders = finder_summary(sets->front());
+    }
     if (build->detect_every <= 0)
         build->detect_every =
             finds_every(source.trip().picture_duration_ms(size_t(std::max<int64_t>(0, begin))));

@@ -21,8 +21,9 @@ struct RecordFinding {
     std::string damaged;             // a picture that could not be decoded (tracks held over it)
 };
 
-// The detector sets a finding from picture `begin` of the source uses, with build->threads
-// and build->detect_every filled in as below and out->finders, out->notes set.
+// The detector sets a finding from picture `begin` of the source uses (none when `sets` is
+// null), with build->threads and build->detect_every filled in as below and out->finders,
+// out->notes set.
 bool prepare_finding(const RecordPictureSource& source, int64_t begin,
                      const DetectorOptions& detector, BuildOptions* build,
                      std::vector<DetectorSet>* sets, RecordFinding* out, std::string* error);

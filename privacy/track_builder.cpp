@@ -271,11 +271,20 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
                                const std::function<void(int64_t, int64_t)>& progress,
                                std::string* error,
                                const std::function<void(const TrackBuilder&)>& added) {
+    DetectionPool pool(std::move(workers));
+    return find_tracks(source, begin, end, pool, options, stop, progress, error, added);
+}
+
+std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
+                               DetectionPool& pool, const BuildOptions& options,
+                               const std::atomic<bool>* stop,
+                               const std::function<void(int64_t, int64_t)>& progress,
+                               std::string* error,
+                               const std::function<void(const TrackBuilder&)>& added) {
     begin = std::max<int64_t>(0, begin);
     end = std::min(end, source.count());
     TrackBuilder builder({}, options);
-    const size_t threads = std::max<size_t>(1, workers.size());
-    DetectionPool pool(std::move(workers));
+    const size_t threads = std::max<size_t>(1, pool.threads());
     // Pictures read but not yet followed onto, each with its finds when it is one to find on.
     // Reading runs ahead by twice as many finds as there are threads, so that they all have
     // work while this thread follows.

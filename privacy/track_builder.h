@@ -15,6 +15,8 @@
 
 namespace kov::privacy {
 
+class DetectionPool;
+
 struct BuildOptions {
     int detect_every = 5;       // pictures between detections (see finds_every())
     int hold = 6;               // pictures held before the first and after the last box
@@ -74,6 +76,13 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
 // one set. `added` (may be empty) sees the builder after each picture it took.
 std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
                                std::vector<DetectorSet> workers, const BuildOptions& options,
+                               const std::atomic<bool>* stop,
+                               const std::function<void(int64_t, int64_t)>& progress,
+                               std::string* error,
+                               const std::function<void(const TrackBuilder&)>& added = {});
+// The same on a pool made by the caller (one pool for the records of a clip in turn).
+std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
+                               DetectionPool& pool, const BuildOptions& options,
                                const std::atomic<bool>* stop,
                                const std::function<void(int64_t, int64_t)>& progress,
                                std::string* error,
