@@ -34,8 +34,13 @@ DetectionPool::~DetectionPool() {
 
 std::vector<Detection> DetectionPool::Finds::get() {
     std::vector<Detection> found;
-    for (auto& part : parts_) {
-        std::vector<Detection> f = part.get();
+    for (Detector& d : detectors_) {
+        std::vector<Detection> parts;
+        for (auto& part : d.parts) {
+            std::vector<Detection> f = part.get();
+            parts.insert(parts.end(), f.begin(), f.end());
+        }
+        std::vector<Detection> f = d.join(std::move(parts), size_);
         found.insert(found.end(), f.begin(), f.end());
     }
     return found;
@@ -44,13 +49,20 @@ std::vector<Detection> DetectionPool::Finds::get() {
 DetectionPool::Finds DetectionPool::submit(const cv::Mat& luma) {
     const cv::Mat copy = luma.clone();
     Finds finds;
-    const size_t detectors = sets_.empty() ? 0 : sets_.front().size();
+    finds.size_ = luma.size();
+    if (sets_.empty()) return finds;
     {
         std::lock_guard lock(m_);
-        for (size_t d = 0; d < detectors; ++d) {
-            Job job{copy, d, {}};
-            finds.parts_.push_back(job.result.get_future());
-            jobs_.push_back(std::move(job));
+        for (size_t d = 0; d < sets_.front().size(); ++d) {
+            const IDetector& detector = *sets_.front()[d];
+            Finds::Detector parts;
+            parts.join = detector.joiner();
+            for (int part = 0; part < std::max(1, detector.parts(luma.size())); ++part) {
+                Job job{copy, d, part, {}};
+                parts.parts.push_back(job.result.get_future());
+                jobs_.push_back(std::move(job));
+            }
+            finds.detectors_.push_back(std::move(parts));
         }
     }
     cv_.notify_all();
@@ -68,7 +80,7 @@ void DetectionPool::run(DetectorSet* set) {
             jobs_.pop_front();
         }
         try {
-            job.result.set_value((*set)[job.detector]->detect(job.luma));
+            job.result.set_value((*set)[job.detector]->detect_part(job.luma, job.part));
         } catch (...) {
             job.result.set_exception(std::current_exception());
         }

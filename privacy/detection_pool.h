@@ -1,7 +1,8 @@
 #pragma once
 // Finding on several pictures at once: one thread per set of detectors (a detector is used
-// by its own thread only), each taking the next queued job: one picture for one detector of
-// its set (a face pass and a plate pass of one picture run on two threads at once). Results
+// by its own thread only), each taking the next queued job: one part of one picture for one
+// detector of its set (see IDetector::parts(): a face pass and a plate pass of one picture,
+// or rows of a face pass's tiles, run on several threads at once). Results
 // come back in futures, so that the caller keeps the pictures' order. OpenCV's own threads are switched off for the
 // process (its work then runs on the calling thread).
 #include <condition_variable>
@@ -35,7 +36,12 @@ public:
 
     private:
         friend class DetectionPool;
-        std::vector<std::future<std::vector<Detection>>> parts_;
+        struct Detector {
+            std::vector<std::future<std::vector<Detection>>> parts;
+            JoinParts join;
+        };
+        std::vector<Detector> detectors_;
+        cv::Size size_;
     };
 
     size_t threads() const { return threads_.size(); }
@@ -46,6 +52,7 @@ private:
     struct Job {
         cv::Mat luma;  // shared by the picture's jobs, read only
         size_t detector = 0;
+        int part = 0;
         std::promise<std::vector<Detection>> result;
     };
     void run(DetectorSet* set);
