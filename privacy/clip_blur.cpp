@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "privacy/detection_pool.h"
-#include "privacy/record_picture_source.h"
+#include "privacy/record_finding.h"
 #include "privacy/track_review.h"
 #include "privacy/track_store.h"
 #include "privacy/tracks_json.h"
@@ -33,11 +32,36 @@ int record_of(const TrackSet& set, const std::vector<std::string>& files) {
 
 PicturePainter ClipBlur::painter() const {
     auto blurs = records;
-    return [blurs](uint8_t* const planes[3], const int strides[3], int w, int h, size_t record,
-                   size_t picture) {
-        if (record < blurs.size() && blurs[record])
+    auto finds = finding;
+    auto run = runner;  // the finding goes on while a painter is in use
+    return [blurs, finds, run](uint8_t* const planes[3], const int strides[3], int w, int h,
+                               size_t record, size_t picture) {
+        if (record < finds.size() && finds[record])
+            finds[record]->apply(planes, strides, w, h, int64_t(picture));
+        else if (record < blurs.size() && blurs[record])
             blurs[record]->apply(planes, strides, w, h, int64_t(picture));
     };
+}
+
+bool ClipBlur::finish(std::string* error) {
+    if (runner) runner->join();
+    runner.reset();
+    bool ok = true;
+    for (size_t r = 0; r < finding.size(); ++r) {
+        if (!finding[r]) continue;
+        std::vector<Track> found;
+        std::string why;
+        if (!finding[r]->result(&found, &why) && ok) {
+            ok = false;
+            *error = tracks[r].record + ": " + why;
+        }
+        tracks[r].tracks = std::move(found);
+        track_count += int(tracks[r].tracks.size());
+        if (!tracks[r].tracks.empty())
+            records[r] = std::make_shared<PictureBlur>(tracks[r].tracks, blur);
+    }
+    finding.clear();
+    return ok;
 }
 
 bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* error) {
@@ -83,6 +107,11 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
     for (size_t r = 0; r < n; ++r) total += std::max<int64_t>(0, end[r] - begin[r]);
     out->records.resize(n);
     out->tracks.resize(n);
+    out->finding.resize(n);
+    out->blur = req.blur;
+    // The records found alongside the export, in turn on one pool of detector sets.
+    std::vector<DetectorSet> sets;
+    std::vector<std::shared_ptr<FindingBlur>> alongside;
     for (size_t r = 0; r < n; ++r) {
         if (end[r] <= begin[r]) continue;
         RecordPictureSource& src = *sources[r];
@@ -112,24 +141,36 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
             *error = req.files[r] + ": " + *error;
             return false;
         }
+        if (req.find && req.alongside && set.tracks.empty() && set.removed.empty()) {
+            // Nothing given or reviewed to merge the finds with: found while the export runs.
+            BuildOptions build = req.build;
+            RecordFinding what;
+            if (!prepare_finding(src, begin[r], req.detector, &build, sets.empty() ? &sets : nullptr,
+                                 &what, error))
+                return false;
+            if (!what.finders.empty()) {
+                out->finders = what.finders;
+                out->notes = std::move(what.notes);
+            }
+            out->tracks[r] = std::move(set);
+            out->finding[r] = std::make_shared<FindingBlur>(std::move(sources[r]), begin[r], end[r],
+                                                            build, req.blur, req.stop);
+            alongside.push_back(out->finding[r]);
+            done += end[r] - begin[r];
+            continue;
+        }
         if (req.find) {
-            std::vector<DetectorSet> detectors;
-            std::vector<std::string> notes;
-            const int threads = req.build.threads > 0 ? req.build.threads : finding_threads();
-            if (!make_detector_sets(req.detector, threads, &detectors, error, &notes)) return false;
-            out->finders = finder_summary(detectors.front());
-            if (out->notes.empty()) out->notes = std::move(notes);
-            std::string why;
+            RecordFinding found;
             auto progress = [&](int64_t d, int64_t) {
                 if (req.progress) req.progress(done + d, total);
             };
-            BuildOptions build = req.build;
-            if (build.detect_every <= 0)
-                build.detect_every = finds_every(src.trip().picture_duration_ms(size_t(begin[r])));
-            std::vector<Track> found = find_tracks(src, begin[r], end[r], std::move(detectors),
-                                                   build, req.stop, progress, &why);
+            if (!find_record_tracks(src, begin[r], end[r], req.detector, req.build, req.stop,
+                                    progress, &found, error))
+                return false;
+            out->finders = found.finders;
+            if (out->notes.empty()) out->notes = std::move(found.notes);
             TrackReview review(std::move(set));
-            review.merge_found(std::move(found));
+            review.merge_found(std::move(found.tracks));
             set = review.set();
         }
         done += end[r] - begin[r];
@@ -138,6 +179,7 @@ bool prepare_clip_blur(const ClipBlurRequest& req, ClipBlur* out, std::string* e
             out->records[r] = std::make_shared<PictureBlur>(set.tracks, req.blur);
         out->tracks[r] = std::move(set);
     }
+    if (!alongside.empty()) out->runner = std::make_shared<FindingRunner>(std::move(alongside), std::move(sets));
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "privacy/blur.h"
 #include "privacy/detector.h"
+#include "privacy/finding_blur.h"
 #include "privacy/track_builder.h"
 #include "privacy/track_completion.h"
 #include "trip/clip_export.h"
@@ -31,17 +32,26 @@ struct ClipBlurRequest {
     BlurOptions blur;
     std::function<void(int64_t done, int64_t total)> progress;
     const std::atomic<bool>* stop = nullptr;
+    // Find while the export runs (a record with nothing given or reviewed only): the painter
+    // blurs each picture once the finding has settled it, and ClipBlur::finish() ends it.
+    bool alongside = false;
 };
 
 struct ClipBlur {
     std::vector<std::shared_ptr<const PictureBlur>> records;  // by file, null: nothing to hide
+    std::vector<std::shared_ptr<FindingBlur>> finding;        // by file: still being found
+    std::shared_ptr<FindingRunner> runner;                    // finds them in turn
     std::vector<TrackSet> tracks;                             // what is hidden, by file
-    int track_count = 0;
+    int track_count = 0;                                      // (after finish() when finding)
     std::string finders;                                      // what found them (finding only)
     std::vector<std::string> notes;                           // finders that fell back
-    bool empty() const { return track_count == 0; }
+    BlurOptions blur;
+    bool empty() const { return track_count == 0 && finding.empty(); }
     // The painter for ClipRequest::before_painter (shares the blurs).
     PicturePainter painter() const;
+    // Waits for the finding alongside the export to end and takes its tracks in; false with
+    // `error` when it failed or was stopped (then the export is not blurred as it should be).
+    bool finish(std::string* error);
 };
 
 // False with `error` (naming the file) for an unreadable record or JSON that does not fit it.

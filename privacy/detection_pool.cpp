@@ -1,5 +1,7 @@
 #include "privacy/detection_pool.h"
 
+#include <opencv2/core/utility.hpp>
+
 namespace kov::privacy {
 
 bool make_detector_sets(const DetectorOptions& options, int count, std::vector<DetectorSet>* out,
@@ -14,6 +16,9 @@ bool make_detector_sets(const DetectorOptions& options, int count, std::vector<D
 }
 
 DetectionPool::DetectionPool(std::vector<DetectorSet> sets) : sets_(std::move(sets)) {
+    // OpenCV's own pool would lend every core to one worker at a time beside the others:
+    // finding uses the pool's threads and no more.
+    cv::setNumThreads(0);
     threads_.reserve(sets_.size());
     for (DetectorSet& s : sets_) threads_.emplace_back([this, &s] { run(&s); });
 }
@@ -27,15 +32,41 @@ DetectionPool::~DetectionPool() {
     for (std::thread& t : threads_) t.join();
 }
 
-std::future<std::vector<Detection>> DetectionPool::submit(const cv::Mat& luma) {
-    Job job{luma.clone(), {}};
-    auto f = job.result.get_future();
+std::vector<Detection> DetectionPool::Finds::get() {
+    std::vector<Detection> found;
+    for (Detector& d : detectors_) {
+        std::vector<Detection> parts;
+        for (auto& part : d.parts) {
+            std::vector<Detection> f = part.get();
+            parts.insert(parts.end(), f.begin(), f.end());
+        }
+        std::vector<Detection> f = d.join(std::move(parts), size_);
+        found.insert(found.end(), f.begin(), f.end());
+    }
+    return found;
+}
+
+DetectionPool::Finds DetectionPool::submit(const cv::Mat& luma) {
+    const cv::Mat copy = luma.clone();
+    Finds finds;
+    finds.size_ = luma.size();
+    if (sets_.empty()) return finds;
     {
         std::lock_guard lock(m_);
-        jobs_.push_back(std::move(job));
+        for (size_t d = 0; d < sets_.front().size(); ++d) {
+            const IDetector& detector = *sets_.front()[d];
+            Finds::Detector parts;
+            parts.join = detector.joiner();
+            for (int part = 0; part < std::max(1, detector.parts(luma.size())); ++part) {
+                Job job{copy, d, part, {}};
+                parts.parts.push_back(job.result.get_future());
+                jobs_.push_back(std::move(job));
+            }
+            finds.detectors_.push_back(std::move(parts));
+        }
     }
-    cv_.notify_one();
-    return f;
+    cv_.notify_all();
+    return finds;
 }
 
 void DetectionPool::run(DetectorSet* set) {
@@ -49,12 +80,7 @@ void DetectionPool::run(DetectorSet* set) {
             jobs_.pop_front();
         }
         try {
-            std::vector<Detection> found;
-            for (auto& d : *set) {
-                std::vector<Detection> f = d->detect(job.luma);
-                found.insert(found.end(), f.begin(), f.end());
-            }
-            job.result.set_value(std::move(found));
+            job.result.set_value((*set)[job.detector]->detect_part(job.luma, job.part));
         } catch (...) {
             job.result.set_exception(std::current_exception());
         }

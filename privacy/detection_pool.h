@@ -1,7 +1,10 @@
 #pragma once
 // Finding on several pictures at once: one thread per set of detectors (a detector is used
-// by its own thread only), each taking the next queued picture. Results come back in futures,
-// so that the caller keeps the pictures' order.
+// by its own thread only), each taking the next queued job: one part of one picture for one
+// detector of its set (see IDetector::parts(): a face pass and a plate pass of one picture,
+// or rows of a face pass's tiles, run on several threads at once). Results
+// come back in futures, so that the caller keeps the pictures' order. OpenCV's own threads are switched off for the
+// process (its work then runs on the calling thread).
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -14,7 +17,6 @@
 
 namespace kov::privacy {
 
-
 // `count` sets of the detectors for the options (see make_detectors; the notes of the first).
 bool make_detector_sets(const DetectorOptions& options, int count, std::vector<DetectorSet>* out,
                         std::string* error, std::vector<std::string>* notes = nullptr);
@@ -26,13 +28,31 @@ public:
     DetectionPool(const DetectionPool&) = delete;
     DetectionPool& operator=(const DetectionPool&) = delete;
 
+    // A picture's finds, one part per detector of a set.
+    class Finds {
+    public:
+        // Waits for every part: the finds in the order of the set's detectors.
+        std::vector<Detection> get();
+
+    private:
+        friend class DetectionPool;
+        struct Detector {
+            std::vector<std::future<std::vector<Detection>>> parts;
+            JoinParts join;
+        };
+        std::vector<Detector> detectors_;
+        cv::Size size_;
+    };
+
     size_t threads() const { return threads_.size(); }
     // Queues a copy of the picture for every detector of a set.
-    std::future<std::vector<Detection>> submit(const cv::Mat& luma);
+    Finds submit(const cv::Mat& luma);
 
 private:
     struct Job {
-        cv::Mat luma;
+        cv::Mat luma;  // shared by the picture's jobs, read only
+        size_t detector = 0;
+        int part = 0;
         std::promise<std::vector<Detection>> result;
     };
     void run(DetectorSet* set);

@@ -2,6 +2,7 @@
 // Finding faces and plates in one picture. Backends: neural networks through cv::dnn when
 // their models are installed (a text detector for plates of every style, BlazeFace for faces
 // on tiles), else OpenCV's cascades as Debian's opencv-data ships them (found at run time).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,12 @@ struct Detection {
     // From a finder whose single find is to be trusted (a model's score): its track is kept
     // even when found once only (a face found on one picture is still a face to hide).
     bool sure = false;
+    float score = 0;  // the model's, where it gives one
 };
+
+// How the finds of a picture's parts become its finds (see IDetector::parts()); it holds
+// nothing of a detector, so that any thread may call it.
+using JoinParts = std::function<std::vector<Detection>(std::vector<Detection> parts, cv::Size picture)>;
 
 class IDetector {
 public:
@@ -28,6 +34,16 @@ public:
     virtual std::string name() const = 0;
     // Finds in the 8-bit luma picture.
     virtual std::vector<Detection> detect(const cv::Mat& luma) = 0;
+
+    // A find in parts that threads can share (each with its own detector): parts() of them
+    // for a picture of the size, each found by detect_part(), and joined by joiner() (in the
+    // order of the parts, the same finds as detect()). parts() and joiner() read nothing a
+    // find changes: any thread may call them.
+    virtual int parts(cv::Size) const { return 1; }
+    virtual std::vector<Detection> detect_part(const cv::Mat& luma, int) { return detect(luma); }
+    virtual JoinParts joiner() const {
+        return [](std::vector<Detection> found, cv::Size) { return found; };
+    }
 };
 
 // The plate cascades that are available, each trained on one plate style.
@@ -57,7 +73,7 @@ struct DetectorOptions {
     int min_face = 40;               // smallest face for the cascades, pixels
     int min_plate_width = 60;
     double scale = 0.5;              // cascades run on the picture scaled by this
-    int text_width = 640;            // the text model runs on the picture reduced to this width
+    int text_width = 512;            // the text model runs on the picture reduced to this width
 };
 
 // The detectors for the options; false with `error` naming a missing cascade or model file.

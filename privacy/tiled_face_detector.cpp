@@ -50,40 +50,69 @@ public:
     std::string name() const override { return "face model on tiles"; }
 
     std::vector<Detection> detect(const cv::Mat& luma) override {
+        std::vector<Detection> raw;
+        for (int part = 0; part < parts(luma.size()); ++part) {
+            std::vector<Detection> f = detect_part(luma, part);
+            raw.insert(raw.end(), f.begin(), f.end());
+        }
+        return joiner()(std::move(raw), luma.size());
+    }
+
+    // A row of tiles at the picture's own size each (the model's smallest faces are about 20
+    // pixels of its input), and last the whole picture, for faces too big for a tile.
+    int parts(cv::Size picture) const override {
+        const int step = kInput - kOverlap;
+        int rows = 1;
+        for (int y = 0; std::min(y, std::max(0, picture.height - kInput)) + kInput < picture.height; y += step)
+            ++rows;
+        return rows + 1;
+    }
+
+    std::vector<Detection> detect_part(const cv::Mat& luma, int part) override {
         std::vector<cv::Rect> boxes;
         std::vector<float> scores;
-        // Tiles at the picture's own size (the model's smallest faces are about 20 pixels of
-        // its input).
-        const int side = kInput, step = side - kOverlap;
-        for (int y = 0;; y += step) {
-            const int ty = std::min(y, std::max(0, luma.rows - side));
+        if (part + 1 < parts(luma.size())) {
+            const int side = kInput, step = side - kOverlap;
+            const int ty = std::min(part * step, std::max(0, luma.rows - side));
             for (int x = 0;; x += step) {
                 const int tx = std::min(x, std::max(0, luma.cols - side));
                 const cv::Rect tile = cv::Rect(tx, ty, side, side) & cv::Rect(0, 0, luma.cols, luma.rows);
                 run(luma(tile), tile.tl(), 1.0, kMaxTileFace, &boxes, &scores);
                 if (tx + side >= luma.cols) break;
             }
-            if (ty + side >= luma.rows) break;
-        }
-        // The whole picture, for faces too big for a tile.
-        if (luma.cols > kInput || luma.rows > kInput) {
+        } else if (luma.cols > kInput || luma.rows > kInput) {
             const double s = double(kInput) / std::max(luma.cols, luma.rows);
             cv::resize(luma, small_, cv::Size(), s, s, cv::INTER_AREA);
             run(small_, cv::Point(0, 0), 1.0 / s, kInput, &boxes, &scores);
         }
-        std::vector<int> keep;
-        cv::dnn::NMSBoxes(boxes, scores, kMinScore, kNmsOverlap, keep);
         std::vector<Detection> out;
-        for (int i : keep) {
-            // The model's box runs from the brows to the chin: the forehead and the hair
-            // show who it is too.
-            const cv::Rect& f = boxes[size_t(i)];
-            const int gx = f.width / 6, gy = f.height / 4;
-            const cv::Rect r = cv::Rect(f.x - gx, f.y - gy, f.width + 2 * gx, f.height + gy + f.height / 8) &
-                               cv::Rect(0, 0, luma.cols, luma.rows);
-            if (r.area() > 0) out.push_back({TrackKind::Face, r, scores[size_t(i)] >= kSureScore});
-        }
-        return join_overlapping(std::move(out), 0.3);
+        for (size_t i = 0; i < boxes.size(); ++i) out.push_back({TrackKind::Face, boxes[i], false, scores[i]});
+        return out;
+    }
+
+    JoinParts joiner() const override {
+        return [](std::vector<Detection> raw, cv::Size picture) {
+            std::vector<cv::Rect> boxes;
+            std::vector<float> scores;
+            for (const Detection& d : raw) {
+                boxes.push_back(d.box);
+                scores.push_back(d.score);
+            }
+            std::vector<int> keep;
+            cv::dnn::NMSBoxes(boxes, scores, kMinScore, kNmsOverlap, keep);
+            std::vector<Detection> out;
+            for (int i : keep) {
+                // The model's box runs from the brows to the chin: the forehead and the hair
+                // show who it is too.
+                const cv::Rect& f = boxes[size_t(i)];
+                const int gx = f.width / 6, gy = f.height / 4;
+                const cv::Rect r = cv::Rect(f.x - gx, f.y - gy, f.width + 2 * gx, f.height + gy + f.height / 8) &
+                                   cv::Rect(0, 0, picture.width, picture.height);
+                if (r.area() > 0)
+                    out.push_back({TrackKind::Face, r, scores[size_t(i)] >= kSureScore, scores[size_t(i)]});
+            }
+            return join_overlapping(std::move(out), 0.3);
+        };
     }
 
 private:

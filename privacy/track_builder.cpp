@@ -20,6 +20,22 @@ struct TrackBuilder::Active {
     bool sure = false;            // one of them from a finder that is sure of one find
 };
 
+namespace {
+
+// The box joined with the straight line between two finds, at a picture between them.
+Box joined_with_line(const Box& box, const TrackBox& from, const TrackBox& to, int64_t picture) {
+    const double t = double(picture - from.picture) / double(to.picture - from.picture);
+    auto mix = [t](int p, int q) { return int(std::lround(p + (q - p) * t)); };
+    const Box line{mix(from.box.x, to.box.x), mix(from.box.y, to.box.y), mix(from.box.w, to.box.w),
+                   mix(from.box.h, to.box.h)};
+    const int x0 = std::min(box.x, line.x), y0 = std::min(box.y, line.y);
+    const int x1 = std::max(box.x + box.w, line.x + line.w);
+    const int y1 = std::max(box.y + box.h, line.y + line.h);
+    return Box{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
 TrackBuilder::TrackBuilder(std::vector<std::unique_ptr<IDetector>> detectors,
                            BuildOptions options, int first_id)
     : detectors_(std::move(detectors)), options_(options), next_id_(first_id) {}
@@ -42,14 +58,7 @@ void TrackBuilder::close(Active& a) {
         const TrackBox& to = a.found[h];
         for (TrackBox& x : b) {
             if (x.picture <= from.picture || x.picture >= to.picture) continue;
-            const double t = double(x.picture - from.picture) / double(to.picture - from.picture);
-            auto mix = [t](int p, int q) { return int(std::lround(p + (q - p) * t)); };
-            const Box line{mix(from.box.x, to.box.x), mix(from.box.y, to.box.y),
-                           mix(from.box.w, to.box.w), mix(from.box.h, to.box.h)};
-            const int x0 = std::min(x.box.x, line.x), y0 = std::min(x.box.y, line.y);
-            const int x1 = std::max(x.box.x + x.box.w, line.x + line.w);
-            const int y1 = std::max(x.box.y + x.box.h, line.y + line.h);
-            x.box = Box{x0, y0, x1 - x0, y1 - y0};
+            x.box = joined_with_line(x.box, from, to, x.picture);
         }
     }
     done_.push_back(std::move(a.track));
@@ -65,12 +74,14 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
     // detect_every-th picture.
     const bool detect = given || (!detectors_.empty() && finds_on(picture));
     if (first_picture_ < 0) first_picture_ = picture;
+    last_picture_ = picture;
 
     // Follow every track onto this picture.
+    const FollowPicture shared(luma);
     std::vector<bool> followed(active_.size(), false);
     std::vector<Box> boxes(active_.size());
     for (size_t i = 0; i < active_.size(); ++i)
-        followed[i] = active_[i]->follower.step(luma, &boxes[i]);
+        followed[i] = active_[i]->follower.step(shared, &boxes[i]);
 
     if (detect) {
         std::vector<Detection> found;
@@ -120,7 +131,7 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
                 const cv::Rect& r = found[size_t(best)].box;
                 boxes[i] = Box{r.x, r.y, r.width, r.height};
                 followed[i] = true;
-                a.follower.start(luma, boxes[i]);
+                a.follower.start(shared, boxes[i]);
                 ++a.hits;
                 a.misses = 0;
                 a.last_hit = picture;
@@ -133,12 +144,12 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
         }
         for (size_t j = 0; j < found.size(); ++j) {
             if (used[j]) continue;
-            auto a = std::make_unique<Active>(Active{{}, BoxFollower(options_.method), 1, 0, picture});
+            auto a = std::make_unique<Active>(Active{{}, BoxFollower(options_.method), 1, 0, picture, {}, false});
             a->track.id = next_id_++;
             a->track.kind = found[j].kind;
             const cv::Rect& r = found[j].box;
             const Box b{r.x, r.y, r.width, r.height};
-            a->follower.start(luma, b);
+            a->follower.start(shared, b);
             a->track.boxes.push_back({picture, b});
             a->found.push_back({picture, b});
             a->sure = found[j].sure;
@@ -170,6 +181,55 @@ std::vector<Track> TrackBuilder::finish(int64_t begin, int64_t end) {
     done_.clear();
     for (Track& t : out) hold_track(&t, options_.hold, begin, end);
     std::sort(out.begin(), out.end(), [](const Track& a, const Track& b) { return a.id < b.id; });
+    return out;
+}
+
+int64_t TrackBuilder::settled_before() const {
+    if (last_picture_ < 0) return -1;
+    // An active track was hit at most max_misses + 1 finds back (else it is closed), and a
+    // track not yet confirmed starts within that many finds, held `hold` pictures before.
+    const int64_t every = std::max(1, options_.detect_every);
+    return std::max(first_picture_, last_picture_ - (options_.max_misses + 2) * every - options_.hold);
+}
+
+namespace {
+
+// The track's box at the picture with the hold before its first and after its last box.
+const Box* held_box(const Track& t, int64_t picture, int hold, int64_t begin, int64_t end) {
+    if (t.boxes.empty()) return nullptr;
+    const TrackBox& first = t.boxes.front();
+    const TrackBox& last = t.boxes.back();
+    if (picture < first.picture)
+        return picture >= first.picture - hold && picture >= begin ? &first.box : nullptr;
+    if (picture > last.picture) return picture <= last.picture + hold && picture < end ? &last.box : nullptr;
+    const TrackBox* b = t.at(picture);
+    return b ? &b->box : nullptr;
+}
+
+}  // namespace
+
+std::vector<Box> TrackBuilder::settled_boxes(int64_t picture, int64_t begin, int64_t end) const {
+    // (id, box): closed tracks as finish() leaves them, open ones as closing them now would.
+    std::vector<std::pair<int, Box>> found;
+    for (const Track& t : done_)
+        if (const Box* b = held_box(t, picture, options_.hold, begin, end)) found.push_back({t.id, *b});
+    for (const auto& a : active_) {
+        if (a->hits < options_.min_hits && !a->sure) continue;
+        if (picture > a->last_hit + options_.detect_every) continue;
+        const Box* b = held_box(a->track, picture, options_.hold, begin, end);
+        if (!b) continue;
+        Box box = *b;
+        for (size_t h = 1; h < a->found.size(); ++h) {
+            const TrackBox& from = a->found[h - 1];
+            const TrackBox& to = a->found[h];
+            if (picture <= from.picture || picture >= to.picture) continue;
+            box = joined_with_line(box, from, to, picture);
+        }
+        found.push_back({a->track.id, box});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<Box> out;
+    for (const auto& f : found) out.push_back(f.second);
     return out;
 }
 
@@ -209,19 +269,30 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
                                std::vector<DetectorSet> workers, const BuildOptions& options,
                                const std::atomic<bool>* stop,
                                const std::function<void(int64_t, int64_t)>& progress,
-                               std::string* error) {
+                               std::string* error,
+                               const std::function<void(const TrackBuilder&)>& added) {
+    DetectionPool pool(std::move(workers));
+    return find_tracks(source, begin, end, pool, options, stop, progress, error, added);
+}
+
+std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
+                               DetectionPool& pool, const BuildOptions& options,
+                               const std::atomic<bool>* stop,
+                               const std::function<void(int64_t, int64_t)>& progress,
+                               std::string* error,
+                               const std::function<void(const TrackBuilder&)>& added) {
     begin = std::max<int64_t>(0, begin);
     end = std::min(end, source.count());
     TrackBuilder builder({}, options);
-    const size_t threads = std::max<size_t>(1, workers.size());
-    DetectionPool pool(std::move(workers));
+    const size_t threads = std::max<size_t>(1, pool.threads());
     // Pictures read but not yet followed onto, each with its finds when it is one to find on.
-    // Reading runs ahead by as many finds as there are threads, so that they all have work.
+    // Reading runs ahead by twice as many finds as there are threads, so that they all have
+    // work while this thread follows.
     struct Pending {
         int64_t picture;
         cv::Mat luma;
         bool find;
-        std::future<std::vector<Detection>> found;
+        DetectionPool::Finds found;
     };
     std::deque<Pending> pending;
     size_t finds_pending = 0;
@@ -236,6 +307,7 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
             builder.add(p.picture, p.luma, nullptr);
         }
         if (progress) progress(p.picture - begin + 1, end - begin);
+        if (added) added(builder);
         pending.pop_front();
     };
     cv::Mat luma;
@@ -255,7 +327,8 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
             ++finds_pending;
         }
         pending.push_back(std::move(item));
-        while (finds_pending > threads || (finds_pending == threads && !pending.front().find))
+        const size_t ahead = 2 * threads;
+        while (finds_pending > ahead || (finds_pending == ahead && !pending.front().find))
             follow_oldest();
     }
     if (!(stop && stop->load(std::memory_order_relaxed)))

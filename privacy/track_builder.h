@@ -15,6 +15,8 @@
 
 namespace kov::privacy {
 
+class DetectionPool;
+
 struct BuildOptions {
     int detect_every = 5;       // pictures between detections (see finds_every())
     int hold = 6;               // pictures held before the first and after the last box
@@ -42,6 +44,14 @@ public:
     // Ends every track and returns them (held within [begin, end) pictures).
     std::vector<Track> finish(int64_t begin, int64_t end);
 
+    // Pictures before this one are settled: no picture added later can change their boxes (a
+    // track is confirmed, followed back to a find or dropped within a few finds, and held a
+    // few pictures before its first box). -1 before anything was added.
+    int64_t settled_before() const;
+    // The boxes a settled picture will have once finish(begin, end) is called, in the order
+    // of the tracks' ids.
+    std::vector<Box> settled_boxes(int64_t picture, int64_t begin, int64_t end) const;
+
 private:
     struct Active;
     void close(Active& a);
@@ -49,6 +59,7 @@ private:
     BuildOptions options_;
     int next_id_;
     int64_t first_picture_ = -1;
+    int64_t last_picture_ = -1;
     std::vector<std::unique_ptr<Active>> active_;
     std::vector<Track> done_;
 };
@@ -62,12 +73,20 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
                                std::string* error);
 // The same with one thread per detector set finding on the pictures to find on, while this
 // thread reads the pictures and follows the tracks between: the tracks are the same as with
-// one set.
+// one set. `added` (may be empty) sees the builder after each picture it took.
 std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
                                std::vector<DetectorSet> workers, const BuildOptions& options,
                                const std::atomic<bool>* stop,
                                const std::function<void(int64_t, int64_t)>& progress,
-                               std::string* error);
+                               std::string* error,
+                               const std::function<void(const TrackBuilder&)>& added = {});
+// The same on a pool made by the caller (one pool for the records of a clip in turn).
+std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t end,
+                               DetectionPool& pool, const BuildOptions& options,
+                               const std::atomic<bool>* stop,
+                               const std::function<void(int64_t, int64_t)>& progress,
+                               std::string* error,
+                               const std::function<void(const TrackBuilder&)>& added = {});
 // How many finding threads to use: four, fewer on a smaller machine.
 int finding_threads();
 // Pictures between finds for three finds a second at the record's frame rate (`picture_ms`

@@ -10,7 +10,7 @@
 #include "engine/client_site.h"
 #include "features/privacy/privacy_overlay.h"
 #include "features/privacy/privacy_worker.h"
-#include "privacy/track_builder.h"
+#include "privacy/record_finding.h"
 #include "privacy/track_completion.h"
 #include "privacy/track_store.h"
 #include "text/text_table.h"
@@ -226,26 +226,26 @@ void CMainViewPrivacy::Find() {
         std::vector<privacy::Track> found;
         privacy::DetectorOptions d;
         d.plates = true;
-        std::vector<std::unique_ptr<privacy::IDetector>> detectors;
         std::string why;
-        std::vector<std::string> notes;
         std::string finders;
-        if (src && privacy::make_detectors(d, &detectors, &why, &notes)) {
-            finders = privacy::finder_summary(detectors);
-            for (const std::string& n : notes) finders += "; " + n;
-            int shown = 0;
-            found = privacy::find_tracks(
-                *src, 0, src->count(), std::move(detectors), privacy::BuildOptions{}, &stop,
-                [this, &shown](int64_t done, int64_t total) {
-                    const int percent = int(done * 100 / std::max<int64_t>(1, total));
-                    if (percent == shown) return;
-                    shown = percent;
-                    QMetaObject::invokeMethod(this, [this, percent] {
-                        if (m_find_percent >= 0) m_find_percent = percent;
-                        ShowStatus();
-                    }, Qt::QueuedConnection);
-                },
-                &why);
+        int shown = 0;
+        auto progress = [this, &shown](int64_t done, int64_t total) {
+            const int percent = int(done * 100 / std::max<int64_t>(1, total));
+            if (percent == shown) return;
+            shown = percent;
+            QMetaObject::invokeMethod(this, [this, percent] {
+                if (m_find_percent >= 0) m_find_percent = percent;
+                ShowStatus();
+            }, Qt::QueuedConnection);
+        };
+        // As kovtool detect and the clip export find: the same pool of finders and interval.
+        privacy::RecordFinding result;
+        if (src && privacy::find_record_tracks(*src, 0, src->count(), d,
+                                               privacy::BuildOptions{.detect_every = 0}, &stop,
+                                               progress, &result, &why)) {
+            finders = result.finders;
+            for (const std::string& n : result.notes) finders += "; " + n;
+            found = std::move(result.tracks);
         }
         if (finders.empty()) finders = why;
         QMetaObject::invokeMethod(this, [this, found, finders] {

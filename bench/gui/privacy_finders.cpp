@@ -7,9 +7,10 @@
 //   faces_<sizes>_1280x1024_<half>_recall, _rest   the same for faces of 24-36 and 44-60 px
 //                                   (the footballer of messi5.jpg for tuning, a player of
 //                                   basketball1.png for checking)
-//   find_blur_vs_overlay_<size>     finding (plates and faces, 4 threads) and the blurred export
-//                                   / the overlay export of the same record (recorder detail),
-//                                   same run
+//   find_blur_vs_overlay_<size>     finding (plates and faces, 4 threads) alongside the blurred
+//                                   export / the overlay export of the same record (recorder
+//                                   detail), same run
+//   find_first_blur_vs_overlay_<size>  the same with the finding done first, then the export
 //   boxes_blur_vs_overlay_<size>    the blurred export with the boxes already known / overlay
 //   find_realtime_<size>            record seconds / seconds of finding alone, 4 threads
 // Usage: bench_privacy_finders [SECONDS] [--speed]   (default 10: the speed records' length;
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     for (const test::Half half : {test::Half::Tuning, test::Half::Check}) {
         if (speed_only) break;
         const std::string h = half == test::Half::Tuning ? "_tuning" : "_check";
-        for (const auto [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+        for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
             const std::string key = "plates_" + std::to_string(width) + "x" + std::to_string(height) + h;
             if (!line(key, test::measure_blur(test::plate_scenes(half, width, height), plates, width,
                                               height, 3, 10, 0.95, dir.string())))
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
     COverlayBurner burner;
     auto overlay = [&burner](uint8_t* const planes[3], const int strides[3], int w, int h,
                              const FrameInfo& frame) { burner.Burn(planes, strides, w, h, frame); };
-    for (const auto [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
         RgbPicture bg;
         if (!load_rgb_picture(data + "/leuvenA.jpg", &bg, &why)) return 1;
         const test::MeasuredScene m = test::plate_scene(bg, "leuvenA", test::PlateLook::Eu,
@@ -147,9 +148,9 @@ int main(int argc, char** argv) {
         find.stored = false;
         find.detector.faces = find.detector.plates = true;
         find.build.threads = 4;
-        double t_overlay = 1e30, t_boxes = 1e30, t_find = 1e30, t_find_only = 1e30;
+        double t_overlay = 1e30, t_boxes = 1e30, t_find = 1e30, t_find_first = 1e30, t_find_only = 1e30;
         ClipBlur found;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {  // the fastest of three: the machine may be shared
             auto t0 = SteadyClock::now();
             if (!export_once({})) return 1;
             t_overlay = std::min(t_overlay, seconds_since(t0));
@@ -157,14 +158,23 @@ int main(int argc, char** argv) {
             if (!prepare_clip_blur(find, &found, &why)) return std::fprintf(stderr, "%s\n", why.c_str()), 1;
             t_find_only = std::min(t_find_only, seconds_since(t0));
             if (!export_once(found.painter())) return 1;
-            t_find = std::min(t_find, seconds_since(t0));
+            t_find_first = std::min(t_find_first, seconds_since(t0));
             t0 = SteadyClock::now();
             if (!export_once(found.painter())) return 1;
             t_boxes = std::min(t_boxes, seconds_since(t0));
+            ClipBlurRequest alongside = find;
+            alongside.alongside = true;
+            ClipBlur streaming;
+            t0 = SteadyClock::now();
+            if (!prepare_clip_blur(alongside, &streaming, &why) || !export_once(streaming.painter()) ||
+                !streaming.finish(&why))
+                return std::fprintf(stderr, "%s\n", why.c_str()), 1;
+            t_find = std::min(t_find, seconds_since(t0));
         }
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         std::printf("finders_%s: %s\n", size.c_str(), found.finders.c_str());
         std::printf("find_blur_vs_overlay_%s: %.3f\n", size.c_str(), t_find / t_overlay);
+        std::printf("find_first_blur_vs_overlay_%s: %.3f\n", size.c_str(), t_find_first / t_overlay);
         std::printf("boxes_blur_vs_overlay_%s: %.3f\n", size.c_str(), t_boxes / t_overlay);
         std::printf("find_realtime_%s: %.2f\n", size.c_str(), double(seconds) / t_find_only);
         std::printf("overlay_export_s_%s: %.2f\n", size.c_str(), t_overlay);

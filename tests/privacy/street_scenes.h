@@ -246,7 +246,8 @@ struct Measured {
 };
 
 // Writes each scene as a record of `seconds` at `fps` with the recorder's fine noise (or
-// `detail`) into `dir`, blurs it as `kovtool clip --blur` does and sums the scores.
+// `detail`) into `dir`, finds as `kovtool clip --blur` does (alongside the export, here with
+// no export) and sums the scores.
 inline Measured measure_blur(const std::vector<MeasuredScene>& scenes,
                              const privacy::DetectorOptions& det, int width, int height,
                              int seconds, int fps, double aim, const std::string& dir,
@@ -277,8 +278,9 @@ inline Measured measure_blur(const std::vector<MeasuredScene>& scenes,
         req.find = true;
         req.stored = false;
         req.detector = det;
+        req.alongside = true;  // as kovtool clip --blur finds: alongside the export
         privacy::ClipBlur hidden;
-        if (!privacy::prepare_clip_blur(req, &hidden, &out.error)) return out;
+        if (!privacy::prepare_clip_blur(req, &hidden, &out.error) || !hidden.finish(&out.error)) return out;
         const BlurScore s = score_blur(hidden.records[0].get(), m, int64_t(seconds) * fps, width, height);
         if (s.recall() < aim) out.below.push_back(m.name + " " + std::to_string(s.recall()));
         out.score.add(s);

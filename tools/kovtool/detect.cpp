@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "privacy/detection_pool.h"
-#include "privacy/record_picture_source.h"
-#include "privacy/track_builder.h"
+#include "privacy/record_finding.h"
 #include "privacy/tracks_json.h"
 #include "tools/kovtool/command.h"
 #include "tools/kovtool/json.h"
@@ -101,15 +99,7 @@ int run(const std::vector<std::string>& args) {
         kov::FileIO probe;
         if (!open_record(files[0], probe)) return kBadInput;
     }
-    std::vector<kov::privacy::DetectorSet> detectors;
     std::string why;
-    std::vector<std::string> notes;
-    if (!kov::privacy::make_detector_sets(det, kov::privacy::finding_threads(), &detectors, &why, &notes)) {
-        std::fprintf(stderr, "kovtool: %s\n", why.c_str());
-        return kBadInput;
-    }
-    for (const std::string& n : notes) std::fprintf(stderr, "kovtool: %s\n", n.c_str());
-    const std::string finders = kov::privacy::finder_summary(detectors.front());
     catch_interrupt();
     kov::privacy::RecordPictureSource source;
     if (!source.open(files[0], &why, &interrupted())) {
@@ -122,18 +112,23 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kovtool: %s: the range holds no pictures\n", files[0].c_str());
         return kBadInput;
     }
-    if (build.detect_every <= 0)
-        build.detect_every = kov::privacy::finds_every(
-            source.trip().picture_duration_ms(tl.pictures[range.begin].picture));
     ProgressBar bar;
     kov::privacy::TrackSet set;
     set.record = files[0];
-    std::string damaged;
-    set.tracks = kov::privacy::find_tracks(
+    kov::privacy::RecordFinding found;
+    const bool ok = kov::privacy::find_record_tracks(
         source, int64_t(tl.pictures[range.begin].picture),
-        int64_t(tl.pictures[range.end - 1].picture) + 1, std::move(detectors), build,
-        &interrupted(), [&bar](int64_t d, int64_t t) { bar.update(d, t); }, &damaged);
+        int64_t(tl.pictures[range.end - 1].picture) + 1, det, build, &interrupted(),
+        [&bar](int64_t d, int64_t t) { bar.update(d, t); }, &found, &why);
     bar.finish();
+    if (!ok) {
+        std::fprintf(stderr, "kovtool: %s\n", why.c_str());
+        return kBadInput;
+    }
+    for (const std::string& n : found.notes) std::fprintf(stderr, "kovtool: %s\n", n.c_str());
+    set.tracks = std::move(found.tracks);
+    const std::string& finders = found.finders;
+    const std::string& damaged = found.damaged;
     if (interrupted()) {
         std::fprintf(stderr, "kovtool: %s: stopped\n", files[0].c_str());
         return kInterrupted;

@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -178,6 +179,7 @@ int run(const std::vector<std::string>& given) {
         blur.stored = reviewed && box_files.empty();
         if (pixelate) blur.blur.style = kov::privacy::BlurStyle::Pixelate;
         blur.stop = req.stop;
+        blur.alongside = true;  // a record with nothing given or reviewed is found while exporting
         ProgressBar find_bar;
         blur.progress = [&find_bar](int64_t done, int64_t total) { find_bar.update(done, total); };
         std::string why;
@@ -198,8 +200,15 @@ int run(const std::vector<std::string>& given) {
     ProgressBar bar;
     req.progress = [&bar](int64_t done, int64_t total) { bar.update(done, total); };
 
-    const kov::ClipResult r = kov::export_clip(req);
+    kov::ClipResult r = kov::export_clip(req);
     bar.finish();
+    // The finding alongside must have ended well, or the clip is not blurred as it should be.
+    if (std::string why; blurring && !hidden.finish(&why) && r.status == kov::ClipResult::Done) {
+        std::error_code ec;
+        std::filesystem::remove(req.out, ec);
+        r.status = interrupted() ? kov::ClipResult::Stopped : kov::ClipResult::Failed;
+        r.error = why + "; nothing was written";
+    }
     switch (r.status) {
     case kov::ClipResult::Done:
         if (blurring)
