@@ -142,9 +142,15 @@ TEST_F(QuickDoubleClicksUnderX, DISABLED_TheLastRowDoubleClickedPlays) {
 
 TEST(QuickDoubleClicksOnADisplay, TheLastRowDoubleClickedPlays) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // On a display the X platform loads a GL driver that is unloaded again before a leak
+    // report, so what it keeps cannot be told by name: no leak report for this one run (the
+    // same code runs with it on the offscreen platform).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options =
+        "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     const test::RunResult r = test::run_program(
         {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/usr/bin/env", "QT_QPA_PLATFORM=xcb",
-         self, "--gtest_also_run_disabled_tests",
+         asan_options, self, "--gtest_also_run_disabled_tests",
          "--gtest_filter=QuickDoubleClicksUnderX.DISABLED_TheLastRowDoubleClickedPlays"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
