@@ -19,6 +19,7 @@
 
 #include "platform/content_hash.h"
 #include "platform/version.h"
+#include "tests/export/two_records_fixture.h"
 #include "tests/support/fixtures.h"
 #include "trip/bookmarks.h"
 
@@ -46,26 +47,7 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-class EvidencePackTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("KOV_DATA_DIR", data_.path().c_str(), 1);
-        SynthOptions o;
-        o.seconds = 12;
-        o.fps = 10;
-        o.calm = true;
-        o.clock_drift_s = 37;
-        o.g_pulses = {{40, 1, -3.0, 1}};  // an impact at 4 s
-        first_ = test::make_record(dir_, o, "first.doz");
-        o.start = test::calendar_time(2026, 12, 18, 8, 30, 12);
-        o.g_pulses = {};
-        second_ = test::make_record(dir_, o, "second.doz");
-    }
-    void TearDown() override { unsetenv("KOV_DATA_DIR"); }
-
-    test::TempDir dir_, data_;
-    std::string first_, second_;
-};
+using EvidencePackTest = test::TwoRecordsTest;
 
 TEST_F(EvidencePackTest, ThePackProvesItsRecordsAndItsReportSaysWhatHappened) {
     // A bookmark on the second record, found by its content.

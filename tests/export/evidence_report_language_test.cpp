@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/content_hash.h"
+#include "tests/export/two_records_fixture.h"
 #include "tests/support/fixtures.h"
 #include "trip/bookmarks.h"
 
@@ -41,25 +42,13 @@ bool has_hangul(const std::string& utf8) {
     return false;
 }
 
-class EvidenceReportLanguage : public ::testing::Test {
+class EvidenceReportLanguage : public test::TwoRecordsTest {
 protected:
     void SetUp() override {
-        setenv("KOV_DATA_DIR", data_.path().c_str(), 1);
-        SynthOptions o;
-        o.seconds = 12;
-        o.fps = 10;
-        o.calm = true;
-        o.clock_drift_s = 37;
-        o.g_pulses = {{40, 1, -3.0, 1}};  // an impact at 4 s
-        first_ = test::make_record(dir_, o, "first.doz");
-        o.start = test::calendar_time(2026, 12, 18, 8, 30, 12);
-        o.g_pulses = {};
-        second_ = test::make_record(dir_, o, "second.doz");
+        test::TwoRecordsTest::SetUp();
         std::string error;
         ASSERT_TRUE(BookmarkStore().Save(*Sha256OfFile(second_), {{25, "kerb, left side"}}, &error)) << error;
     }
-    void TearDown() override { unsetenv("KOV_DATA_DIR"); }
-
     // kovtool evidence as started from a shell whose LANG is `lang`.
     Pack Make(const std::string& lang, const std::string& name) {
         const std::string out = dir_.file(name);
@@ -75,9 +64,6 @@ protected:
                         .object();
         return p;
     }
-
-    test::TempDir dir_, data_;
-    std::string first_, second_;
 };
 
 // What custody.json says whatever the language.
