@@ -10,10 +10,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <set>
 
 #include "app/main_view/event_pictures.h"
 #include "app/main_view/main_view_export.h"
@@ -169,8 +171,7 @@ CMainViewEvents::CMainViewEvents(IViewHost& host, CRecordFileList* files, CMainV
     // bar the columns fill the width, a longer text cut with an ellipsis.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideRight);
-    const int widths[] = {84, 48, 74, 34, 74};
-    for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
+    FitColumns();
     m_list->installEventFilter(this);
     m_list->hide();
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
@@ -237,6 +238,36 @@ void CMainViewEvents::Watch() {
 }
 
 bool CMainViewEvents::EventsShown() const { return m_list->isVisible(); }
+
+void CMainViewEvents::FitColumns() {
+    // Kind and peak as wide as their longest text in this language (the kinds are few and
+    // known); the vehicles' names shown come next; the status takes what is left, up to its
+    // longest text, cut with an ellipsis below that.
+    const QFontMetrics fm(m_list->font());
+    const auto widest = [&](const QStringList& texts, int column) {
+        int w = QFontMetrics(m_list->header()->font()).horizontalAdvance(m_list->headerItem()->text(column));
+        for (const QString& t : texts) w = std::max(w, fm.horizontalAdvance(t));
+        return w + 8;
+    };
+    QStringList kinds, statuses, vehicles;
+    for (EventKind k : kKinds) kinds << EventKindText(k);
+    for (const char* name : library::kReviewStatuses) statuses << StatusText(name);
+    std::set<std::string> names;
+    for (const library::FleetEvent& e : m_events) names.insert(e.vehicle);
+    for (const std::string& n : names) vehicles << QString::fromStdString(n);
+    const int first = 84;  // the key picture and the day above the time
+    const int kind = widest(kinds, 2);
+    const int peak = widest({QStringLiteral("-999")}, 3);
+    // Laid out before the list is first shown: its own width, less its frame and scroll bar.
+    const int room = m_list->width() - 2 * m_list->frameWidth() -
+                     m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    constexpr int kShortest = 40;
+    const int left = room - first - kind - peak;
+    const int status = std::clamp(left - widest(vehicles, 1), std::min(kShortest, left / 2), widest(statuses, 4));
+    const int vehicle = std::max(kShortest, left - status);
+    const int widths[] = {first, vehicle, kind, peak, status};
+    for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
+}
 
 void CMainViewEvents::ShowEvents(bool on) {
     if (m_toggle->isChecked() != on) {
@@ -348,6 +379,7 @@ bool CMainViewEvents::Reload() {
         items << item;
     }
     m_list->addTopLevelItems(items);
+    FitColumns();
     if (chosen) m_list->setCurrentItem(chosen);
     WantVisiblePictures();
     return true;

@@ -97,6 +97,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void FitColumns();
 
 
 signals:

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <set>
@@ -273,6 +274,31 @@ TEST_F(EventsViewTest, TheListsHeaderNamesTheEventsWhileTheyShow) {
     EXPECT_EQ(header->text(), GetLangText(lang::TRIP_EVENTS));
     e->ToggleButton()->click();
     EXPECT_EQ(header->text(), GetLangText(lang::FILE_LIST));
+}
+
+TEST_F(EventsViewTest, TheKindsFitTheirColumnInEveryLanguage) {
+    const std::string file = std::string(KOV_BIN_DIR) + "/kov_lang.ini";
+    if (!test::file_exists(file)) GTEST_SKIP() << "no kov_lang.ini in " << KOV_BIN_DIR;
+    SetLangFile(qs(file));
+    for (const char* language : {"English", "Korean"}) {
+        SCOPED_TRACE(language);
+        SetLangName(QString::fromLatin1(language));
+        auto view = make_view();
+        CMainViewEvents* e = events_of(*view);
+        e->ToggleButton()->click();
+        QTreeWidget* list = e->EventList();
+        int used = 0;
+        for (int c = 0; c < list->columnCount(); ++c) used += list->columnWidth(c);
+        EXPECT_LE(used, list->viewport()->width());
+        // A cell's text stands inside the style's focus margin and one pixel on each side, and
+        // one spare pixel each side where the platform's fonts round wider.
+        const QFontMetrics fm(list->font());
+        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 2);
+        for (int k = 1; k < e->KindFilter()->count(); ++k)  // past "all kinds"
+            EXPECT_LE(fm.horizontalAdvance(e->KindFilter()->itemText(k)) + margins, list->columnWidth(2))
+                << e->KindFilter()->itemText(k).toStdString();
+    }
+    SetLangName(QStringLiteral("English"));
 }
 
 }  // namespace
