@@ -6,11 +6,25 @@ namespace kov::privacy {
 
 bool make_detector_sets(const DetectorOptions& options, int count, std::vector<DetectorSet>* out,
                         std::string* error, std::vector<std::string>* notes) {
+    // Loading and setting up the models takes a while each: the sets are made at once.
+    const size_t n = size_t(std::max(1, count));
+    std::vector<DetectorSet> sets(n);
+    std::vector<std::string> errors(n);
+    std::vector<char> made(n, 0);
+    {
+        std::vector<std::thread> makers;
+        for (size_t i = 1; i < n; ++i)
+            makers.emplace_back([&, i] { made[i] = make_detectors(options, &sets[i], &errors[i]); });
+        made[0] = make_detectors(options, &sets[0], &errors[0], notes);
+        for (std::thread& t : makers) t.join();
+    }
     out->clear();
-    for (int i = 0; i < std::max(1, count); ++i) {
-        DetectorSet set;
-        if (!make_detectors(options, &set, error, i == 0 ? notes : nullptr)) return false;
-        out->push_back(std::move(set));
+    for (size_t i = 0; i < n; ++i) {
+        if (!made[i]) {
+            *error = errors[i];
+            return false;
+        }
+        out->push_back(std::move(sets[i]));
     }
     return true;
 }
@@ -46,7 +60,14 @@ std::vector<Detection> DetectionPool::Finds::get() {
     return found;
 }
 
-DetectionPool::Finds DetectionPool::submit(const cv::Mat& luma) {
+std::vector<std::pair<TrackKind, int>> DetectionPool::finds_apart() const {
+    std::vector<std::pair<TrackKind, int>> out;
+    if (!sets_.empty())
+        for (const auto& d : sets_.front()) out.push_back({d->kind(), std::max(1, d->finds_apart())});
+    return out;
+}
+
+DetectionPool::Finds DetectionPool::submit(const cv::Mat& luma, int64_t find) {
     const cv::Mat copy = luma.clone();
     Finds finds;
     finds.size_ = luma.size();
@@ -55,6 +76,8 @@ DetectionPool::Finds DetectionPool::submit(const cv::Mat& luma) {
         std::lock_guard lock(m_);
         for (size_t d = 0; d < sets_.front().size(); ++d) {
             const IDetector& detector = *sets_.front()[d];
+            if (find % std::max(1, detector.finds_apart()) != 0) continue;
+            finds.kinds_.push_back(detector.kind());
             Finds::Detector parts;
             parts.join = detector.joiner();
             for (int part = 0; part < std::max(1, detector.parts(luma.size())); ++part) {

@@ -33,6 +33,8 @@ public:
     public:
         // Waits for every part: the finds in the order of the set's detectors.
         std::vector<Detection> get();
+        // The kinds looked for (the detectors that find on this one; see finds_apart()).
+        const std::vector<TrackKind>& kinds() const { return kinds_; }
 
     private:
         friend class DetectionPool;
@@ -41,12 +43,16 @@ public:
             JoinParts join;
         };
         std::vector<Detector> detectors_;
+        std::vector<TrackKind> kinds_;
         cv::Size size_;
     };
 
     size_t threads() const { return threads_.size(); }
-    // Queues a copy of the picture for every detector of a set.
-    Finds submit(const cv::Mat& luma);
+    // Queues a copy of the picture for every detector of a set that looks on the `find`-th
+    // find (counted from 0).
+    Finds submit(const cv::Mat& luma, int64_t find);
+    // The finds apart of each kind's detectors (see IDetector::finds_apart()).
+    std::vector<std::pair<TrackKind, int>> finds_apart() const;
 
 private:
     struct Job {

@@ -44,6 +44,9 @@ public:
     virtual JoinParts joiner() const {
         return [](std::vector<Detection> found, cv::Size) { return found; };
     }
+    // This finder looks on every finds_apart()-th find only (one that costs much, of things
+    // the follower keeps well between its finds); its tracks count no miss on the others.
+    virtual int finds_apart() const { return 1; }
 };
 
 // The plate cascades that are available, each trained on one plate style.

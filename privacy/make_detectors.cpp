@@ -1,5 +1,7 @@
 // Which finder runs for each kind: the model when it is installed and matches, else the
 // cascades, with a note saying what the cascades then miss.
+#include <mutex>
+
 #include <opencv2/core/utils/logger.hpp>
 
 #include "privacy/detector_backends.h"
@@ -32,7 +34,8 @@ std::unique_ptr<IDetector> from_model(const DetectorOptions& o, const ModelFile&
 
 bool make_detectors(const DetectorOptions& o, std::vector<std::unique_ptr<IDetector>>* out,
                     std::string* error, std::vector<std::string>* notes) {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR); });
     out->clear();
     auto add = [&](std::unique_ptr<IDetector> d) {
         if (!d) return false;

@@ -21,7 +21,7 @@ const ModelFile& text_detector_model() {
 
 const ModelFile& face_detector_model() {
     static const ModelFile m{"face_detector.onnx",
-                             "427cbbe0fc41448d09e1dc9cfabe2423d997cf2faaeab91fadd09a510b63b8e2",
+                             "ede4524102233e5a8860fff07f724b027a911a4df9206a045cdb5e7368411302",
                              "the face detector model"};
     return m;
 }

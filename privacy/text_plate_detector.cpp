@@ -15,12 +15,16 @@ namespace {
 constexpr float kThreshold = 0.3f;      // text probability
 constexpr double kUnclip = 1.5;         // the map's regions are shrunk text: grown back by this
 constexpr double kMinMeanProb = 0.5;    // a region's mean probability
+// The model costs more than the face passes together; a plate is big, moves little from one
+// find to the next and the follower keeps it: every other find looks for plates.
+constexpr int kFindsApart = 2;
 
 class TextPlateDetector : public IDetector {
 public:
     TextPlateDetector(cv::dnn::Net net, int width) : net_(std::move(net)), width_(std::max(64, width)) {}
     TrackKind kind() const override { return TrackKind::Plate; }
     std::string name() const override { return "text model"; }
+    int finds_apart() const override { return kFindsApart; }
 
     std::vector<Detection> detect(const cv::Mat& luma) override {
         const double s = std::min(1.0, double(width_) / luma.cols);

@@ -1,7 +1,10 @@
-// Faces from MediaPipe's BlazeFace (back camera model, 256 x 256 input): it sees faces from
-// about 18 to 150 pixels in its input, so the picture is cut into overlapping 256-pixel tiles
-// at its own size (small faces on the pavement) and also given whole, reduced to 256 (a face
-// close by). The SSD anchors are laid out as MediaPipe's anchor calculator does for this model.
+// Faces from MediaPipe's BlazeFace (back camera model, trained on 256 x 256 inputs): it sees
+// faces from about 18 to 150 pixels in its input, so it runs on the picture at its own size
+// (small faces on the pavement), in overlapping rows of the picture's whole width (the model
+// as installed takes any size, multiples of 32: one forward over a row costs what its area
+// costs, without the overlap of square tiles), and also on the whole picture reduced to 256 (a
+// face close by). The SSD anchors are laid out as MediaPipe's anchor calculator does for this
+// model, over an input of any size.
 #include <algorithm>
 #include <cmath>
 
@@ -14,38 +17,62 @@ namespace kov::privacy {
 
 namespace {
 
-constexpr int kInput = 256;
-constexpr int kOverlap = 48;          // a face up to this size lies wholly in some tile
+constexpr int kInput = 256;     // the size the model was trained on: the whole picture's pass
+constexpr int kOverlap = 48;    // a face up to this size lies wholly in some row
+constexpr int kMaxRow = 320;    // a row's height at most: rows are jobs for the pool's threads
 constexpr float kMinScore = 0.55f;
 constexpr float kSureScore = 0.65f;  // a find this sure makes a track alone
 constexpr double kSmooth = 0.7;      // Gaussian sigma before the model
 constexpr float kNmsOverlap = 0.3f;
-// A tile's finds larger than this are the sensor's noise more often than a face; a face that
+// A row's finds larger than this are the sensor's noise more often than a face; a face that
 // large is found in the whole picture reduced.
 constexpr int kMaxTileFace = 128;
 
+int up32(int v) { return (v + 31) / 32 * 32; }
+
+// The rows of a picture `height` high: as few picture lines run through the model as can be,
+// each row a multiple of 32 high (the model's strides) and at most kMaxRow unless one row is
+// the whole picture, neighbours overlapping by kOverlap at least.
+struct Rows {
+    int count = 1, height = kInput;
+    int top(int i, int picture) const {
+        return count == 1 ? 0 : int(std::lround(double(i) * std::max(0, picture - height) / (count - 1)));
+    }
+};
+
+Rows rows_for(int picture) {
+    Rows best;
+    best.height = std::max(kInput, up32(picture));
+    for (int n = 2; n <= picture / (kInput - kOverlap) + 1; ++n) {
+        const int h = std::max(kInput, up32((picture + (n - 1) * kOverlap + n - 1) / n));
+        if (h > kMaxRow) continue;
+        if (best.height > kMaxRow || n * h < best.count * best.height) best = {n, h};
+    }
+    return best;
+}
+
+// Strides 16 and 32 over the input: at each 16-pixel cell 2 anchors, then at each 32-pixel
+// cell 6 (the three stride-32 layers share it); every anchor of size 1. Centres in input pixels.
 struct Anchor {
     float cx, cy;
 };
 
-// Strides 16, 32, 32, 32 over 256 pixels: a 16 x 16 grid with 2 anchors a cell, then an
-// 8 x 8 grid with 6 (the three stride-32 layers share it); every anchor of size 1.
-std::vector<Anchor> make_anchors() {
+std::vector<Anchor> make_anchors(int width, int height) {
     std::vector<Anchor> a;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            for (int k = 0; k < 2; ++k) a.push_back({(x + 0.5f) / 16, (y + 0.5f) / 16});
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            for (int k = 0; k < 6; ++k) a.push_back({(x + 0.5f) / 8, (y + 0.5f) / 8});
+    for (int y = 0; y < height / 16; ++y)
+        for (int x = 0; x < width / 16; ++x)
+            for (int k = 0; k < 2; ++k) a.push_back({(x + 0.5f) * 16, (y + 0.5f) * 16});
+    for (int y = 0; y < height / 32; ++y)
+        for (int x = 0; x < width / 32; ++x)
+            for (int k = 0; k < 6; ++k) a.push_back({(x + 0.5f) * 32, (y + 0.5f) * 32});
     return a;
 }
 
 class TiledFaceDetector : public IDetector {
 public:
-    explicit TiledFaceDetector(cv::dnn::Net net) : net_(std::move(net)), anchors_(make_anchors()) {
-        names_ = net_.getUnconnectedOutLayersNames();
-    }
+    // The same model twice: the rows' inputs and the whole picture's keep their own buffers
+    // (a network given another input size sets itself up anew).
+    TiledFaceDetector(cv::dnn::Net rows, cv::dnn::Net whole) : rows_(std::move(rows)), whole_(std::move(whole)) {}
     TrackKind kind() const override { return TrackKind::Face; }
     std::string name() const override { return "face model on tiles"; }
 
@@ -58,32 +85,23 @@ public:
         return joiner()(std::move(raw), luma.size());
     }
 
-    // A row of tiles at the picture's own size each (the model's smallest faces are about 20
-    // pixels of its input), and last the whole picture, for faces too big for a tile.
-    int parts(cv::Size picture) const override {
-        const int step = kInput - kOverlap;
-        int rows = 1;
-        for (int y = 0; std::min(y, std::max(0, picture.height - kInput)) + kInput < picture.height; y += step)
-            ++rows;
-        return rows + 1;
-    }
+    // The rows at the picture's own size (the model's smallest faces are about 20 pixels of
+    // its input), and last the whole picture, for faces too big for a row.
+    int parts(cv::Size picture) const override { return rows_for(picture.height).count + 1; }
 
     std::vector<Detection> detect_part(const cv::Mat& luma, int part) override {
         std::vector<cv::Rect> boxes;
         std::vector<float> scores;
-        if (part + 1 < parts(luma.size())) {
-            const int side = kInput, step = side - kOverlap;
-            const int ty = std::min(part * step, std::max(0, luma.rows - side));
-            for (int x = 0;; x += step) {
-                const int tx = std::min(x, std::max(0, luma.cols - side));
-                const cv::Rect tile = cv::Rect(tx, ty, side, side) & cv::Rect(0, 0, luma.cols, luma.rows);
-                run(luma(tile), tile.tl(), 1.0, kMaxTileFace, &boxes, &scores);
-                if (tx + side >= luma.cols) break;
-            }
+        const Rows rows = rows_for(luma.rows);
+        if (part < rows.count) {
+            const int top = rows.top(part, luma.rows);
+            const cv::Rect row = cv::Rect(0, top, luma.cols, rows.height) & cv::Rect(0, 0, luma.cols, luma.rows);
+            run(rows_, luma(row), cv::Size(std::max(kInput, up32(luma.cols)), rows.height), row.tl(),
+                1.0, kMaxTileFace, &boxes, &scores);
         } else if (luma.cols > kInput || luma.rows > kInput) {
             const double s = double(kInput) / std::max(luma.cols, luma.rows);
             cv::resize(luma, small_, cv::Size(), s, s, cv::INTER_AREA);
-            run(small_, cv::Point(0, 0), 1.0 / s, kInput, &boxes, &scores);
+            run(whole_, small_, cv::Size(kInput, kInput), cv::Point(0, 0), 1.0 / s, kInput, &boxes, &scores);
         }
         std::vector<Detection> out;
         for (size_t i = 0; i < boxes.size(); ++i) out.push_back({TrackKind::Face, boxes[i], false, scores[i]});
@@ -116,58 +134,73 @@ public:
     }
 
 private:
-    // One 256 x 256 input from `part` (padded when smaller); finds in picture pixels.
-    void run(const cv::Mat& part, cv::Point at, double back, int max_face,
-             std::vector<cv::Rect>* boxes, std::vector<float>* scores) {
-        cv::copyMakeBorder(part, tile_, 0, kInput - part.rows, 0, kInput - part.cols,
+    // A network with its input's buffers and anchors.
+    struct Pass {
+        explicit Pass(cv::dnn::Net n) : net(std::move(n)), names(net.getUnconnectedOutLayersNames()) {}
+        cv::dnn::Net net;
+        std::vector<std::string> names;
+        std::vector<cv::Mat> outs;
+        cv::Mat tile, rgb, input;
+        std::vector<Anchor> anchors;  // for an input of anchors_size
+        cv::Size anchors_size;
+    };
+
+    // The model over `part` padded to `input` (multiples of 32); finds in picture pixels.
+    static void run(Pass& pass, const cv::Mat& part, cv::Size input, cv::Point at, double back,
+                    int max_face, std::vector<cv::Rect>* boxes, std::vector<float>* scores) {
+        cv::copyMakeBorder(part, pass.tile, 0, input.height - part.rows, 0, input.width - part.cols,
                            cv::BORDER_CONSTANT, cv::Scalar(0));
         // The recorder's fine noise otherwise passes for faces here and there.
-        cv::GaussianBlur(tile_, tile_, cv::Size(0, 0), kSmooth);
-        cv::cvtColor(tile_, rgb_, cv::COLOR_GRAY2RGB);
+        cv::GaussianBlur(pass.tile, pass.tile, cv::Size(0, 0), kSmooth);
+        cv::cvtColor(pass.tile, pass.rgb, cv::COLOR_GRAY2RGB);
         // NHWC, -1 to 1.
-        rgb_.convertTo(input_, CV_32FC3, 2.0 / 255.0, -1.0);
-        const int dims[4] = {1, kInput, kInput, 3};
-        net_.setInput(cv::Mat(4, dims, CV_32F, input_.ptr<float>()));
-        net_.forward(outs_, names_);
+        pass.rgb.convertTo(pass.input, CV_32FC3, 2.0 / 255.0, -1.0);
+        const int dims[4] = {1, input.height, input.width, 3};
+        pass.net.setInput(cv::Mat(4, dims, CV_32F, pass.input.ptr<float>()));
+        pass.net.forward(pass.outs, pass.names);
+        if (pass.anchors_size != input) {
+            pass.anchors = make_anchors(input.width, input.height);
+            pass.anchors_size = input;
+        }
+        const std::vector<Anchor>& anchors = pass.anchors;
+        const size_t first = size_t(input.width / 16) * size_t(input.height / 16) * 2;  // stride 16's
         const float* score[2] = {nullptr, nullptr};
         const float* box[2] = {nullptr, nullptr};
-        for (const cv::Mat& o : outs_) {
+        for (const cv::Mat& o : pass.outs) {
             if (o.dims != 3) continue;
-            const int which = o.size[1] == 512 ? 0 : 1;
+            const int which = size_t(o.size[1]) == first ? 0 : 1;
             (o.size[2] == 1 ? score : box)[which] = o.ptr<float>();
         }
         if (!score[0] || !score[1] || !box[0] || !box[1]) return;
-        for (size_t i = 0; i < anchors_.size(); ++i) {
-            const int which = i < 512 ? 0 : 1;
-            const size_t j = which ? i - 512 : i;
+        for (size_t i = 0; i < anchors.size(); ++i) {
+            const int which = i < first ? 0 : 1;
+            const size_t j = which ? i - first : i;
             const float raw = std::clamp(score[which][j], -100.f, 100.f);
             const float p = 1.f / (1.f + std::exp(-raw));
             if (p < kMinScore) continue;
+            // Offsets and sizes in input pixels.
             const float* b = box[which] + j * 16;
-            const float cx = b[0] / kInput + anchors_[i].cx, cy = b[1] / kInput + anchors_[i].cy;
-            const float w = b[2] / kInput, h = b[3] / kInput;
-            if (w <= 0 || h <= 0 || w * kInput > max_face) continue;
-            const double x0 = (cx - w / 2) * kInput, y0 = (cy - h / 2) * kInput;
-            boxes->emplace_back(int(at.x + x0 * back), int(at.y + y0 * back),
-                                int(w * kInput * back + 0.5), int(h * kInput * back + 0.5));
+            const float cx = b[0] + anchors[i].cx, cy = b[1] + anchors[i].cy;
+            const float w = b[2], h = b[3];
+            if (w <= 0 || h <= 0 || w > max_face) continue;
+            const double x0 = cx - w / 2, y0 = cy - h / 2;
+            boxes->emplace_back(int(at.x + x0 * back), int(at.y + y0 * back), int(w * back + 0.5),
+                                int(h * back + 0.5));
             scores->push_back(p);
         }
     }
 
-    cv::dnn::Net net_;
-    std::vector<Anchor> anchors_;
-    std::vector<std::string> names_;
-    std::vector<cv::Mat> outs_;
-    cv::Mat small_, tile_, rgb_, input_;
+    Pass rows_, whole_;
+    cv::Mat small_;
 };
 
 }  // namespace
 
 std::unique_ptr<IDetector> make_tiled_faces(const std::string& path, std::string* error) {
     try {
-        cv::dnn::Net net = cv::dnn::readNetFromONNX(path);
-        if (net.empty()) throw cv::Exception(0, "empty network", "", "", 0);
-        return std::make_unique<TiledFaceDetector>(std::move(net));
+        cv::dnn::Net rows = cv::dnn::readNetFromONNX(path), whole = cv::dnn::readNetFromONNX(path);
+        if (rows.empty() || whole.empty()) throw cv::Exception(0, "empty network", "", "", 0);
+        return std::make_unique<TiledFaceDetector>(std::move(rows), std::move(whole));
     } catch (const cv::Exception& e) {
         *error = path + ": cannot load the face detector: " + e.what();
         return nullptr;

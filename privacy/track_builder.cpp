@@ -46,7 +46,7 @@ void TrackBuilder::close(Active& a) {
     if (a.hits < options_.min_hits && !a.sure) return;
     // Boxes the follower gave after the last detection were never confirmed; up to one
     // detection interval of them stays (the thing may still be there).
-    const int64_t keep_until = a.last_hit + options_.detect_every;
+    const int64_t keep_until = a.last_hit + every(a.track.kind);
     auto& b = a.track.boxes;
     b.erase(std::remove_if(b.begin(), b.end(),
                            [&](const TrackBox& x) { return x.picture > keep_until; }),
@@ -64,12 +64,29 @@ void TrackBuilder::close(Active& a) {
     done_.push_back(std::move(a.track));
 }
 
+void TrackBuilder::set_finds_apart(TrackKind kind, int n) {
+    for (auto& [k, apart] : apart_)
+        if (k == kind) {
+            apart = std::max(apart, n);
+            return;
+        }
+    apart_.push_back({kind, std::max(1, n)});
+}
+
+int64_t TrackBuilder::every(TrackKind kind) const {
+    int n = 1;
+    for (const auto& [k, apart] : apart_)
+        if (k == kind) n = apart;
+    return int64_t(std::max(1, options_.detect_every)) * n;
+}
+
 bool TrackBuilder::finds_on(int64_t picture) const {
     const int64_t first = first_picture_ < 0 ? picture : first_picture_;
     return (picture - first) % std::max(1, options_.detect_every) == 0;
 }
 
-void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<Detection>* given) {
+void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<Detection>* given,
+                       const std::vector<TrackKind>* looked) {
     // Finds given from elsewhere decide alone; else the builder's own detectors run on every
     // detect_every-th picture.
     const bool detect = given || (!detectors_.empty() && finds_on(picture));
@@ -96,6 +113,8 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
         std::vector<bool> used(found.size(), false);
         for (size_t i = 0; i < active_.size(); ++i) {
             Active& a = *active_[i];
+            // Not looked for here: followed as between finds.
+            if (looked && std::find(looked->begin(), looked->end(), a.track.kind) == looked->end()) continue;
             const Box ref = followed[i] ? boxes[i] : a.track.boxes.back().box;
             int best = -1;
             double best_overlap = options_.join_overlap;
@@ -188,7 +207,8 @@ int64_t TrackBuilder::settled_before() const {
     if (last_picture_ < 0) return -1;
     // An active track was hit at most max_misses + 1 finds back (else it is closed), and a
     // track not yet confirmed starts within that many finds, held `hold` pictures before.
-    const int64_t every = std::max(1, options_.detect_every);
+    int64_t every = std::max(1, options_.detect_every);
+    for (const auto& [kind, apart] : apart_) every = std::max(every, this->every(kind));
     return std::max(first_picture_, last_picture_ - (options_.max_misses + 2) * every - options_.hold);
 }
 
@@ -215,7 +235,7 @@ std::vector<Box> TrackBuilder::settled_boxes(int64_t picture, int64_t begin, int
         if (const Box* b = held_box(t, picture, options_.hold, begin, end)) found.push_back({t.id, *b});
     for (const auto& a : active_) {
         if (a->hits < options_.min_hits && !a->sure) continue;
-        if (picture > a->last_hit + options_.detect_every) continue;
+        if (picture > a->last_hit + every(a->track.kind)) continue;
         const Box* b = held_box(a->track, picture, options_.hold, begin, end);
         if (!b) continue;
         Box box = *b;
@@ -284,6 +304,7 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
     begin = std::max<int64_t>(0, begin);
     end = std::min(end, source.count());
     TrackBuilder builder({}, options);
+    for (const auto& [kind, apart] : pool.finds_apart()) builder.set_finds_apart(kind, apart);
     const size_t threads = std::max<size_t>(1, pool.threads());
     // Pictures read but not yet followed onto, each with its finds when it is one to find on.
     // Reading runs ahead by twice as many finds as there are threads, so that they all have
@@ -301,7 +322,7 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
         Pending& p = pending.front();
         if (p.find) {
             const std::vector<Detection> found = p.found.get();
-            builder.add(p.picture, p.luma, &found);
+            builder.add(p.picture, p.luma, &found, &p.found.kinds());
             --finds_pending;
         } else {
             builder.add(p.picture, p.luma, nullptr);
@@ -323,7 +344,7 @@ std::vector<Track> find_tracks(IPictureSource& source, int64_t begin, int64_t en
         const bool find = (p - first) % every == 0;
         Pending item{p, luma.clone(), find, {}};
         if (find) {
-            item.found = pool.submit(item.luma);
+            item.found = pool.submit(item.luma, (p - first) / every);
             ++finds_pending;
         }
         pending.push_back(std::move(item));

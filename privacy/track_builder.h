@@ -38,9 +38,12 @@ public:
     // Whether the picture is one to find on (every detect_every-th from the first added).
     bool finds_on(int64_t picture) const;
     // The next picture, in order (indices increasing by one). With `found` (finds made
-    // elsewhere) the picture is one found on; without, the builder's detectors (if any) run on
-    // the pictures to find on.
-    void add(int64_t picture, const cv::Mat& luma, const std::vector<Detection>* found = nullptr);
+    // elsewhere) the picture is one found on, for the kinds `looked` (null: every kind);
+    // without, the builder's detectors (if any) run on the pictures to find on.
+    void add(int64_t picture, const cv::Mat& luma, const std::vector<Detection>* found = nullptr,
+             const std::vector<TrackKind>* looked = nullptr);
+    // A kind looked for on every n-th find only (see IDetector::finds_apart()).
+    void set_finds_apart(TrackKind kind, int n);
     // Ends every track and returns them (held within [begin, end) pictures).
     std::vector<Track> finish(int64_t begin, int64_t end);
 
@@ -55,6 +58,9 @@ public:
 private:
     struct Active;
     void close(Active& a);
+    // Pictures between two finds that look for the kind.
+    int64_t every(TrackKind kind) const;
+    std::vector<std::pair<TrackKind, int>> apart_;
     std::vector<std::unique_ptr<IDetector>> detectors_;
     BuildOptions options_;
     int next_id_;

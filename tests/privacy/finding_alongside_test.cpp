@@ -4,6 +4,7 @@
 // nothing of it unblurred and says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "privacy/clip_blur.h"
@@ -58,7 +59,15 @@ TEST(FindingAlongside, EveryPictureGetsTheBoxesOfFindingFirstAndTheSameTracks) {
         const int64_t n = first->count();
         const std::vector<Track> tracks = find_tracks(*first, 0, n, std::move(sets), build, nullptr, {}, &why);
         ASSERT_FALSE(tracks.empty());
+        EXPECT_TRUE(std::any_of(tracks.begin(), tracks.end(), [](const Track& t) { return t.kind == TrackKind::Plate; }));
         const BoxesByPicture expected = boxes_by_picture(tracks);
+        {
+            // One thread finds the very same tracks (plates looked for on every other find).
+            std::vector<DetectorSet> one;
+            ASSERT_TRUE(make_detector_sets(faces_and_plates(), 1, &one, &why)) << why;
+            auto source = open_source(rec);
+            EXPECT_EQ(find_tracks(*source, 0, n, std::move(one), build, nullptr, {}, &why), tracks);
+        }
 
         ASSERT_TRUE(make_detector_sets(faces_and_plates(), 4, &sets, &why)) << why;
         auto alongside = std::make_shared<FindingBlur>(open_source(rec), 0, n, build, BlurOptions{}, nullptr);
