@@ -46,17 +46,6 @@ double seconds_since(SteadyClock::time_point t0) {
     return std::chrono::duration<double>(SteadyClock::now() - t0).count();
 }
 
-SynthOptions record_options(const test::MeasuredScene& m, int width, int height, int seconds, int fps) {
-    SynthOptions o;
-    o.width = width;
-    o.height = height;
-    o.seconds = seconds;
-    o.fps = fps;
-    o.gps = false;
-    o.scene = m.scene;
-    return o;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,7 +120,7 @@ int main(int argc, char** argv) {
                                                         120 * width / 640, width, height, 0);
         const std::string rec = (dir / ("speed" + std::to_string(width) + ".doz")).string();
         // The recorder's own bitrates: decoding costs what it costs on real records.
-        SynthOptions ro = record_options(m, width, height, seconds, 30);
+        SynthOptions ro = test::scene_record_options(m, width, height, seconds, 30);
         ro.detail = kRecorderDetail;
         if (!synthesize_record(rec, ro, &why)) return std::fprintf(stderr, "%s\n", why.c_str()), 1;
         auto export_once = [&](const PicturePainter& before) {

@@ -116,6 +116,18 @@ struct MeasuredScene {
 
 // A plate moving across the background: entering from the left edge, `width` pixels wide
 // (the plate itself) growing by a quarter, at a `width` x `height` record.
+// A record of the scene at this size, rate and length, without GPS.
+inline SynthOptions scene_record_options(const MeasuredScene& m, int width, int height, int seconds, int fps) {
+    SynthOptions o;
+    o.width = width;
+    o.height = height;
+    o.seconds = seconds;
+    o.fps = fps;
+    o.gps = false;
+    o.scene = m.scene;
+    return o;
+}
+
 inline MeasuredScene plate_scene(const RgbPicture& background, const std::string& bg_name,
                                  PlateLook look, int plate_width, int width, int height,
                                  int variant) {
@@ -262,14 +274,8 @@ inline Measured measure_blur(const std::vector<MeasuredScene>& scenes,
             out.error = m.name + ": a picture of opencv-doc is missing";
             return out;
         }
-        SynthOptions o;
-        o.width = width;
-        o.height = height;
-        o.seconds = seconds;
-        o.fps = fps;
-        o.gps = false;
+        SynthOptions o = scene_record_options(m, width, height, seconds, fps);
         o.audio = false;
-        o.scene = m.scene;
         o.detail = detail;  // noise the finders must not take for faces or plates
         const std::string rec = dir + "/r" + std::to_string(n++) + ".doz";
         if (!synthesize_record(rec, o, &out.error)) return out;
