@@ -14,9 +14,11 @@ bool prepare_finding(const RecordPictureSource& source, int64_t begin,
         if (!make_detector_sets(detector, build->threads, sets, error, &out->notes)) return false;
         out->finders = finder_summary(sets->front());
     }
-    if (build->detect_every <= 0)
-        build->detect_every =
-            finds_every(source.trip().picture_duration_ms(size_t(std::max<int64_t>(0, begin))));
+    const double picture_ms = source.trip().picture_duration_ms(size_t(std::max<int64_t>(0, begin)));
+    if (build->detect_every <= 0) {
+        build->detect_every = finds_every(picture_ms);
+        build->follow_every = follows_every(picture_ms);
+    }
     return true;
 }
 

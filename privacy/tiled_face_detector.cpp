@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kInput = 256;     // the size the model was trained on: the whole picture's pass
 constexpr int kOverlap = 48;    // a face up to this size lies wholly in some row
-constexpr int kMaxRow = 320;    // a row's height at most: rows are jobs for the pool's threads
+// A row's height at most: the rows of one picture are jobs the pool's threads share, but the
+// pool has several pictures' jobs at a time, so a row may be tall (fewer lines twice over).
+constexpr int kMaxRow = 480;
 constexpr float kMinScore = 0.55f;
 constexpr float kSureScore = 0.65f;  // a find this sure makes a track alone
 constexpr double kSmooth = 0.7;      // Gaussian sigma before the model
@@ -101,7 +103,8 @@ public:
         } else if (luma.cols > kInput || luma.rows > kInput) {
             const double s = double(kInput) / std::max(luma.cols, luma.rows);
             cv::resize(luma, small_, cv::Size(), s, s, cv::INTER_AREA);
-            run(whole_, small_, cv::Size(kInput, kInput), cv::Point(0, 0), 1.0 / s, kInput, &boxes, &scores);
+            run(whole_, small_, cv::Size(up32(small_.cols), up32(small_.rows)), cv::Point(0, 0), 1.0 / s,
+                kInput, &boxes, &scores);
         }
         std::vector<Detection> out;
         for (size_t i = 0; i < boxes.size(); ++i) out.push_back({TrackKind::Face, boxes[i], false, scores[i]});

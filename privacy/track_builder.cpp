@@ -93,6 +93,13 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
     if (first_picture_ < 0) first_picture_ = picture;
     last_picture_ = picture;
 
+    // Between two steps of the followers: the picture's boxes come with the next step.
+    const int follow_every = std::max(1, options_.follow_every);
+    if (!detect && follow_every > 1 && (picture - first_picture_) % follow_every != 0) {
+        unfollowed_.push_back(picture);
+        return;
+    }
+
     // Follow every track onto this picture.
     const FollowPicture shared(luma);
     std::vector<bool> followed(active_.size(), false);
@@ -184,6 +191,14 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
         if (a.track.boxes.back().picture == picture) {
             still.push_back(std::move(active_[i]));
         } else if (followed[i]) {
+            // The pictures since the last step: wherever the thing was between, it lay in
+            // the box covering both steps' boxes.
+            const Box before = a.track.boxes.back().box, now = boxes[i];
+            const int x0 = std::min(before.x, now.x), y0 = std::min(before.y, now.y);
+            const Box both{x0, y0, std::max(before.x + before.w, now.x + now.w) - x0,
+                           std::max(before.y + before.h, now.y + now.h) - y0};
+            for (int64_t u : unfollowed_)
+                if (u > a.track.boxes.back().picture) a.track.boxes.push_back({u, both});
             a.track.boxes.push_back({picture, boxes[i]});
             still.push_back(std::move(active_[i]));
         } else {
@@ -191,6 +206,7 @@ void TrackBuilder::add(int64_t picture, const cv::Mat& luma, const std::vector<D
         }
     }
     active_ = std::move(still);
+    unfollowed_.clear();
 }
 
 std::vector<Track> TrackBuilder::finish(int64_t begin, int64_t end) {
@@ -205,11 +221,20 @@ std::vector<Track> TrackBuilder::finish(int64_t begin, int64_t end) {
 
 int64_t TrackBuilder::settled_before() const {
     if (last_picture_ < 0) return -1;
-    // An active track was hit at most max_misses + 1 finds back (else it is closed), and a
-    // track not yet confirmed starts within that many finds, held `hold` pictures before.
-    int64_t every = std::max(1, options_.detect_every);
-    for (const auto& [kind, apart] : apart_) every = std::max(every, this->every(kind));
-    return std::max(first_picture_, last_picture_ - (options_.max_misses + 2) * every - options_.hold);
+    // A track found later is held `hold` pictures before its first box; the pictures since the
+    // followers' last step get their boxes with the next.
+    int64_t before = last_picture_ + 1 - options_.hold;
+    if (!unfollowed_.empty()) before = std::min(before, unfollowed_.front());
+    for (const auto& a : active_) {
+        if (a->hits >= options_.min_hits || a->sure)
+            // Kept: its boxes up to its last find stay; those after may be joined to the
+            // next find's or dropped.
+            before = std::min(before, a->last_hit + 1);
+        else
+            // May be dropped with every box it has.
+            before = std::min(before, a->track.boxes.front().picture - options_.hold);
+    }
+    return std::max(first_picture_, before);
 }
 
 namespace {
@@ -279,6 +304,10 @@ int finds_every(double picture_ms) {
     constexpr double kFindsPerSecond = 3;
     if (!(picture_ms > 0)) return 5;
     return std::max(1, int(std::lround(1000.0 / picture_ms / kFindsPerSecond)));
+}
+
+int follows_every(double picture_ms) {
+    return picture_ms > 0 && picture_ms <= 40 ? 2 : 1;
 }
 
 int finding_threads() {

@@ -19,6 +19,7 @@ class DetectionPool;
 
 struct BuildOptions {
     int detect_every = 5;       // pictures between detections (see finds_every())
+    int follow_every = 1;       // pictures between the followers' steps (see follows_every())
     int hold = 6;               // pictures held before the first and after the last box
     int max_misses = 2;         // detections in a row that may miss a followed track
     int min_hits = 2;           // detections a track needs to be kept
@@ -68,6 +69,7 @@ private:
     int64_t last_picture_ = -1;
     std::vector<std::unique_ptr<Active>> active_;
     std::vector<Track> done_;
+    std::vector<int64_t> unfollowed_;  // pictures added since the followers' last step
 };
 
 // Reads pictures [begin, end) of the source and builds their tracks. `progress` (done, total)
@@ -98,6 +100,10 @@ int finding_threads();
 // Pictures between finds for three finds a second at the record's frame rate (`picture_ms`
 // a picture's duration): 10 at 30 pictures a second, 3 at 10. A track is followed between.
 int finds_every(double picture_ms);
+// Pictures between the followers' steps at the record's frame rate: 2 at 25 pictures a second
+// or more (a step still no longer than the 100 ms they hold over at 10), else 1. A picture
+// between two steps gets the box covering both of its neighbours'.
+int follows_every(double picture_ms);
 
 // Every track given a box at each picture from its first to its last held one: the held
 // pictures added on both sides (within [begin, end)).

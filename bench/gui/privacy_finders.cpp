@@ -7,6 +7,8 @@
 //   faces_<sizes>_1280x1024_<half>_recall, _rest   the same for faces of 24-36 and 44-60 px
 //                                   (the footballer of messi5.jpg for tuning, a player of
 //                                   basketball1.png for checking)
+//   plates_640x480_30fps_<half>_..., faces_24_60px_1280x1024_30fps_<half>_...   the same on
+//                                   records of 30 pictures a second (the others are of 10)
 //   find_blur_vs_overlay_<size>     finding (plates and faces, 4 threads) alongside the blurred
 //                                   export / the overlay export of the same record (recorder
 //                                   detail), same run
@@ -98,6 +100,14 @@ int main(int argc, char** argv) {
                                               height, 3, 10, 0.95, dir.string())))
                 return 1;
         }
+        // At 30 pictures a second, as recorders record (the followers step every other picture).
+        if (!line("plates_640x480_30fps" + h,
+                  test::measure_blur(test::plate_scenes(half, 640, 480), plates, 640, 480, 3, 30,
+                                     0.95, dir.string())) ||
+            !line("faces_24_60px_1280x1024_30fps" + h,
+                  test::measure_blur(test::face_scenes(half, {24, 36, 48, 60}, 1280, 1024), faces,
+                                     1280, 1024, 2, 30, 0.90, dir.string())))
+            return 1;
         if (!line("faces_24_36px_1280x1024" + h,
                   test::measure_blur(test::face_scenes(half, {24, 30, 36}, 1280, 1024), faces, 1280,
                                      1024, 2, 10, 0.90, dir.string())) ||

@@ -52,6 +52,7 @@ TEST(FindingAlongside, EveryPictureGetsTheBoxesOfFindingFirstAndTheSameTracks) {
         const std::string rec = street_record(dir, fps);
         BuildOptions build;
         build.detect_every = finds_every(1000.0 / fps);
+        build.follow_every = follows_every(1000.0 / fps);  // every other picture at 30
         std::string why;
         std::vector<DetectorSet> sets;
         ASSERT_TRUE(make_detector_sets(faces_and_plates(), 4, &sets, &why)) << why;
@@ -147,6 +148,7 @@ TEST(FindingAlongside, AClipOfTwoRecordsIsFoundInTurnWithEachRecordsOwnInterval)
         auto source = open_source(recs[r]);
         BuildOptions build;
         build.detect_every = finds_every(source->trip().picture_duration_ms(0));
+        build.follow_every = follows_every(source->trip().picture_duration_ms(0));
         std::vector<DetectorSet> sets;
         ASSERT_TRUE(make_detector_sets(faces_and_plates(), 4, &sets, &why)) << why;
         const std::vector<Track> alone =

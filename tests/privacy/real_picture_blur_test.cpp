@@ -48,30 +48,38 @@ public:
     ModelTest() { setenv("KOV_MODEL_DIR", KOV_BIN_DIR "/models", 0); }
 };
 
-class PlateRecall : public ::testing::TestWithParam<std::tuple<Half, int>>, ModelTest {};
+// (half, width, pictures a second): at 30 the followers step every other picture.
+class PlateRecall : public ::testing::TestWithParam<std::tuple<Half, std::pair<int, int>>>, ModelTest {};
 
 TEST_P(PlateRecall, PlatesOfFourStylesAreBlurredAndLittleElse) {
     if (!std::filesystem::exists(std::string(test::opencv_doc_data()) + "/leuvenA.jpg"))
         GTEST_SKIP() << "opencv-doc's pictures are not installed";
-    const auto [half, width] = GetParam();
+    const Half half = std::get<0>(GetParam());
+    const auto [width, fps] = std::get<1>(GetParam());
     const int height = width == 640 ? 480 : 1024;
     DetectorOptions det;
     det.faces = false;
     det.plates = true;
-    const test::Measured m = measure(test::plate_scenes(half, width, height), det, width, height, 3, 10, 0.95);
-    report(width == 640 ? "plates 640x480" : "plates 1280x1024", half, m);
+    const test::Measured m = measure(test::plate_scenes(half, width, height), det, width, height, 3, fps, 0.95);
+    const std::string what = std::to_string(width) + "x" + std::to_string(height) + " plates, " +
+                             std::to_string(fps) + " pictures a second";
+    report(what.c_str(), half, m);
     if (!have_model(det)) GTEST_SKIP() << "the text model is not installed: measured " << m.finders;
     EXPECT_GE(m.score.recall(), 0.95);
     EXPECT_LE(m.score.false_share(), 0.03);
 }
 
+std::string plate_case_name(const ::testing::TestParamInfo<PlateRecall::ParamType>& info) {
+    const auto [width, fps] = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param) == Half::Tuning ? "Tuning" : "Check") +
+           std::to_string(width) + "At" + std::to_string(fps);
+}
+
 INSTANTIATE_TEST_SUITE_P(Halves, PlateRecall,
                          ::testing::Combine(::testing::Values(Half::Tuning, Half::Check),
-                                            ::testing::Values(640, 1280)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == Half::Tuning ? "Tuning" : "Check") +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+                                            ::testing::Values(std::pair{640, 10}, std::pair{1280, 10},
+                                                              std::pair{640, 30})),
+                         plate_case_name);
 
 // The real plate of licenseplate_motion.jpg, smeared by motion into the bumper's edge: the
 // photo as a record (its plate pasted over itself, so that the measure knows where it is),

@@ -103,34 +103,41 @@ TEST(TrackFollowing, AFaceFoundEveryFewPicturesIsCoveredAtEveryPicture) {
     RecordPictureSource source;
     ASSERT_TRUE(source.open(rec, &why)) << why;
 
-    std::vector<std::unique_ptr<IDetector>> detectors;
-    DetectorOptions d;
-    ASSERT_TRUE(make_detectors(d, &detectors, &why)) << why;
-    BuildOptions b;
-    const std::vector<Track> tracks =
-        find_tracks(source, 0, source.count(), std::move(detectors), b, nullptr, {}, &why);
-    ASSERT_FALSE(tracks.empty());
-    // The face: x 30..68, y 28..66 of the 80 x 80 part (80 to 95 pixels in the record).
-    int covered = 0;
-    for (int64_t p = 0; p < source.count(); ++p) {
-        const SceneBox f = scene_part_box(*scene, SceneBox{30, 28, 38, 38}, p, source.count());
-        const Box face{f.x, f.y, f.w, f.h};
-        for (const Track& t : tracks)
-            if (const TrackBox* tb = t.at(p)) {
-                const Box g = enlarged(tb->box, 0.15, 640, 480);
-                if (overlap(g, face) > 0 && g.x <= face.x && g.y <= face.y &&
-                    g.x + g.w >= face.x + face.w && g.y + g.h >= face.y + face.h) {
-                    ++covered;
-                    break;
+    // Following every picture, and every other one (as at 30 pictures a second): a picture
+    // between two steps gets a box as well.
+    for (const int follow : {1, 2}) {
+        SCOPED_TRACE(follow);
+        std::vector<std::unique_ptr<IDetector>> detectors;
+        DetectorOptions d;
+        ASSERT_TRUE(make_detectors(d, &detectors, &why)) << why;
+        BuildOptions b;
+        b.follow_every = follow;
+        const std::vector<Track> tracks =
+            find_tracks(source, 0, source.count(), std::move(detectors), b, nullptr, {}, &why);
+        ASSERT_FALSE(tracks.empty());
+        for (const Track& t : tracks) EXPECT_TRUE(is_complete(t)) << "track " << t.id;
+        // The face: x 30..68, y 28..66 of the 80 x 80 part (80 to 95 pixels in the record).
+        int covered = 0;
+        for (int64_t p = 0; p < source.count(); ++p) {
+            const SceneBox f = scene_part_box(*scene, SceneBox{30, 28, 38, 38}, p, source.count());
+            const Box face{f.x, f.y, f.w, f.h};
+            for (const Track& t : tracks)
+                if (const TrackBox* tb = t.at(p)) {
+                    const Box g = enlarged(tb->box, 0.15, 640, 480);
+                    if (overlap(g, face) > 0 && g.x <= face.x && g.y <= face.y &&
+                        g.x + g.w >= face.x + face.w && g.y + g.h >= face.y + face.h) {
+                        ++covered;
+                        break;
+                    }
                 }
-            }
-    }
-    EXPECT_GE(covered, int(source.count()) * 9 / 10) << covered << " of " << source.count();
+        }
+        EXPECT_GE(covered, int(source.count()) * 9 / 10) << covered << " of " << source.count();
 
-    // Finding on three threads gives the very same tracks.
-    std::vector<DetectorSet> sets;
-    ASSERT_TRUE(make_detector_sets(d, 3, &sets, &why)) << why;
-    EXPECT_EQ(find_tracks(source, 0, source.count(), std::move(sets), b, nullptr, {}, &why), tracks);
+        // Finding on three threads gives the very same tracks.
+        std::vector<DetectorSet> sets;
+        ASSERT_TRUE(make_detector_sets(d, 3, &sets, &why)) << why;
+        EXPECT_EQ(find_tracks(source, 0, source.count(), std::move(sets), b, nullptr, {}, &why), tracks);
+    }
 }
 
 }  // namespace
