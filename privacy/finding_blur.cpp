@@ -103,9 +103,10 @@ bool FindingBlur::result(std::vector<Track>* tracks, std::string* error) const {
 
 FindingRunner::FindingRunner(std::vector<std::shared_ptr<FindingBlur>> findings,
                              std::vector<DetectorSet> sets)
-    : findings_(std::move(findings)), pool_(std::move(sets)) {
+    : findings_(std::move(findings)), pool_(std::make_unique<DetectionPool>(std::move(sets))) {
     thread_ = std::thread([this] {
-        for (const auto& f : findings_) f->run(pool_);
+        for (const auto& f : findings_) f->run(*pool_);
+        pool_.reset();
     });
 }
 

@@ -77,7 +77,9 @@ public:
 
 private:
     std::vector<std::shared_ptr<FindingBlur>> findings_;
-    DetectionPool pool_;
+    // Freed by the finding's thread once every finding is done (the models' memory takes a
+    // while to give back: not while the export waits).
+    std::unique_ptr<DetectionPool> pool_;
     std::thread thread_;
 };
 

@@ -2,8 +2,8 @@
 // faces from about 18 to 150 pixels in its input, so it runs on the picture at its own size
 // (small faces on the pavement), in overlapping rows of the picture's whole width (the model
 // as installed takes any size, multiples of 32: one forward over a row costs what its area
-// costs, without the overlap of square tiles), and also on the whole picture reduced to 256 (a
-// face close by). The SSD anchors are laid out as MediaPipe's anchor calculator does for this
+// costs, without the overlap of square tiles), and also on the whole picture reduced (a face
+// close by, too big for a row). The SSD anchors are laid out as MediaPipe's anchor calculator does for this
 // model, over an input of any size.
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,9 @@ constexpr float kNmsOverlap = 0.3f;
 // A row's finds larger than this are the sensor's noise more often than a face; a face that
 // large is found in the whole picture reduced.
 constexpr int kMaxTileFace = 128;
+// The whole picture is reduced until such a face is about this in the model's input (and to
+// kInput on its long side at most): it finds faces from a little over kMaxTileFace up.
+constexpr int kWholeFace = 32;
 
 int up32(int v) { return (v + 31) / 32 * 32; }
 
@@ -101,7 +104,8 @@ public:
             run(rows_, luma(row), cv::Size(std::max(kInput, up32(luma.cols)), rows.height), row.tl(),
                 1.0, kMaxTileFace, &boxes, &scores);
         } else if (luma.cols > kInput || luma.rows > kInput) {
-            const double s = double(kInput) / std::max(luma.cols, luma.rows);
+            const double s = std::min(double(kInput) / std::max(luma.cols, luma.rows),
+                                      double(kWholeFace) / kMaxTileFace);
             cv::resize(luma, small_, cv::Size(), s, s, cv::INTER_AREA);
             run(whole_, small_, cv::Size(up32(small_.cols), up32(small_.rows)), cv::Point(0, 0), 1.0 / s,
                 kInput, &boxes, &scores);

@@ -132,6 +132,21 @@ TEST_P(FaceRecall, FacesFrom24PixelsAt1280x1024AreBlurredAndLittleElse) {
     EXPECT_LE(all.false_share(), 0.03);
 }
 
+// Someone crossing close ahead: a face too big for the face model's rows, found in the whole
+// picture reduced. (The share of the rest blurred is the head's margin here: not measured.)
+TEST_P(FaceRecall, CloseFacesAt640x480AreBlurred) {
+    if (!std::filesystem::exists(std::string(test::opencv_doc_data()) + "/messi5.jpg"))
+        GTEST_SKIP() << "opencv-doc's pictures are not installed";
+    DetectorOptions det;
+    det.faces = true;
+    det.plates = false;
+    const test::Measured m =
+        measure(test::close_face_scenes(GetParam(), {100, 140, 180}, 640, 480), det, 640, 480, 2, 10, 0.95);
+    report("faces 100-180 px at 640x480", GetParam(), m);
+    if (!have_model(det)) GTEST_SKIP() << "the face model is not installed: measured " << m.finders;
+    EXPECT_GE(m.score.recall(), 0.95);
+}
+
 INSTANTIATE_TEST_SUITE_P(Halves, FaceRecall, ::testing::Values(Half::Tuning, Half::Check),
                          [](const auto& info) {
                              return std::string(info.param == Half::Tuning ? "Tuning" : "Check");

@@ -250,6 +250,31 @@ inline std::vector<MeasuredScene> face_scenes(Half half, const std::vector<int>&
     return out;
 }
 
+// Faces of `sizes` pixels close by (someone crossing just ahead), one record per background
+// and size: the face moves from left of the middle to right of it, growing by a quarter.
+inline std::vector<MeasuredScene> close_face_scenes(Half half, const std::vector<int>& sizes,
+                                                    int width, int height) {
+    std::vector<MeasuredScene> out;
+    const Head h = face_head(half);
+    const RgbPicture head = crop_picture(doc_picture(h.file), h.crop.x, h.crop.y, h.crop.w, h.crop.h);
+    for (const std::string& bg_name : street_backgrounds(half)) {
+        const RgbPicture bg = doc_picture(bg_name);
+        for (int face : sizes) {
+            MeasuredScene m = face_scene(bg, head, h.face, bg_name + "/" + h.file, face, width, height);
+            // The head placed so that its face's centre is at (cx, cy).
+            auto place = [&](double cx, double cy, int size) {
+                const double k = double(size) / h.face.w;  // picture pixels per head pixel
+                return ScenePlace{int(cx - (h.face.x + h.face.w / 2.0) * k),
+                                  int(cy - (h.face.y + h.face.h / 2.0) * k), int(h.crop.w * k)};
+            };
+            m.scene->from = place(width * 0.35, height * 0.45, face);
+            m.scene->to = place(width * 0.6, height * 0.5, face * 5 / 4);
+            out.push_back(m);
+        }
+    }
+    return out;
+}
+
 struct Measured {
     BlurScore score;
     std::string finders;
