@@ -29,6 +29,12 @@ constexpr float kNmsOverlap = 0.3f;
 // A row's finds larger than this are the sensor's noise more often than a face; a face that
 // large is found in the whole picture reduced.
 constexpr int kMaxTileFace = 128;
+// Pictures this wide or less: the rows run on the picture reduced by a tenth. Faces from 24
+// pixels there are still found whole (about 22 pixels of the model's input) and finding keeps
+// pace with the clip export; larger pictures keep their own size, where the reduction was
+// measured to lose a few per cent of the smallest faces.
+constexpr int kSmallPicture = 640;
+constexpr double kSmallRowScale = 0.9;
 // The whole picture is reduced until such a face is about this in the model's input (and to
 // kInput on its long side at most): it finds faces from a little over kMaxTileFace up.
 constexpr int kWholeFace = 32;
@@ -44,6 +50,8 @@ struct Rows {
         return count == 1 ? 0 : int(std::lround(double(i) * std::max(0, picture - height) / (count - 1)));
     }
 };
+
+double row_scale(cv::Size picture) { return picture.width <= kSmallPicture ? kSmallRowScale : 1.0; }
 
 Rows rows_for(int picture) {
     Rows best;
@@ -92,17 +100,27 @@ public:
 
     // The rows at the picture's own size (the model's smallest faces are about 20 pixels of
     // its input), and last the whole picture, for faces too big for a row.
-    int parts(cv::Size picture) const override { return rows_for(picture.height).count + 1; }
+    int parts(cv::Size picture) const override {
+        return rows_for(int(picture.height * row_scale(picture))).count + 1;
+    }
 
     std::vector<Detection> detect_part(const cv::Mat& luma, int part) override {
         std::vector<cv::Rect> boxes;
         std::vector<float> scores;
-        const Rows rows = rows_for(luma.rows);
+        const double rs = row_scale(luma.size());
+        const Rows rows = rows_for(int(luma.rows * rs));
         if (part < rows.count) {
-            const int top = rows.top(part, luma.rows);
-            const cv::Rect row = cv::Rect(0, top, luma.cols, rows.height) & cv::Rect(0, 0, luma.cols, luma.rows);
-            run(rows_, luma(row), cv::Size(std::max(kInput, up32(luma.cols)), rows.height), row.tl(),
-                1.0, kMaxTileFace, &boxes, &scores);
+            const cv::Mat* at = &luma;
+            if (rs < 1) {
+                cv::resize(luma, scaled_, cv::Size(int(luma.cols * rs), int(luma.rows * rs)), 0, 0, cv::INTER_AREA);
+                at = &scaled_;
+            }
+            const cv::Mat& picture = *at;
+            const int top = rows.top(part, picture.rows);
+            const cv::Rect row = cv::Rect(0, top, picture.cols, rows.height) & cv::Rect(0, 0, picture.cols, picture.rows);
+            run(rows_, picture(row), cv::Size(std::max(kInput, up32(picture.cols)), rows.height),
+                cv::Point(int(std::lround(row.x / rs)), int(std::lround(row.y / rs))), 1.0 / rs,
+                kMaxTileFace, &boxes, &scores);
         } else if (luma.cols > kInput || luma.rows > kInput) {
             const double s = std::min(double(kInput) / std::max(luma.cols, luma.rows),
                                       double(kWholeFace) / kMaxTileFace);
@@ -198,7 +216,7 @@ private:
     }
 
     Pass rows_, whole_;
-    cv::Mat small_;
+    cv::Mat scaled_, small_;
 };
 
 }  // namespace

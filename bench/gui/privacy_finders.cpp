@@ -9,6 +9,8 @@
 //                                   basketball1.png for checking)
 //   plates_640x480_30fps_<half>_..., faces_24_60px_1280x1024_30fps_<half>_...   the same on
 //                                   records of 30 pictures a second (the others are of 10)
+//   faces_24_36px_640x480_<half>_...   small faces at 640x480 (the face model's rows run on
+//                                   the picture reduced by a tenth there)
 //   faces_close_100_180px_640x480_<half>_...   faces close by, too big for the face model's
 //                                   rows: found in the whole picture reduced
 //   find_blur_vs_overlay_<size>     finding (plates and faces, 4 threads) alongside the blurred
@@ -109,6 +111,10 @@ int main(int argc, char** argv) {
             !line("faces_24_60px_1280x1024_30fps" + h,
                   test::measure_blur(test::face_scenes(half, {24, 36, 48, 60}, 1280, 1024), faces,
                                      1280, 1024, 2, 30, 0.90, dir.string())))
+            return 1;
+        if (!line("faces_24_36px_640x480" + h,
+                  test::measure_blur(test::face_scenes(half, {24, 30, 36}, 640, 480), faces,
+                                     640, 480, 2, 10, 0.90, dir.string())))
             return 1;
         if (!line("faces_close_100_180px_640x480" + h,
                   test::measure_blur(test::close_face_scenes(half, {100, 140, 180}, 640, 480), faces,

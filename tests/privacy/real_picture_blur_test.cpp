@@ -132,19 +132,26 @@ TEST_P(FaceRecall, FacesFrom24PixelsAt1280x1024AreBlurredAndLittleElse) {
     EXPECT_LE(all.false_share(), 0.03);
 }
 
-// Someone crossing close ahead: a face too big for the face model's rows, found in the whole
-// picture reduced. (The share of the rest blurred is the head's margin here: not measured.)
-TEST_P(FaceRecall, CloseFacesAt640x480AreBlurred) {
+// At 640x480: faces from 24 pixels (the face model's rows run on the picture reduced by a
+// tenth there) and someone crossing close ahead, a face too big for a row, found in the whole
+// picture reduced. (For the close faces the share of the rest blurred is the head's margin:
+// not measured.)
+TEST_P(FaceRecall, FacesAt640x480FromSmallToCloseAreBlurred) {
     if (!std::filesystem::exists(std::string(test::opencv_doc_data()) + "/messi5.jpg"))
         GTEST_SKIP() << "opencv-doc's pictures are not installed";
     DetectorOptions det;
     det.faces = true;
     det.plates = false;
-    const test::Measured m =
+    const test::Measured small =
+        measure(test::face_scenes(GetParam(), {24, 30, 36}, 640, 480), det, 640, 480, 2, 10, 0.90);
+    report("faces 24-36 px at 640x480", GetParam(), small);
+    const test::Measured close =
         measure(test::close_face_scenes(GetParam(), {100, 140, 180}, 640, 480), det, 640, 480, 2, 10, 0.95);
-    report("faces 100-180 px at 640x480", GetParam(), m);
-    if (!have_model(det)) GTEST_SKIP() << "the face model is not installed: measured " << m.finders;
-    EXPECT_GE(m.score.recall(), 0.95);
+    report("faces 100-180 px at 640x480", GetParam(), close);
+    if (!have_model(det)) GTEST_SKIP() << "the face model is not installed: measured " << small.finders;
+    EXPECT_GE(small.score.recall(), 0.90);
+    EXPECT_LE(small.score.false_share(), 0.03);
+    EXPECT_GE(close.score.recall(), 0.95);
 }
 
 INSTANTIATE_TEST_SUITE_P(Halves, FaceRecall, ::testing::Values(Half::Tuning, Half::Check),
