@@ -1,7 +1,7 @@
 #pragma once
 // Finding faces and plates in one picture. Backends: neural networks through cv::dnn when
 // their models are installed (a text detector for plates of every style, BlazeFace for faces
-// on tiles), else OpenCV's cascades as Debian's opencv-data ships them (found at run time).
+// on rows of the picture), else OpenCV's cascades as Debian's opencv-data ships them (found at run time).
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,7 +85,7 @@ bool make_detectors(const DetectorOptions& options,
                     std::vector<std::unique_ptr<IDetector>>* out, std::string* error,
                     std::vector<std::string>* notes = nullptr);
 
-// What each kind is found with: "faces: face model on tiles; plates: text model".
+// What each kind is found with: "faces: face model; plates: text model".
 std::string finder_summary(const std::vector<std::unique_ptr<IDetector>>& detectors);
 
 // Overlapping finds of one kind (two cascades, mirrored profiles) joined into one box.

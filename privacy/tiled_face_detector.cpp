@@ -87,7 +87,7 @@ public:
     // (a network given another input size sets itself up anew).
     TiledFaceDetector(cv::dnn::Net rows, cv::dnn::Net whole) : rows_(std::move(rows)), whole_(std::move(whole)) {}
     TrackKind kind() const override { return TrackKind::Face; }
-    std::string name() const override { return "face model on tiles"; }
+    std::string name() const override { return "face model"; }
 
     std::vector<Detection> detect(const cv::Mat& luma) override {
         std::vector<Detection> raw;
