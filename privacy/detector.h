@@ -1,7 +1,8 @@
 #pragma once
 // Finding faces and plates in one picture. Backends: neural networks through cv::dnn when
 // their models are installed (a text detector for plates of every style, BlazeFace for faces
-// on rows of the picture), else OpenCV's cascades as Debian's opencv-data ships them (found at run time).
+// on rows of the picture), else OpenCV's cascades as Debian's opencv-data ships them (found
+// at run time).
 #include <functional>
 #include <memory>
 #include <string>

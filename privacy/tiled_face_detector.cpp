@@ -3,8 +3,8 @@
 // (small faces on the pavement), in overlapping rows of the picture's whole width (the model
 // as installed takes any size, multiples of 32: one forward over a row costs what its area
 // costs, without the overlap of square tiles), and also on the whole picture reduced (a face
-// close by, too big for a row). The SSD anchors are laid out as MediaPipe's anchor calculator does for this
-// model, over an input of any size.
+// close by, too big for a row). The SSD anchors are laid out as MediaPipe's anchor calculator
+// does for this model, over an input of any size.
 #include <algorithm>
 #include <cmath>
 
@@ -98,8 +98,8 @@ public:
         return joiner()(std::move(raw), luma.size());
     }
 
-    // The rows at the picture's own size (the model's smallest faces are about 20 pixels of
-    // its input), and last the whole picture, for faces too big for a row.
+    // The rows at the picture's own size or nearly (the model's smallest faces are about 20
+    // pixels of its input), and last the whole picture, for faces too big for a row.
     int parts(cv::Size picture) const override {
         return rows_for(int(picture.height * row_scale(picture))).count + 1;
     }
