@@ -1,7 +1,6 @@
 // The blur review's find (run on entering it) finds the very tracks kovtool detect and the clip
 // export find on the record: the same pool of finders and the same find interval.
 #include <cstdlib>
-#include <filesystem>
 
 #include "app/main_view/main_view_privacy.h"
 #include "features/privacy/privacy_overlay.h"
@@ -29,16 +28,10 @@ protected:
 };
 
 TEST_F(PrivacyWindowFindTest, TheReviewFindsTheTracksEveryOtherFinderFinds) {
-    const std::string messi = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-    if (!std::filesystem::exists(messi)) GTEST_SKIP() << messi << " (opencv-doc) is missing";
-    auto scene = std::make_shared<SynthScene>();
+    // The player's head moving over the photo.
+    const auto scene = test::moving_head_scene(ScenePlace{60, 60, 90}, ScenePlace{400, 240, 110}, true);
+    if (!scene) GTEST_SKIP() << "opencv-doc's messi5.jpg is missing";
     std::string why;
-    RgbPicture picture;
-    ASSERT_TRUE(load_rgb_picture(messi, &picture, &why)) << why;
-    scene->background = picture;
-    scene->sprite = crop_picture(picture, 195, 65, 80, 80);  // the player's head, moving
-    scene->from = ScenePlace{60, 60, 90};
-    scene->to = ScenePlace{400, 240, 110};
     // 30 pictures a second: a find every 10th, where a find every 5th gave other tracks.
     const std::string rec = test::make_record(dir_, test::scene_record_options(scene, 2, 30));
 

@@ -41,6 +41,20 @@ inline std::shared_ptr<SynthScene> moving_block_scene() {
     return s;
 }
 
+// The head of messi5.jpg's footballer (opencv-doc) moving from `from` to `to`, over the photo
+// itself or the test picture; null when opencv-doc's picture is missing.
+inline std::shared_ptr<SynthScene> moving_head_scene(ScenePlace from, ScenePlace to, bool over_photo) {
+    RgbPicture picture;
+    std::string why;
+    if (!load_rgb_picture("/usr/share/doc/opencv-doc/examples/data/messi5.jpg", &picture, &why)) return nullptr;
+    auto s = std::make_shared<SynthScene>();
+    if (over_photo) s->background = picture;
+    s->sprite = crop_picture(picture, 195, 65, 80, 80);
+    s->from = from;
+    s->to = to;
+    return s;
+}
+
 inline SynthOptions scene_record_options(std::shared_ptr<const SynthScene> scene, int seconds,
                                          int fps) {
     SynthOptions o;

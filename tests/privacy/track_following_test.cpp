@@ -4,7 +4,6 @@
 // cascades stay covered.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "privacy/detection_pool.h"
 #include "privacy/record_picture_source.h"
@@ -89,15 +88,9 @@ TEST(TrackFollowing, StraightLineStepsJoinGivenBoxesAndTheTrackIsHeldWithinTheRa
 }
 
 TEST(TrackFollowing, AFaceFoundEveryFewPicturesIsCoveredAtEveryPicture) {
-    const std::string messi = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-    if (!std::filesystem::exists(messi)) GTEST_SKIP() << messi << " (opencv-doc) is missing";
-    auto scene = std::make_shared<SynthScene>();
+    const auto scene = test::moving_head_scene(ScenePlace{60, 60, 170}, ScenePlace{400, 240, 200}, false);
+    if (!scene) GTEST_SKIP() << "opencv-doc's messi5.jpg is missing";
     std::string why;
-    RgbPicture picture;
-    ASSERT_TRUE(load_rgb_picture(messi, &picture, &why)) << why;
-    scene->sprite = crop_picture(picture, 195, 65, 80, 80);  // the player's head
-    scene->from = ScenePlace{60, 60, 170};
-    scene->to = ScenePlace{400, 240, 200};
     test::TempDir dir;
     const std::string rec = test::make_record(dir, test::scene_record_options(scene, 2, 30));
     RecordPictureSource source;
